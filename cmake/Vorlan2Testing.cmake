@@ -1,0 +1,29 @@
+# vorlan2_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LAB])
+#
+# Every test gets its own XDG directories inside the build tree, so it never
+# reads or writes the real user's settings, and runs on the offscreen platform.
+# LAB tests run under the umockdev preload so that the product's real serial,
+# hidraw and usbfs code talks to the simulated devices.
+function(vorlan2_add_test)
+    cmake_parse_arguments(T "LAB" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE Qt5::Test ${T_LIBS})
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set(home ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home)
+    set(env
+        "QT_QPA_PLATFORM=offscreen"
+        "HOME=${home}"
+        "XDG_CONFIG_HOME=${home}/config"
+        "XDG_DATA_HOME=${home}/data"
+        "XDG_CACHE_HOME=${home}/cache"
+        "DBUS_SESSION_BUS_ADDRESS=disabled:"
+        "LANG=C.UTF-8"
+        "LC_ALL=C.UTF-8")
+    if(T_LAB)
+        list(APPEND env
+            "LD_PRELOAD=libumockdev-preload.so.0"
+            "ASAN_OPTIONS=verify_asan_link_order=0")
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/cache)
+endfunction()

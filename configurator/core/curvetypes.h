@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QMetaType>
+#include <QVector>
+#include <cstdint>
+
+// One point of the duty-to-speed curve as the user entered it.
+struct CurvePoint
+{
+    std::int32_t duty = 0;  // percent of PWM duty
+    std::int32_t speed = 0; // rpm
+};
+
+// The cubic of one curve record, in the duty measured from the record's point:
+// speed = c0 + c1*t + c2*t^2 + c3*t^3.
+struct SplineCoefficients
+{
+    double c0 = 0.0;
+    double c1 = 0.0;
+    double c2 = 0.0;
+    double c3 = 0.0;
+};
+
+inline bool operator==(const CurvePoint &a, const CurvePoint &b)
+{
+    return a.duty == b.duty && a.speed == b.speed;
+}
+inline bool operator!=(const CurvePoint &a, const CurvePoint &b)
+{
+    return !(a == b);
+}
+
+Q_DECLARE_METATYPE(CurvePoint)
+Q_DECLARE_TYPEINFO(CurvePoint, Q_PRIMITIVE_TYPE);
+Q_DECLARE_TYPEINFO(SplineCoefficients, Q_PRIMITIVE_TYPE);
