@@ -1,0 +1,111 @@
+#include "configuratorrun.h"
+
+#include "appearance.h"
+#include "appidentity.h"
+#include "qmaterialicon.h"
+#include "translations.h"
+#include "tsvorlan.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QLocale>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTranslator>
+
+namespace {
+bool firstRun = true;
+
+const char kLangOption[] = "lang";
+const char kResetOption[] = "reset";
+const char kDfuOption[] = "dfu";
+
+void setUpCommandLine(QCommandLineParser &parser)
+{
+    parser.addVersionOption();
+    parser.addHelpOption();
+    parser.setApplicationDescription(
+        QStringLiteral("Tessel Vorlan2 (fw >= 2.0) configuration utility"));
+    addAppearanceOptions(parser);
+    parser.addOption(
+        QCommandLineOption(QStringList{QStringLiteral("l"), QLatin1String(kLangOption)},
+                           QStringLiteral("Set UI language to <lang>."), QStringLiteral("lang")));
+    parser.addOption(
+        QCommandLineOption(QStringList{QStringLiteral("r"), QLatin1String(kResetOption)},
+                           QStringLiteral("Reset all settings.")));
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("d"), QLatin1String(kDfuOption)},
+                                        QStringLiteral("Run in DFU mode.")));
+}
+
+// Shown before any translation is installed, so always in English.
+void resetSettingsIfConfirmed(QSettings &settings)
+{
+    const auto answer = QMessageBox::question(
+        nullptr, QCoreApplication::translate("Main", "Reset settings"),
+        QCoreApplication::translate(
+            "Main", "Are you sure you want to reset <b>all</b> settings?<br>This operation cannot "
+                    "be undone!"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    settings.clear();
+    QMessageBox::information(nullptr, QCoreApplication::translate("Main", "Reset settings"),
+                             QCoreApplication::translate("Main", "Settings have been cleared"),
+                             QMessageBox::Ok);
+    settings.setValue(QStringLiteral("UI/Language"), QLocale::system().name());
+}
+
+void firstRunSetUp(QApplication &app)
+{
+    setUpCommandLine(commandLineParser);
+    commandLineParser.process(app);
+
+    QSettings settings;
+    if (commandLineParser.isSet(QLatin1String(kResetOption)))
+        resetSettingsIfConfirmed(settings);
+    if (commandLineParser.isSet(QLatin1String(kLangOption))) {
+        settings.setValue(QStringLiteral("UI/Language"),
+                          commandLineParser.value(QLatin1String(kLangOption)));
+    } else if (!settings.contains(QStringLiteral("UI/Language"))) {
+        settings.setValue(QStringLiteral("UI/Language"), QLocale::system().name());
+    }
+    settings.sync();
+
+    setupAppearance(&commandLineParser, QString());
+    QMaterialIcon::instance()->setDark(isDarkTheme());
+}
+} // namespace
+
+RunMode runConfigurator(int &argc, char **argv)
+{
+    RunMode result = RM_Exit;
+    {
+        QApplication app(argc, argv);
+        setApplicationIdentity(app);
+        ensureIconFontRegistered();
+
+        if (firstRun) {
+            firstRun = false;
+            firstRunSetUp(app);
+        } else {
+            applyDarkIfNeeded();
+        }
+
+        if (commandLineParser.isSet(QLatin1String(kDfuOption)))
+            return RM_Updater;
+
+        const QList<QTranslator *> translators = loadTranslations(nullptr, QStringLiteral("lang"));
+
+        auto *window = new TSVorlan;
+        window->show();
+        QApplication::exec();
+        result = static_cast<RunMode>(window->nextMode);
+        delete window;
+
+        for (QTranslator *translator : translators) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
+    return result;
+}

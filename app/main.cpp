@@ -1,0 +1,10 @@
+#include "configuratorrun.h"
+#include "updaterrun.h"
+
+int main(int argc, char **argv)
+{
+    RunMode mode = RM_Config;
+    while (mode == RM_Config || mode == RM_Updater)
+        mode = (mode == RM_Config) ? runConfigurator(argc, argv) : runUpdater(argc, argv);
+    return mode == RM_Exit ? 0 : 1;
+}

@@ -1,0 +1,53 @@
+#include "translations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSettings>
+#include <QTranslator>
+
+#include <memory>
+
+QList<QTranslator *> loadTranslations(QSettings *settings, const QString &directoryName)
+{
+    QString language;
+    {
+        std::unique_ptr<QSettings> own;
+        if (!settings) {
+            own = std::make_unique<QSettings>();
+            settings = own.get();
+        }
+        language =
+            settings->value(QStringLiteral("UI/Language"), QLocale::system().name()).toString();
+    }
+    if (language.isEmpty())
+        language = QLocale::system().name();
+
+    QList<QTranslator *> installed;
+
+    auto *base = new QTranslator;
+    if (base->load(QStringLiteral("qt_") + language,
+                   QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(base);
+        installed.append(base);
+    } else {
+        delete base;
+    }
+
+    const QString dirPath = QStringLiteral(":/%1/").arg(directoryName);
+    const QString prefix = language.section(QLatin1Char('_'), 0, 0);
+    const QStringList entries =
+        QDir(dirPath).entryList(QStringList{QStringLiteral("*_%1*.qm").arg(prefix)}, QDir::Files,
+                                QDir::Name | QDir::IgnoreCase);
+    if (!entries.isEmpty()) {
+        auto *own = new QTranslator;
+        if (own->load(QStringLiteral(":/%1/%2").arg(directoryName, entries.constFirst()))) {
+            QCoreApplication::installTranslator(own);
+            installed.append(own);
+        } else {
+            delete own;
+        }
+    }
+    return installed;
+}

@@ -1,0 +1,391 @@
+#include "appidentity.h"
+#include "configuratorrun.h"
+#include "fakeportal.h"
+#include "startupdriver.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstring>
+
+// The start-up is tested as a user meets it: real configurator runs in a
+// child process (this binary, in child mode), with a private settings home,
+// a chosen system locale and, when asked, a desktop portal on a private bus.
+
+namespace {
+QStringList childAnswers;
+
+void createDriver()
+{
+    new StartupDriver(childAnswers, qApp);
+}
+
+int childMain(int argc, char **argv)
+{
+    // argv: tst_startup --child <runs> <answers|-> [program arguments...]
+    const int runs = std::atoi(argv[2]);
+    if (std::strcmp(argv[3], "-") != 0)
+        childAnswers = QString::fromLatin1(argv[3]).split(QLatin1Char(','));
+    std::vector<char *> args{argv[0]};
+    for (int i = 4; i < argc; ++i)
+        args.push_back(argv[i]);
+    int childArgc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+
+    qAddPreRoutine(createDriver);
+    for (int run = 0; run < runs; ++run) {
+        const RunMode mode = runConfigurator(childArgc, args.data());
+        std::printf("result=%d\n", int(mode));
+        std::fflush(stdout);
+    }
+    QSettings settings(QString::fromLatin1(kOrganisationName),
+                       QString::fromLatin1(kApplicationName));
+    for (const QString &key : settings.allKeys())
+        std::printf("setting:%s=%s\n", qPrintable(key),
+                    settings.value(key).toString().toUtf8().constData());
+    std::fflush(stdout);
+    return 0;
+}
+
+using Report = QList<QPair<QString, QString>>;
+using Settings = QMap<QString, QString>;
+
+const QString kDarkToolTips = QStringLiteral(
+    "QToolTip { color: #ffffff; background-color: #2a82da; border: 1px solid white; }");
+
+QStringList values(const Report &report, const QString &key)
+{
+    QStringList found;
+    for (const auto &entry : report)
+        if (entry.first == key)
+            found.append(entry.second);
+    return found;
+}
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<QProcess::ExitStatus>(); }
+    void init()
+    {
+        home.reset(new QTemporaryDir);
+        QVERIFY(home->isValid());
+        bus.clear();
+    }
+    void cleanup() { stopBus(); }
+
+    void commandLine_data();
+    void commandLine();
+    void helpListsOptionsInOrder();
+    void reset_data();
+    void reset();
+    void language_data();
+    void language();
+    void secondRunReusesFirstRun();
+    void appearance_data();
+    void appearance();
+    void dfuShowsNoWindow();
+
+private:
+    Report runChild(const QStringList &args, const QString &answers = QStringLiteral("-"),
+                    int runs = 1, const QString &locale = QStringLiteral("en_US.UTF-8"));
+    void seedSettings(const QMap<QString, QString> &values);
+    void startBus(uint colorScheme);
+    void stopBus();
+
+    QScopedPointer<QTemporaryDir> home;
+    QProcess daemon;
+    QString bus;
+    FakePortal *portal = nullptr;
+};
+
+Report TestStartup::runChild(const QStringList &args, const QString &answers, int runs,
+                             const QString &locale)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home->filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("HOME"), home->path());
+    env.insert(QStringLiteral("LANG"), locale);
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               bus.isEmpty() ? QStringLiteral("disabled:") : bus);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QSignalSpy finished(&child, &QProcess::finished);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("--child"), QString::number(runs), answers} + args);
+    // The event loop must run while waiting: the child may ask the portal.
+    if (!finished.wait(60000)) {
+        child.kill();
+        child.waitForFinished();
+        qWarning("child did not finish: %s", child.readAllStandardOutput().constData());
+        return {};
+    }
+    Report report;
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            report.append({QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1))});
+    }
+    return report;
+}
+
+void TestStartup::seedSettings(const QMap<QString, QString> &values)
+{
+    QSettings settings(
+        home->filePath(QStringLiteral("config/%1/%2.conf")
+                           .arg(QLatin1String(kOrganisationName), QLatin1String(kApplicationName))),
+        QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+}
+
+void TestStartup::startBus(uint colorScheme)
+{
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                  QStringLiteral("--print-address=1")});
+    QVERIFY(daemon.waitForStarted());
+    QTRY_VERIFY(daemon.canReadLine());
+    bus = QString::fromUtf8(daemon.readLine().trimmed());
+    QDBusConnection connection = QDBusConnection::connectToBus(bus, QStringLiteral("portal"));
+    QVERIFY(connection.isConnected());
+    portal = new FakePortal(colorScheme, this);
+    QVERIFY(connection.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal,
+                                      QDBusConnection::ExportAllSlots));
+    QVERIFY(connection.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+}
+
+void TestStartup::stopBus()
+{
+    if (!bus.isEmpty())
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+    delete portal;
+    portal = nullptr;
+    if (daemon.state() != QProcess::NotRunning) {
+        daemon.kill();
+        daemon.waitForFinished();
+    }
+    bus.clear();
+}
+
+void TestStartup::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("version") << QStringList{"--version"} << true << "Vorlan2 2.2.0";
+    QTest::newRow("help") << QStringList{"--help"} << true
+                          << "Tessel Vorlan2 (fw >= 2.0) configuration utility";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << false << "Unknown option 'bogus'";
+    QTest::newRow("missing value")
+        << QStringList{"--lang"} << false << "Missing value after '--lang'";
+}
+
+// These end before any window exists, so the real executable is run as is.
+void TestStartup::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, succeeds);
+    QFETCH(QString, expected);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home->filePath(QStringLiteral("config")));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(VORLAN2_EXE), args);
+    QVERIFY(program.waitForFinished(30000));
+    const QString output =
+        QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode() == 0, succeeds);
+    QVERIFY2(output.contains(expected), qPrintable(output));
+    if (!succeeds) // nothing was stored: the run ended before the settings store was opened
+        QVERIFY(!QFileInfo::exists(home->filePath(QStringLiteral("config/tesselworks.com"))));
+}
+
+void TestStartup::helpListsOptionsInOrder()
+{
+    QProcess program;
+    program.start(QStringLiteral(VORLAN2_EXE), {QStringLiteral("--help")});
+    QVERIFY(program.waitForFinished(30000));
+    // Column padding is Qt's; compare on the text with runs of blanks folded.
+    const QString help = QString::fromUtf8(program.readAllStandardOutput()).simplified();
+    const QStringList order{"--version",
+                            "--help",
+                            "--ignore-dark Ignore the system-wide dark theme setting.",
+                            "-l, --lang <lang> Set UI language to <lang>.",
+                            "-r, --reset Reset all settings.",
+                            "-d, --dfu Run in DFU mode."};
+    int position = -1;
+    for (const QString &entry : order) {
+        const int at = help.indexOf(entry, position + 1);
+        QVERIFY2(at > position, qPrintable(entry + QLatin1String(" not in order in: ") + help));
+        position = at;
+    }
+}
+
+void TestStartup::reset_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<Settings>("expected");
+    const QMap<QString, QString> untouched{
+        {"UI/Language", "ru"}, {"Port", "ttyACM0"}, {"PresetDir", "/tmp"}, {"RS485/Baud", "9600"}};
+    QTest::newRow("no keeps everything") << QStringList{"--reset"} << "No" << untouched;
+    QTest::newRow("yes clears all, stores system language")
+        << QStringList{"-r"} << "Yes,Ok" << QMap<QString, QString>{{"UI/Language", "en_US"}};
+    QTest::newRow("yes then lang") << QStringList{"--reset", "--lang", "ru"} << "Yes,Ok"
+                                   << QMap<QString, QString>{{"UI/Language", "ru"}};
+}
+
+void TestStartup::reset()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, answers);
+    QFETCH(Settings, expected);
+    seedSettings({{"UI/Language", "ru"},
+                  {"Port", "ttyACM0"},
+                  {"PresetDir", "/tmp"},
+                  {"RS485/Baud", "9600"}});
+    // A Russian system: the question must still be in English.
+    const Report report = runChild(args, answers, 1, QStringLiteral("ru_RU.UTF-8"));
+    const QStringList boxes = values(report, QStringLiteral("box"));
+    QVERIFY(!boxes.isEmpty());
+    QCOMPARE(boxes.first(), QStringLiteral("Reset settings|Are you sure you want to reset "
+                                           "<b>all</b> settings?<br>This operation cannot be "
+                                           "undone!"));
+    if (answers.startsWith(QLatin1String("Yes")))
+        QCOMPARE(boxes.value(1), QStringLiteral("Reset settings|Settings have been cleared"));
+    else
+        QCOMPARE(boxes.size(), 1);
+    // Both boxes came before the window.
+    QCOMPARE(values(report, QStringLiteral("window")).size(), 1);
+    QCOMPARE(values(report, QStringLiteral("result")), QStringList{"0"});
+
+    QMap<QString, QString> stored;
+    for (const auto &entry : report)
+        if (entry.first.startsWith(QLatin1String("setting:")))
+            stored.insert(entry.first.mid(8), entry.second);
+    if (args.size() == 1 && answers.startsWith(QLatin1String("Yes")))
+        expected[QStringLiteral("UI/Language")] = QStringLiteral("ru_RU"); // the system locale
+    QCOMPARE(stored, expected);
+}
+
+void TestStartup::language_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("first start on a Russian system") << QStringList{} << "ru_RU.UTF-8"
+                                                     << "ru_RU" << true;
+    QTest::newRow("first start on an English system") << QStringList{} << "en_US.UTF-8"
+                                                      << "en_US" << false;
+    QTest::newRow("lang ru") << QStringList{"--lang", "ru"} << "en_US.UTF-8"
+                             << "ru" << true;
+    QTest::newRow("lang ru_RU") << QStringList{"-l", "ru_RU"} << "en_US.UTF-8"
+                                << "ru_RU" << true;
+    QTest::newRow("lang en on a Russian system") << QStringList{"--lang", "en"} << "ru_RU.UTF-8"
+                                                 << "en" << false;
+    QTest::newRow("unknown language stored as given")
+        << QStringList{"--lang", "Klingon"} << "ru_RU.UTF-8"
+        << "Klingon" << false;
+}
+
+void TestStartup::language()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, locale);
+    QFETCH(QString, stored);
+    QFETCH(bool, russian);
+    const Report report = runChild(args, QStringLiteral("-"), 1, locale);
+    QCOMPARE(values(report, QStringLiteral("setting:UI/Language")), QStringList{stored});
+    const QStringList connect = values(report, QStringLiteral("connect"));
+    QCOMPARE(connect.size(), 1);
+    QCOMPARE(connect.first() != QLatin1String("Connect"), russian);
+}
+
+void TestStartup::secondRunReusesFirstRun()
+{
+    startBus(1); // dark desktop
+    // The first run hands over (as after a firmware update) and a second run
+    // follows in the same process: no second reset question, same language,
+    // the dark palette on the new application object and icons that render.
+    const Report report =
+        runChild({QStringLiteral("--reset"), QStringLiteral("--lang"), QStringLiteral("ru")},
+                 QStringLiteral("No"), 2);
+    QCOMPARE(values(report, QStringLiteral("box")).size(), 1);
+    QCOMPARE(values(report, QStringLiteral("result")), (QStringList{"0", "0"}));
+    const QStringList connect = values(report, QStringLiteral("connect"));
+    QCOMPARE(connect.size(), 2);
+    QVERIFY(connect.at(0) != QLatin1String("Connect"));
+    QCOMPARE(connect.at(1), connect.at(0));
+    QCOMPARE(values(report, QStringLiteral("icon")), (QStringList{"glyph", "glyph"}));
+    QCOMPARE(values(report, QStringLiteral("style")), (QStringList{kDarkToolTips, kDarkToolTips}));
+    QCOMPARE(values(report, QStringLiteral("windowColor")), (QStringList{"#353535", "#353535"}));
+}
+
+void TestStartup::appearance_data()
+{
+    QTest::addColumn<int>("scheme"); // -1: no portal on the bus
+    QTest::addColumn<bool>("ignoreDark");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("no portal") << -1 << false << false;
+    QTest::newRow("no preference") << 0 << false << false;
+    QTest::newRow("prefers dark") << 1 << false << true;
+    QTest::newRow("prefers light") << 2 << false << false;
+    QTest::newRow("dark ignored") << 1 << true << false;
+}
+
+void TestStartup::appearance()
+{
+    QFETCH(int, scheme);
+    QFETCH(bool, ignoreDark);
+    QFETCH(bool, dark);
+    if (scheme >= 0)
+        startBus(uint(scheme));
+    const Report report =
+        runChild(ignoreDark ? QStringList{QStringLiteral("--ignore-dark")} : QStringList{});
+    QCOMPARE(values(report, QStringLiteral("dark")), QStringList{dark ? "1" : "0"});
+    QCOMPARE(values(report, QStringLiteral("iconColor")),
+             QStringList{dark ? "#ffffff" : "#000000"});
+    const QStringList window = values(report, QStringLiteral("windowColor"));
+    QCOMPARE(window.size(), 1);
+    if (dark) {
+        QCOMPARE(window.first(), QStringLiteral("#353535"));
+        QCOMPARE(values(report, QStringLiteral("style")), QStringList{kDarkToolTips});
+    } else {
+        QVERIFY(window.first() != QLatin1String("#353535"));
+        QCOMPARE(values(report, QStringLiteral("style")), QStringList{QString()});
+    }
+    QCOMPARE(values(report, QStringLiteral("icon")), QStringList{"glyph"});
+}
+
+void TestStartup::dfuShowsNoWindow()
+{
+    const Report report = runChild({QStringLiteral("--dfu")}, QStringLiteral("-"), 2);
+    QCOMPARE(values(report, QStringLiteral("result")), (QStringList{"2", "2"}));
+    QVERIFY(values(report, QStringLiteral("window")).isEmpty());
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "--child") == 0)
+        return childMain(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"

@@ -1,0 +1,85 @@
+#include "translations.h"
+#include "vorlan2resources.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTranslator>
+#include <QtTest>
+
+// Which catalogues a stored language installs, and that they really translate.
+class TestTranslations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initVorlan2Resources(); }
+
+    void languages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("russian");
+        QTest::newRow("ru") << "ru" << true;
+        QTest::newRow("ru_RU") << "ru_RU" << true;
+        QTest::newRow("ru_UA") << "ru_UA" << true;
+        QTest::newRow("en") << "en" << false;
+        QTest::newRow("en_GB") << "en_GB" << false;
+        QTest::newRow("unknown") << "xx" << false;
+    }
+
+    void languages()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, russian);
+        QSettings settings;
+        settings.setValue(QStringLiteral("UI/Language"), language);
+
+        const QList<QTranslator *> installed = loadTranslations(&settings, QStringLiteral("lang"));
+        const QString connect = QCoreApplication::translate("TSVorlan", "Connect");
+        const QString reset = QCoreApplication::translate("Main", "Reset settings");
+        for (QTranslator *t : installed) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+
+        if (russian) {
+            QVERIFY(!installed.isEmpty());
+            QVERIFY2(connect != QLatin1String("Connect"), qPrintable(connect));
+            QVERIFY2(reset != QLatin1String("Reset settings"), qPrintable(reset));
+        } else {
+            QCOMPARE(connect, QStringLiteral("Connect"));
+        }
+        QCOMPARE(settings.value(QStringLiteral("UI/Language")).toString(), language);
+    }
+
+    void qtBaseTranslationComesFirst()
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("UI/Language"), QStringLiteral("ru"));
+        const QList<QTranslator *> installed = loadTranslations(&settings, QStringLiteral("lang"));
+        const QString qtText = QCoreApplication::translate("QProgressDialog", "Cancel");
+        for (QTranslator *t : installed) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+        QCOMPARE(installed.size(), 2);
+        QVERIFY2(qtText != QLatin1String("Cancel"), qPrintable(qtText));
+    }
+
+    void missingDirectoryLeavesOnlyQtsOwn()
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("UI/Language"), QStringLiteral("ru"));
+        const QList<QTranslator *> installed =
+            loadTranslations(&settings, QStringLiteral("nowhere"));
+        const QString connect = QCoreApplication::translate("TSVorlan", "Connect");
+        for (QTranslator *t : installed) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+        QCOMPARE(installed.size(), 1);
+        QCOMPARE(connect, QStringLiteral("Connect"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTranslations)
+#include "tst_translations.moc"
