@@ -1,0 +1,113 @@
+#include "devicelab.h"
+
+#include "emulateddevice.h"
+#include "labserver.h"
+#include "labtestbed.h"
+#include "portnames.h"
+#include "serialfandevice.h"
+
+#include <QMetaObject>
+#include <QMutexLocker>
+
+DeviceLab::DeviceLab(QObject *parent)
+    : QObject(parent), m_bed(std::make_unique<LabTestbed>()),
+      m_server(std::make_unique<LabServer>())
+{
+    m_fanDevice =
+        std::make_unique<SerialFanDevice>(m_fan, PortNames::firstFree(QStringLiteral("ttyACM")));
+    m_fanDevice->setDepartureHandler(
+        [this](FanResponse::Departure departure) { onFanDeparture(departure); });
+    {
+        QMutexLocker lock(&m_server->mutex());
+        m_server->addDevice(m_fanDevice.get());
+    }
+    plugFan();
+}
+
+DeviceLab::~DeviceLab()
+{
+    // The serving thread goes first; then nothing touches the devices but us.
+    m_server.reset();
+    m_devices.clear();
+    m_fanDevice.reset();
+    m_bed.reset();
+}
+
+bool DeviceLab::isValid() const
+{
+    return m_error.isEmpty();
+}
+
+QString DeviceLab::errorString() const
+{
+    return m_error;
+}
+
+QString DeviceLab::rootDir() const
+{
+    return m_bed->rootDir();
+}
+
+QString DeviceLab::fanPortName() const
+{
+    return m_fanDevice->nodeName();
+}
+
+QString DeviceLab::fanSystemLocation() const
+{
+    return QStringLiteral("/dev/") + m_fanDevice->nodeName();
+}
+
+bool DeviceLab::isFanPlugged() const
+{
+    QMutexLocker lock(&m_server->mutex());
+    return m_fanDevice->isPlugged();
+}
+
+void DeviceLab::unplugFan()
+{
+    {
+        QMutexLocker lock(&m_server->mutex());
+        m_fanDevice->unplug();
+    }
+    m_server->wake();
+}
+
+bool DeviceLab::plugFan()
+{
+    QString error;
+    bool ok = false;
+    {
+        QMutexLocker lock(&m_server->mutex());
+        ok = m_fanDevice->plug(*m_bed, &error);
+    }
+    m_server->wake();
+    m_error = ok ? QString() : error;
+    return ok;
+}
+
+bool DeviceLab::addDevice(std::unique_ptr<EmulatedDevice> device, QString *error)
+{
+    bool ok = false;
+    {
+        QMutexLocker lock(&m_server->mutex());
+        ok = device->plug(*m_bed, error);
+        m_server->addDevice(device.get());
+    }
+    m_devices.push_back(std::move(device));
+    m_server->wake();
+    return ok;
+}
+
+void DeviceLab::onFanDeparture(FanResponse::Departure departure)
+{
+    // Runs on the serving thread: hand over to the lab's thread, never wait.
+    QMetaObject::invokeMethod(
+        this,
+        [this, departure] {
+            emit fanUnplugged();
+            if (departure == FanResponse::Departure::RestartBootloader)
+                emit fanRestartedIntoBootloader();
+        },
+        Qt::QueuedConnection);
+}

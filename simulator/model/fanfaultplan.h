@@ -1,0 +1,20 @@
+#pragma once
+
+#include "fanfault.h"
+
+#include <QVector>
+
+// The armed faults. Every command passes through take(), which counts it
+// against each fault's selection and hands back the faults that act on it.
+class FanFaultPlan
+{
+public:
+    void add(const FanFault &fault) { m_faults << fault; }
+    void clear() { m_faults.clear(); }
+    QVector<FanFault> pending() const { return m_faults; }
+
+    QVector<FanFault> take(char command);
+
+private:
+    QVector<FanFault> m_faults;
+};

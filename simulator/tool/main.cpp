@@ -1,0 +1,75 @@
+#include "childprocess.h"
+#include "devicelab.h"
+#include "simoptions.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+void printError(const QString &text)
+{
+    std::fprintf(stderr, "vorlan2-sim: %s\n", qPrintable(text));
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The lab's own udev calls (the uevents of plugging and unplugging) must see
+    // the testbed too, so vorlan2-sim runs under the preload itself.
+    const QByteArray preload = qgetenv("LD_PRELOAD");
+    if (!preload.split(':').contains("libumockdev-preload.so.0")) {
+        qputenv("LD_PRELOAD", ChildProcess::preloadWith(preload));
+        ::execv("/proc/self/exe", argv);
+        std::perror("vorlan2-sim: cannot restart under the umockdev preload");
+        return 1;
+    }
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vorlan2-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+
+    SimOptions options;
+    QString error;
+    bool exitNow = false;
+    if (!options.parse(QCoreApplication::arguments(), &error, &exitNow)) {
+        if (!exitNow)
+            printError(error);
+        return exitNow ? 0 : 2;
+    }
+
+    DeviceLab lab;
+    if (!lab.isValid()) {
+        printError(lab.errorString());
+        return 1;
+    }
+    options.applyTo(lab);
+    if (options.replugAfterMs > 0) {
+        // No bootloader is emulated yet: the firmware restarts into itself.
+        QObject::connect(&lab, &DeviceLab::fanRestartedIntoBootloader, &lab, [&] {
+            QTimer::singleShot(options.replugAfterMs, &lab, [&] { lab.plugFan(); });
+        });
+    }
+    std::fprintf(stderr, "vorlan2-sim: fan emulator on /dev/%s (firmware %s)\n",
+                 qPrintable(lab.fanPortName()),
+                 qPrintable(lab.fan().firmwareVersion().isEmpty()
+                                ? QStringLiteral("without version")
+                                : lab.fan().firmwareVersion()));
+
+    ChildProcess child;
+    if (!child.start(options.command, &error)) {
+        printError(error);
+        return 127;
+    }
+    int status = 0;
+    std::thread waiter([&] {
+        status = child.wait();
+        QMetaObject::invokeMethod(
+            &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+    app.exec();
+    waiter.join();
+    return status;
+}

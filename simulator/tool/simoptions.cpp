@@ -1,0 +1,234 @@
+#include "simoptions.h"
+
+#include "devicelab.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace {
+const char kDescription[] =
+    "Runs COMMAND inside the Vorlan2 device lab: an emulated fan emulator on a\n"
+    "USB serial port (/dev/ttyACM<n>, vendor Tessel Works) that only COMMAND and\n"
+    "its children see, through the umockdev preload. Ends when COMMAND ends and\n"
+    "returns its exit status.\n"
+    "\n"
+    "Usage: vorlan2-sim [options] -- COMMAND [ARGS...]\n"
+    "Example: vorlan2-sim --firmware 3.1Z --fault noreply:k@2 -- build/app/vorlan2\n"
+    "\n"
+    "Faults (--fault, repeatable): KIND[:LETTER][@SKIP][*COUNT|*all][=VALUE]\n"
+    "  KIND    noreply, late (VALUE: extra micros, default 600000), split (VALUE:\n"
+    "          pieces, default 3, 20 ms apart), emptylines (VALUE: lines, default 2),\n"
+    "          crlf, garbage (VALUE: the bytes), letter (VALUE: the wrong letter,\n"
+    "          default X), badrecord and wrongindex (\"k\" replies), unplug\n"
+    "  LETTER  the command it applies to (I t R r L W K A k E D); none: every\n"
+    "          command, so SKIP counts protocol steps\n"
+    "  SKIP    matching commands that pass untouched first (default 0)\n"
+    "  COUNT   how many matching commands it affects (default 1)\n"
+    "Examples: late:I, split:t=4, badrecord:k@2, unplug:K@3, crlf:r*all";
+
+template <typename T> bool toNumber(const QString &text, T *out, T low, T high)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || value < low || value > high)
+        return false;
+    *out = T(value);
+    return true;
+}
+} // namespace
+
+bool SimOptions::parseCurve(const QString &text, QVector<CurvePoint> *points)
+{
+    static const QRegularExpression point(QStringLiteral("^\\s*(\\d+)\\s*[:,;\\s]\\s*(\\d+)\\s*$"));
+    points->clear();
+    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QRegularExpressionMatch match = point.match(part);
+        if (!match.hasMatch())
+            return false;
+        points->append({match.captured(1).toInt(), match.captured(2).toInt()});
+    }
+    return !points->isEmpty();
+}
+
+bool SimOptions::readCurveFile(const QString &path, QVector<CurvePoint> *points)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QStringList pairs;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        pairs << QString(line).replace(QLatin1Char(','), QLatin1Char(':'));
+    }
+    return parseCurve(pairs.join(QLatin1Char(',')), points);
+}
+
+bool SimOptions::parse(const QStringList &arguments, QString *error, bool *exitNow)
+{
+    *exitNow = false;
+    QStringList own = arguments;
+    const int separator = own.indexOf(QStringLiteral("--"), 1);
+    if (separator >= 0) {
+        command = own.mid(separator + 1);
+        own = own.mid(0, separator);
+    }
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption firmwareOption(
+        QStringLiteral("firmware"),
+        QStringLiteral("Firmware version in the identification, e.g. 1.9Z, 2.0Z, 3.1Z, 3.2Z "
+                       "(default), or \"none\" for an identification without a version."),
+        QStringLiteral("version"), firmware);
+    const QCommandLineOption serialOption(
+        QStringLiteral("serial"), QStringLiteral("USB serial number (default VL2F-000417)."),
+        QStringLiteral("text"));
+    const QCommandLineOption curveOption(
+        QStringLiteral("curve"),
+        QStringLiteral("Initial curve as duty:rpm pairs, e.g. 10:1274,25:1720,50:6000 "
+                       "(default: the factory curve)."),
+        QStringLiteral("points"));
+    const QCommandLineOption curveFileOption(
+        QStringLiteral("curve-file"),
+        QStringLiteral("Initial curve from a preset file (lines duty,rpm; # comments)."),
+        QStringLiteral("file"));
+    const QCommandLineOption flagsOption(
+        QStringLiteral("flags"),
+        QStringLiteral("Initial flags: 1 reverse polarity, 2 manual override (default 0)."),
+        QStringLiteral("0-3"));
+    const QCommandLineOption dutyOption(
+        QStringLiteral("duty"),
+        QStringLiteral("Fixed PWM duty in percent (default: a sweep over 0..100 %)."),
+        QStringLiteral("percent"));
+    const QCommandLineOption sweepOption(
+        QStringLiteral("sweep"),
+        QStringLiteral("Period of the duty sweep in seconds (default 40)."),
+        QStringLiteral("seconds"));
+    const QCommandLineOption latencyOption(
+        QStringLiteral("latency"),
+        QStringLiteral("Mean USB round trip before each reply, in microseconds "
+                       "(default 1600; 0 answers at once)."),
+        QStringLiteral("us"));
+    const QCommandLineOption jitterOption(
+        QStringLiteral("jitter"),
+        QStringLiteral("Jitter of the round trip, in microseconds (default 250 at 1600)."),
+        QStringLiteral("us"));
+    const QCommandLineOption eraseOption(
+        QStringLiteral("erase"),
+        QStringLiteral("Flash erase time added to the replies of W and of the factory reset, "
+                       "in microseconds (default 30000)."),
+        QStringLiteral("us"));
+    const QCommandLineOption faultOption(QStringLiteral("fault"),
+                                         QStringLiteral("Inject a fault; see above. Repeatable."),
+                                         QStringLiteral("spec"));
+    const QCommandLineOption replugOption(
+        QStringLiteral("replug-after"),
+        QStringLiteral("After D (restart into the bootloader) the fan emulator comes back "
+                       "after this many milliseconds, as if restarted; 0 keeps it away "
+                       "(default 2000)."),
+        QStringLiteral("ms"));
+    const QCommandLineOption traceOption(
+        QStringLiteral("trace"), QStringLiteral("Print every command the device receives to "
+                                                "standard error."));
+    parser.addOptions({firmwareOption, serialOption, curveOption, curveFileOption, flagsOption,
+                       dutyOption, sweepOption, latencyOption, jitterOption, eraseOption,
+                       faultOption, replugOption, traceOption});
+
+    if (!parser.parse(own)) {
+        *error = parser.errorText();
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+
+    firmware = parser.value(firmwareOption);
+    if (firmware == QLatin1String("none"))
+        firmware.clear();
+    serial = parser.value(serialOption);
+    trace = parser.isSet(traceOption);
+    auto bad = [&](const QCommandLineOption &option) {
+        *error =
+            tr("Invalid value for --%1: %2").arg(option.names().constFirst(), parser.value(option));
+        return false;
+    };
+    if (parser.isSet(curveOption) && !parseCurve(parser.value(curveOption), &curve))
+        return bad(curveOption);
+    if (parser.isSet(curveFileOption) && !readCurveFile(parser.value(curveFileOption), &curve))
+        return bad(curveFileOption);
+    if (parser.isSet(flagsOption) && !toNumber(parser.value(flagsOption), &flags, 0, 3))
+        return bad(flagsOption);
+    if (parser.isSet(dutyOption) && !toNumber(parser.value(dutyOption), &duty, 0.0, 100.0))
+        return bad(dutyOption);
+    double sweepSeconds = sweepMs / 1000.0;
+    if (parser.isSet(sweepOption) &&
+        !toNumber(parser.value(sweepOption), &sweepSeconds, 0.01, 86400.0))
+        return bad(sweepOption);
+    sweepMs = int(sweepSeconds * 1000);
+    if (parser.isSet(latencyOption) &&
+        !toNumber(parser.value(latencyOption), &latencyMicros, 0, 10000000))
+        return bad(latencyOption);
+    if (parser.isSet(jitterOption) &&
+        !toNumber(parser.value(jitterOption), &jitterMicros, 0, 10000000))
+        return bad(jitterOption);
+    if (parser.isSet(eraseOption) &&
+        !toNumber(parser.value(eraseOption), &eraseMicros, 0, 10000000))
+        return bad(eraseOption);
+    if (parser.isSet(replugOption) &&
+        !toNumber(parser.value(replugOption), &replugAfterMs, 0, 3600000))
+        return bad(replugOption);
+    const QStringList faultSpecs = parser.values(faultOption);
+    for (const QString &spec : faultSpecs) {
+        QString why;
+        const FanFault fault = FanFault::parse(spec, &why);
+        if (!why.isEmpty()) {
+            *error = tr("Invalid fault: %1").arg(why);
+            return false;
+        }
+        faults << fault;
+    }
+    if (command.isEmpty()) {
+        *error = tr("No command given. Usage: vorlan2-sim [options] -- COMMAND [ARGS...]");
+        return false;
+    }
+    return true;
+}
+
+void SimOptions::applyTo(DeviceLab &lab) const
+{
+    FanEmulatorModel &fan = lab.fan();
+    if (!serial.isEmpty()) {
+        // The USB serial number is part of the device's udev record.
+        fan.setSerialNumber(serial);
+        lab.unplugFan();
+        lab.plugFan();
+    }
+    fan.setFirmwareVersion(firmware);
+    if (!curve.isEmpty())
+        fan.setCurve(curve);
+    if (flags >= 0)
+        fan.setFlags(flags);
+    if (duty >= 0.0)
+        fan.setDutyPercent(duty);
+    else
+        fan.setDutySweep(sweepMs);
+    fan.setLatencyMicros(latencyMicros, jitterMicros);
+    fan.setFlashEraseMicros(eraseMicros);
+    for (const FanFault &fault : faults)
+        fan.injectFault(fault);
+    if (trace) {
+        fan.setCommandObserver([](const QByteArray &line) {
+            std::fprintf(stderr, "vorlan2-sim: <- %s\n",
+                         line.toPercentEncoding(" ;,.:-").constData());
+        });
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "curvetypes.h"
+#include "fanfault.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class DeviceLab;
+
+// What vorlan2-sim was asked to emulate, and the command to run inside the lab.
+class SimOptions
+{
+    Q_DECLARE_TR_FUNCTIONS(SimOptions)
+
+public:
+    // Parses the arguments (the program name first); false with a message in *error (or with
+    // *exitNow set for --help and --version, which have been printed already).
+    bool parse(const QStringList &arguments, QString *error, bool *exitNow);
+    void applyTo(DeviceLab &lab) const;
+
+    QStringList command;
+    int replugAfterMs = 2000;
+    bool trace = false;
+
+private:
+    static bool parseCurve(const QString &text, QVector<CurvePoint> *points);
+    static bool readCurveFile(const QString &path, QVector<CurvePoint> *points);
+
+    QString firmware = QStringLiteral("3.2Z");
+    QString serial;
+    QVector<CurvePoint> curve;
+    int flags = -1;
+    double duty = -1.0;
+    int sweepMs = 40000;
+    int latencyMicros = 1600;
+    int jitterMicros = -1;
+    int eraseMicros = 30000;
+    QVector<FanFault> faults;
+};
