@@ -1,0 +1,24 @@
+#pragma once
+
+#include "curvetypes.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+struct PresetParseResult
+{
+    bool ok = false;
+    QVector<CurvePoint> points; // in file order; empty unless ok
+    QString invalidLine;        // the first line that is neither a point nor a comment, untrimmed
+};
+
+// Reads a ".fancfg" preset: comment and blank lines are skipped, every other
+// line must be "duty<sep>speed" as a whole. Ranges, duplicates and the number
+// of points are left to the table and the curve validation.
+PresetParseResult parsePreset(const QByteArray &fileContent);
+
+// The preset file text for the points in the given order, with a header that
+// carries the given local time. LF line ends throughout, the last line included.
+QByteArray formatPreset(const QVector<CurvePoint> &points, const QDateTime &when);

@@ -1,0 +1,129 @@
+#include "presetformat.h"
+
+#include <QtTest>
+
+namespace {
+QVector<CurvePoint> pts(std::initializer_list<std::pair<int, int>> list)
+{
+    QVector<CurvePoint> v;
+    for (const auto &p : list)
+        v.append(CurvePoint{p.first, p.second});
+    return v;
+}
+} // namespace
+
+class TestPresetFormat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parsesValidFiles_data();
+    void parsesValidFiles();
+    void refusesInvalidLine_data();
+    void refusesInvalidLine();
+    void formatsHeaderAndLines();
+    void roundTrip();
+};
+
+void TestPresetFormat::parsesValidFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QVector<CurvePoint>>("points");
+
+    QTest::newRow("template") << QByteArray(
+                                     "# Default preset\n10,1274\n13,1380\n25,1720\n50,6000\n")
+                              << pts({{10, 1274}, {13, 1380}, {25, 1720}, {50, 6000}});
+    QTest::newRow("separators")
+        << QByteArray("1,2\n3;4\n5 6\n7     8\n9\t10\n11\t\t12\n13 \t 14\n")
+        << pts({{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}, {13, 14}});
+    QTest::newRow("file order kept, no checks")
+        << QByteArray("90,100\n10,200000\n90,5\n") << pts({{90, 100}, {10, 200000}, {90, 5}});
+    QTest::newRow("comments and blanks") << QByteArray("\n\n   # indented comment\n#\n \t \n"
+                                                       "0,0\n\n\n#10,x\n100,3000")
+                                         << pts({{0, 0}, {100, 3000}});
+    QTest::newRow("empty file") << QByteArray() << QVector<CurvePoint>();
+    QTest::newRow("only comments") << QByteArray("# a\n# b\n") << QVector<CurvePoint>();
+    // A CR alone on a line is blank after trimming, so it is skipped.
+    QTest::newRow("comment and blank lines with CR")
+        << QByteArray("# header\r\n\r\n") << QVector<CurvePoint>();
+    QTest::newRow("stops at NUL") << QByteArray("1,2\n3,4\n", 8) + QByteArray("\0garbage\n", 9)
+                                  << pts({{1, 2}, {3, 4}});
+    QTest::newRow("NUL inside a line")
+        << QByteArray("1,2\n30,4", 8) + QByteArray("\0x\n", 3) << pts({{1, 2}, {30, 4}});
+    QTest::newRow("too large for int32 reads 0")
+        << QByteArray("2147483647,2147483648\n99999999999999999999,5\n")
+        << pts({{2147483647, 0}, {0, 5}});
+    QTest::newRow("leading zeros") << QByteArray("007,0100\n") << pts({{7, 100}});
+}
+
+void TestPresetFormat::parsesValidFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QVector<CurvePoint>, points);
+
+    const PresetParseResult r = parsePreset(content);
+    QVERIFY(r.ok);
+    QCOMPARE(r.points, points);
+    QVERIFY(r.invalidLine.isEmpty());
+}
+
+void TestPresetFormat::refusesInvalidLine_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("invalidLine");
+
+    QTest::newRow("windows line ends")
+        << QByteArray("# header\r\n\r\n10,1274\r\n13,1380\r\n") << QStringLiteral("10,1274\r");
+    QTest::newRow("blank after comma") << QByteArray("10, 1274\n") << QStringLiteral("10, 1274");
+    QTest::newRow("blank before semicolon")
+        << QByteArray("10 ;1274\n") << QStringLiteral("10 ;1274");
+    QTest::newRow("leading blank") << QByteArray(" 10,1274\n") << QStringLiteral(" 10,1274");
+    QTest::newRow("trailing blank") << QByteArray("10,1274 \n") << QStringLiteral("10,1274 ");
+    QTest::newRow("two commas") << QByteArray("10,,1274\n") << QStringLiteral("10,,1274");
+    QTest::newRow("sign") << QByteArray("-10,1274\n") << QStringLiteral("-10,1274");
+    QTest::newRow("decimal point") << QByteArray("10.5,1274\n") << QStringLiteral("10.5,1274");
+    QTest::newRow("three numbers") << QByteArray("10,1274,5\n") << QStringLiteral("10,1274,5");
+    QTest::newRow("one number") << QByteArray("10\n") << QStringLiteral("10");
+    QTest::newRow("trailing comment")
+        << QByteArray("10,1274 # x\n") << QStringLiteral("10,1274 # x");
+    QTest::newRow("non-ASCII digits")
+        << QByteArray("\xd9\xa1,2\n") << QString::fromUtf8("\xd9\xa1,2");
+    // Points read before the bad line do not survive.
+    QTest::newRow("bad line after points")
+        << QByteArray("1,2\n3,4\nfoo\n5,6\n") << QStringLiteral("foo");
+}
+
+void TestPresetFormat::refusesInvalidLine()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, invalidLine);
+
+    const PresetParseResult r = parsePreset(content);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.invalidLine, invalidLine);
+    QVERIFY(r.points.isEmpty());
+}
+
+void TestPresetFormat::formatsHeaderAndLines()
+{
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 59));
+    QCOMPARE(formatPreset(pts({{50, 6000}, {10, 1274}, {10, 0}}), when),
+             QByteArray("# Fan Preset (2024.03.05 14:07)\n50,6000\n10,1274\n10,0\n"));
+    // Afternoon hours stay on the 24-hour clock; midnight reads 00.
+    QCOMPARE(formatPreset({}, QDateTime(QDate(1999, 12, 31), QTime(23, 0))),
+             QByteArray("# Fan Preset (1999.12.31 23:00)\n"));
+    QCOMPARE(formatPreset({}, QDateTime(QDate(2000, 1, 1), QTime(0, 5))),
+             QByteArray("# Fan Preset (2000.01.01 00:05)\n"));
+}
+
+void TestPresetFormat::roundTrip()
+{
+    const QVector<CurvePoint> points =
+        pts({{100, 100000}, {0, 0}, {50, 1500}, {50, 1500}, {7, 99999}});
+    const PresetParseResult r = parsePreset(formatPreset(points, QDateTime::currentDateTime()));
+    QVERIFY(r.ok);
+    QCOMPARE(r.points, points);
+}
+
+QTEST_GUILESS_MAIN(TestPresetFormat)
+#include "tst_presetformat.moc"
