@@ -83,6 +83,9 @@ bool SimOptions::parse(const QStringList &arguments, QString *error, bool *exitN
     parser.setApplicationDescription(QString::fromLatin1(kDescription));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("The command to run inside the lab, after --."),
+                                 QStringLiteral("-- COMMAND [ARGS...]"));
     const QCommandLineOption firmwareOption(
         QStringLiteral("firmware"),
         QStringLiteral("Firmware version in the identification, e.g. 1.9Z, 2.0Z, 3.1Z, 3.2Z "
