@@ -6,6 +6,7 @@
 #include "portnames.h"
 #include "serialfandevice.h"
 
+#include <QLockFile>
 #include <QMetaObject>
 #include <QMutexLocker>
 
@@ -13,8 +14,8 @@ DeviceLab::DeviceLab(QObject *parent)
     : QObject(parent), m_bed(std::make_unique<LabTestbed>()),
       m_server(std::make_unique<LabServer>())
 {
-    m_fanDevice =
-        std::make_unique<SerialFanDevice>(m_fan, PortNames::firstFree(QStringLiteral("ttyACM")));
+    m_fanDevice = std::make_unique<SerialFanDevice>(
+        m_fan, PortNames::claimFirstFree(QStringLiteral("ttyACM"), &m_nameClaim));
     m_fanDevice->setDepartureHandler(
         [this](FanResponse::Departure departure) { onFanDeparture(departure); });
     {

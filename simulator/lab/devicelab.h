@@ -9,6 +9,7 @@
 #include <vector>
 
 class EmulatedDevice;
+class QLockFile;
 class LabServer;
 class LabTestbed;
 class SerialFanDevice;
@@ -58,4 +59,5 @@ private:
     std::unique_ptr<LabServer> m_server;
     std::unique_ptr<SerialFanDevice> m_fanDevice;
     std::vector<std::unique_ptr<EmulatedDevice>> m_devices;
+    std::unique_ptr<QLockFile> m_nameClaim;
 };

@@ -1,7 +1,7 @@
 #include "portnames.h"
 
+#include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStringList>
 
 namespace {
@@ -18,17 +18,31 @@ QString lockDirectory()
     }
     return QString();
 }
+
+bool portLockFree(const QString &path)
+{
+    QLockFile lock(path);
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return false;
+    lock.unlock();
+    return true;
+}
 } // namespace
 
-QString PortNames::firstFree(const QString &prefix)
+QString PortNames::claimFirstFree(const QString &prefix, std::unique_ptr<QLockFile> *claim)
 {
     const QString dir = lockDirectory();
+    const QString claimDir = QDir::tempPath();
     for (int n = 0; n < 64 && !dir.isEmpty(); ++n) {
         const QString name = prefix + QString::number(n);
-        QLockFile lock(dir + QStringLiteral("/LCK..") + name);
-        lock.setStaleLockTime(0);
-        if (lock.tryLock(0)) {
-            lock.unlock();
+        auto mine = std::make_unique<QLockFile>(claimDir + QStringLiteral("/vorlan2-lab-") + name +
+                                                QStringLiteral(".lock"));
+        mine->setStaleLockTime(0);
+        if (!mine->tryLock(0))
+            continue;
+        if (portLockFree(dir + QStringLiteral("/LCK..") + name)) {
+            *claim = std::move(mine);
             return name;
         }
     }
