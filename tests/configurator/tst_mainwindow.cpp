@@ -1,0 +1,367 @@
+#include "mainwindowfixture.h"
+#include "serialportsettings.h"
+#include "modalwatcher.h"
+#include "splinegraph.h"
+#include "tsvorlan.h"
+#include "vorlan2resources.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace MainWindowView;
+
+// The main window without a device: its start state, the help menu, the
+// point table, curve validation, the preview and preset files.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initVorlan2Resources(); }
+    void init()
+    {
+        QSettings().clear();
+        QSettings().setValue(QStringLiteral("PresetDir"), dir.path());
+        QVERIFY(dir.isValid());
+        window.reset(new TSVorlan);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        watcher.reset(new ModalWatcher);
+    }
+    void cleanup()
+    {
+        watcher.reset();
+        window.reset();
+    }
+
+    void startState();
+    void aboutBox();
+    void changeLanguage_data();
+    void changeLanguage();
+    void tableTools();
+    void curveIsValidatedBeforeUse_data();
+    void curveIsValidatedBeforeUse();
+    void previewWindow();
+    void templatePreset();
+    void savePreset_data();
+    void savePreset();
+    void loadPresetRefusals_data();
+    void loadPresetRefusals();
+    void cancelledDialogsChangeNothing();
+
+private:
+    void answerFileDialog(const QString &path)
+    {
+        watcher->queue([path](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            QVERIFY(dialog);
+            // Typed into the name field, as a user would.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    }
+    void triggerLoadMenu(int entry)
+    {
+        auto *tool = child<QToolButton>(window.data(), "tableLoadTool");
+        QVERIFY(tool->menu());
+        QCOMPARE(tool->popupMode(), QToolButton::InstantPopup);
+        tool->menu()->actions().at(entry)->trigger();
+    }
+
+    QTemporaryDir dir;
+    QScopedPointer<TSVorlan> window;
+    QScopedPointer<ModalWatcher> watcher;
+};
+
+void TestMainWindow::startState()
+{
+    QCOMPARE(window->windowTitle(), QStringLiteral("Vorlan2"));
+    QCOMPARE(page(window.data()), int(TSVorlan::P_Init));
+    const QList<QMenu *> menus = window->menuBar()->findChildren<QMenu *>();
+    for (QMenu *menu : menus) {
+        const bool linkOnly = menu->objectName() == QLatin1String("menuView") ||
+                              menu->objectName() == QLatin1String("menuTool");
+        QCOMPARE(menu->isEnabled(), !linkOnly);
+    }
+    QVERIFY(!action(window.data(), "actionFactory_Reset")->isVisible());
+    // The port list is filled once the event loop runs; Connect needs a port.
+    auto *ports = child<QComboBox>(window.data(), "portCombo");
+    QTRY_COMPARE(ports->count(), listSerialPorts().size());
+    QCOMPARE(child<QCommandLinkButton>(window.data(), "connectButton")->isEnabled(),
+             ports->count() > 0);
+    for (const char *name : {"rescanTool", "tableAddTool", "cfgWriteButton", "previewButton"})
+        QVERIFY2(!child<QToolButton>(window.data(), name)->icon().isNull(), name);
+    QCOMPARE(table(window.data())->headerData(0, Qt::Horizontal).toString(),
+             QStringLiteral("Duty, %"));
+}
+
+void TestMainWindow::aboutBox()
+{
+    action(window.data(), "actionAbout")->trigger();
+    QCOMPARE(watcher->shown().size(), 1);
+    const QString shown = watcher->shown().first();
+    QVERIFY(shown.startsWith(QLatin1String("Vorlan2|Vorlan2 v2.2.0<br>")));
+    QVERIFY(shown.contains(QLatin1String("3rd party software:")));
+    QVERIFY(shown.contains(QLatin1String(">hidapi</a> (BSD-style license)")));
+    QVERIFY(shown.contains(QLatin1String(">Material design icons</a> (Apache License 2.0)")));
+}
+
+void TestMainWindow::changeLanguage_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("preselected");
+    QTest::addColumn<QString>("choice"); // empty: cancel
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("noteShown");
+    QTest::newRow("ru_RU to Russian") << "ru_RU"
+                                      << "Russian"
+                                      << "Russian"
+                                      << "ru" << true;
+    QTest::newRow("ru to Russian again") << "ru"
+                                         << "Russian"
+                                         << "Russian"
+                                         << "ru" << false;
+    QTest::newRow("ru to English") << "ru"
+                                   << "Russian"
+                                   << "English"
+                                   << "en" << true;
+    QTest::newRow("en preselected") << "en"
+                                    << "English"
+                                    << "English"
+                                    << "en" << false;
+    QTest::newRow("cancel") << "ru_RU"
+                            << "Russian"
+                            << ""
+                            << "ru_RU" << false;
+}
+
+void TestMainWindow::changeLanguage()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, preselected);
+    QFETCH(QString, choice);
+    QFETCH(QString, after);
+    QFETCH(bool, noteShown);
+    QSettings().setValue(QStringLiteral("UI/Language"), stored);
+    QString offered;
+    watcher->queue([&](QWidget *w) {
+        auto *dialog = qobject_cast<QInputDialog *>(w);
+        QVERIFY(dialog);
+        offered = dialog->textValue();
+        QCOMPARE(dialog->comboBoxItems(), (QStringList{"Russian", "English"}));
+        if (choice.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->setTextValue(choice);
+            dialog->accept();
+        }
+    });
+    action(window.data(), "actionChange_Language")->trigger();
+    QCOMPARE(offered, preselected);
+    QCOMPARE(QSettings().value(QStringLiteral("UI/Language")).toString(), after);
+    const QStringList shown = watcher->shown();
+    QCOMPARE(shown.size(), noteShown ? 2 : 1);
+    QCOMPARE(shown.first(), QStringLiteral("Change Language"));
+    if (noteShown)
+        QCOMPARE(shown.at(1), QStringLiteral("Change Language|The application's language will "
+                                             "be changed at the next launch"));
+}
+
+void TestMainWindow::tableTools()
+{
+    auto *view = child<QTableView>(window.data(), "curveTable");
+    enterPoints(window.data(), {{10, 100}, {20, 200}, {30, 300}});
+    QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{10, 100}, {20, 200}, {30, 300}}));
+
+    // Remove takes the current row, whatever the selection says.
+    view->setCurrentIndex(view->model()->index(1, 1));
+    view->selectionModel()->select(view->model()->index(2, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    child<QToolButton>(window.data(), "tableRemoveTool")->click();
+    QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{10, 100}, {30, 300}}));
+
+    view->setCurrentIndex(QModelIndex());
+    child<QToolButton>(window.data(), "tableRemoveTool")->click();
+    QCOMPARE(view->model()->rowCount(), 2);
+
+    child<QToolButton>(window.data(), "tableClearTool")->click();
+    QCOMPARE(view->model()->rowCount(), 0);
+    child<QToolButton>(window.data(), "tableClearTool")->click();
+    child<QToolButton>(window.data(), "tableAddTool")->click();
+    QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{0, 0}}));
+}
+
+void TestMainWindow::curveIsValidatedBeforeUse_data()
+{
+    QTest::addColumn<QVector<CurvePoint>>("points");
+    QTest::addColumn<QString>("message");
+    QVector<CurvePoint> tooMany;
+    for (int i = 0; i < 28; ++i)
+        tooMany.append({i, 100 * i});
+    QVector<CurvePoint> mostAllowed = tooMany.mid(0, 27);
+    QTest::newRow("empty") << QVector<CurvePoint>{} << "Please specify at least 2 points";
+    QTest::newRow("one point") << QVector<CurvePoint>{{10, 100}}
+                               << "Please specify at least 2 points";
+    QTest::newRow("repeated duty")
+        << QVector<CurvePoint>{{50, 1}, {20, 2}, {50, 3}} << "Duplicate duty value 50";
+    QTest::newRow("28 points") << tooMany << "Too many points";
+    QTest::newRow("27 points") << mostAllowed << "";
+}
+
+// Both the preview and the write validate first; without a device the write
+// then finds the link busy, which proves validation came first.
+void TestMainWindow::curveIsValidatedBeforeUse()
+{
+    QFETCH(QVector<CurvePoint>, points);
+    QFETCH(QString, message);
+    enterPoints(window.data(), points);
+    child<QToolButton>(window.data(), "previewButton")->click();
+    if (message.isEmpty()) {
+        QCOMPARE(watcher->shown(), QStringList());
+        auto *graph = window->findChild<SplineGraph *>();
+        QVERIFY(graph && graph->isVisible());
+    } else {
+        QCOMPARE(watcher->shown(), QStringList{QStringLiteral("Invalid Data|") + message});
+        QVERIFY(!window->findChild<SplineGraph *>());
+    }
+    watcher->clearShown();
+    child<QToolButton>(window.data(), "cfgWriteButton")->click();
+    QTRY_COMPARE(watcher->shown().size(), 1);
+    QCOMPARE(watcher->shown().first(),
+             message.isEmpty() ? QStringLiteral("Write Config|The device is busy. Please wait")
+                               : QStringLiteral("Invalid Data|") + message);
+    // The table is never reordered by validation.
+    QCOMPARE(tablePoints(window.data()), points);
+}
+
+void TestMainWindow::previewWindow()
+{
+    enterPoints(window.data(), {{100, 3000}, {0, 0}});
+    child<QToolButton>(window.data(), "previewButton")->click();
+    auto *graph = window->findChild<SplineGraph *>();
+    QVERIFY(graph);
+    QVERIFY(graph->isWindow());
+    QCOMPARE(graph->size(), QSize(400, 300));
+    QCOMPARE(graph->evaluate(50), 0.9 * 2500 - 0.006 * 125000);
+
+    QTest::keyClick(graph, Qt::Key_Escape);
+    QVERIFY(!graph->isVisible());
+
+    // A new curve shows in the same window again.
+    enterPoints(window.data(), {{0, 1000}, {100, 1000}});
+    child<QToolButton>(window.data(), "previewButton")->click();
+    QCOMPARE(window->findChildren<SplineGraph *>().size(), 1);
+    QVERIFY(graph->isVisible());
+    QCOMPARE(graph->evaluate(50), 1000.0);
+    graph->close();
+    QVERIFY(!graph->isVisible());
+    QCOMPARE(window->findChildren<SplineGraph *>().size(), 1);
+}
+
+void TestMainWindow::templatePreset()
+{
+    enterPoints(window.data(), {{1, 1}});
+    triggerLoadMenu(1);
+    QCOMPARE(tablePoints(window.data()),
+             (QVector<CurvePoint>{{10, 1274}, {13, 1380}, {25, 1720}, {50, 6000}}));
+    QCOMPARE(QSettings().value(QStringLiteral("PresetDir")).toString(), dir.path());
+}
+
+void TestMainWindow::savePreset_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("extension appended") << "curve"
+                                        << "curve.fancfg";
+    QTest::newRow("extension kept") << "curve.fancfg"
+                                    << "curve.fancfg";
+    QTest::newRow("capital extension kept") << "CURVE.FANCFG"
+                                            << "CURVE.FANCFG";
+}
+
+void TestMainWindow::savePreset()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    const QVector<CurvePoint> points{{50, 6000}, {10, 1274}, {200, 5}};
+    enterPoints(window.data(), points);
+    const QString folder = dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    answerFileDialog(folder + QLatin1Char('/') + typed);
+    child<QToolButton>(window.data(), "tableExportTool")->click();
+    QCOMPARE(QSettings().value(QStringLiteral("PresetDir")).toString(), folder);
+
+    QFile file(folder + QLatin1Char('/') + written);
+    QVERIFY2(file.open(QIODevice::ReadOnly),
+             qPrintable(watcher->shown().join(QLatin1Char(';')) + QLatin1Char(' ') +
+                        QDir(folder).entryList(QDir::Files).join(QLatin1Char(','))));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QVERIFY(lines.first().startsWith("# Fan Preset ("));
+    // Rows as they stand: order kept, the out-of-range duty row is (0, 5)
+    // because the table refused the 200.
+    QCOMPARE(lines.mid(1), (QList<QByteArray>{"50,6000", "10,1274", "0,5", ""}));
+
+    // And it loads back to the same rows.
+    child<QToolButton>(window.data(), "tableClearTool")->click();
+    answerFileDialog(file.fileName());
+    triggerLoadMenu(0);
+    QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{50, 6000}, {10, 1274}, {0, 5}}));
+}
+
+void TestMainWindow::loadPresetRefusals_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("windows line ends")
+        << QByteArray("# x\r\n10,1274\r\n") << "Invalid line 10,1274\r";
+    QTest::newRow("blank after comma") << QByteArray("10, 1274\n") << "Invalid line 10, 1274";
+}
+
+void TestMainWindow::loadPresetRefusals()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    const QString path = dir.filePath(QStringLiteral("bad.fancfg"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    enterPoints(window.data(), {{1, 2}, {3, 4}});
+    answerFileDialog(path);
+    triggerLoadMenu(0);
+    QCOMPARE(watcher->shown().size(), 2);
+    QCOMPARE(watcher->shown().at(1), QStringLiteral("Load Preset|") + message);
+    QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{1, 2}, {3, 4}}));
+}
+
+void TestMainWindow::cancelledDialogsChangeNothing()
+{
+    enterPoints(window.data(), {{1, 2}});
+    const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
+    for (int i = 0; i < 2; ++i)
+        watcher->queue([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+    child<QToolButton>(window.data(), "tableExportTool")->click();
+    triggerLoadMenu(0);
+    QCOMPARE(watcher->shown().size(), 2);
+    QCOMPARE(QSettings().value(QStringLiteral("PresetDir")).toString(), dir.path());
+    QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{1, 2}}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), filesBefore);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
