@@ -1,19 +1,11 @@
 #include "curvevalidation.h"
 #include "splinecurve.h"
 
+#include "curvepoints.h"
+
 #include <QtTest>
 
 #include <algorithm>
-
-namespace {
-QVector<CurvePoint> pts(std::initializer_list<std::pair<int, int>> list)
-{
-    QVector<CurvePoint> v;
-    for (const auto &p : list)
-        v.append(CurvePoint{p.first, p.second});
-    return v;
-}
-} // namespace
 
 class TestCurveValidation : public QObject
 {

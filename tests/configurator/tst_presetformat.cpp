@@ -1,16 +1,8 @@
 #include "presetformat.h"
 
-#include <QtTest>
+#include "curvepoints.h"
 
-namespace {
-QVector<CurvePoint> pts(std::initializer_list<std::pair<int, int>> list)
-{
-    QVector<CurvePoint> v;
-    for (const auto &p : list)
-        v.append(CurvePoint{p.first, p.second});
-    return v;
-}
-} // namespace
+#include <QtTest>
 
 class TestPresetFormat : public QObject
 {

@@ -2,17 +2,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
-#include <QtTest>
+#include "curvepoints.h"
 
-namespace {
-QVector<CurvePoint> pts(std::initializer_list<std::pair<int, int>> list)
-{
-    QVector<CurvePoint> v;
-    for (const auto &p : list)
-        v.append(CurvePoint{p.first, p.second});
-    return v;
-}
-} // namespace
+#include <QtTest>
 
 class TestRPMCurveModel : public QObject
 {

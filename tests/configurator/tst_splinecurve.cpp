@@ -1,19 +1,14 @@
 #include "splinecurve.h"
 
 #include <QRandomGenerator>
+#include "curvepoints.h"
+
 #include <QtTest>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-QVector<CurvePoint> pts(std::initializer_list<std::pair<int, int>> list)
-{
-    QVector<CurvePoint> v;
-    for (const auto &p : list)
-        v.append(CurvePoint{p.first, p.second});
-    return v;
-}
 
 // The record as the device receives it: index, duty and the four terms.
 QString wire(int index, const CurvePoint &p, const SplineCoefficients &c)

@@ -5,16 +5,11 @@
 #include <QImage>
 #include <QPointer>
 #include <QSettings>
+#include "curvepoints.h"
+
 #include <QtTest>
 
 namespace {
-QVector<CurvePoint> pts(std::initializer_list<std::pair<int, int>> list)
-{
-    QVector<CurvePoint> v;
-    for (const auto &p : list)
-        v.append(CurvePoint{p.first, p.second});
-    return v;
-}
 
 struct Colours
 {
