@@ -18,7 +18,8 @@ function(vorlan2_add_test)
         "XDG_CACHE_HOME=${home}/cache"
         "DBUS_SESSION_BUS_ADDRESS=disabled:"
         "LANG=C.UTF-8"
-        "LC_ALL=C.UTF-8")
+        "LC_ALL=C.UTF-8"
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
     if(T_LAB)
         list(APPEND env
             "LD_PRELOAD=libumockdev-preload.so.0"

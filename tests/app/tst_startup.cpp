@@ -99,6 +99,7 @@ private:
     Report runChild(const QStringList &args, const QString &answers = QStringLiteral("-"),
                     int runs = 1, const QString &locale = QStringLiteral("en_US.UTF-8"));
     void seedSettings(const QMap<QString, QString> &values);
+    QProcessEnvironment programEnvironment() const;
     void startBus(uint colorScheme);
     void stopBus();
 
@@ -139,6 +140,17 @@ Report TestStartup::runChild(const QStringList &args, const QString &answers, in
             report.append({QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1))});
     }
     return report;
+}
+
+QProcessEnvironment TestStartup::programEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home->filePath(QStringLiteral("config")));
+    // Qt's parser ends the process with exit() from inside the first run, with
+    // the application object still alive; in a sanitizer build that is not a
+    // leak of ours.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    return env;
 }
 
 void TestStartup::seedSettings(const QMap<QString, QString> &values)
@@ -200,9 +212,7 @@ void TestStartup::commandLine()
     QFETCH(bool, succeeds);
     QFETCH(QString, expected);
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home->filePath(QStringLiteral("config")));
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(programEnvironment());
     program.start(QStringLiteral(VORLAN2_EXE), args);
     QVERIFY(program.waitForFinished(30000));
     const QString output =
@@ -217,6 +227,7 @@ void TestStartup::commandLine()
 void TestStartup::helpListsOptionsInOrder()
 {
     QProcess program;
+    program.setProcessEnvironment(programEnvironment());
     program.start(QStringLiteral(VORLAN2_EXE), {QStringLiteral("--help")});
     QVERIFY(program.waitForFinished(30000));
     // Column padding is Qt's; compare on the text with runs of blanks folded.
