@@ -87,6 +87,12 @@ bool DeviceLab::plugFan()
     return ok;
 }
 
+void DeviceLab::setFanModemControl(bool emulated)
+{
+    QMutexLocker lock(&m_server->mutex());
+    m_fanDevice->setModemControlEmulated(emulated);
+}
+
 bool DeviceLab::addDevice(std::unique_ptr<EmulatedDevice> device, QString *error)
 {
     bool ok = false;

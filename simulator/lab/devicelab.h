@@ -42,6 +42,9 @@ public:
     // (the serial number is read from fan() at this moment).
     bool plugFan();
 
+    // On by default; see SerialFanDevice::setModemControlEmulated().
+    void setFanModemControl(bool emulated);
+
     // Further devices (bootloaders, adapters); the lab serves and owns them.
     bool addDevice(std::unique_ptr<EmulatedDevice> device, QString *error = nullptr);
 

@@ -5,8 +5,15 @@
 #include <algorithm>
 #include <chrono>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+
+namespace {
+// Waking from a timed sleep takes tens of microseconds more than the timer
+// says, so the last stretch before a reply is due is spent polling.
+constexpr qint64 kSpinMicros = 150;
+} // namespace
 
 LabServer::LabServer()
 {
@@ -46,6 +53,9 @@ void LabServer::removeDevice(EmulatedDevice *device)
 
 void LabServer::run()
 {
+    // Replies are due at exact times: the default 50 us timer slack would let
+    // the kernel wake this thread late on every delayed reply.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::vector<pollfd> fds;
     while (!m_stopping) {
         qint64 deadline = -1;
@@ -64,7 +74,7 @@ void LabServer::run()
         timespec timeout{};
         timespec *wait = nullptr;
         if (deadline >= 0) {
-            const qint64 micros = std::max<qint64>(0, deadline - nowMicros());
+            const qint64 micros = std::max<qint64>(0, deadline - nowMicros() - kSpinMicros);
             timeout.tv_sec = micros / 1000000;
             timeout.tv_nsec = (micros % 1000000) * 1000;
             wait = &timeout;

@@ -39,6 +39,20 @@ SerialFanDevice::~SerialFanDevice()
         m_bed->detachIoctl(QStringLiteral("/dev/") + m_nodeName);
 }
 
+void SerialFanDevice::setModemControlEmulated(bool emulated)
+{
+    m_modemControl = emulated;
+    if (!m_bed || !isPlugged())
+        return;
+    if (!emulated && m_ioctlAttached) {
+        m_bed->detachIoctl(QStringLiteral("/dev/") + m_nodeName);
+        m_ioctlAttached = false;
+    } else if (emulated && !m_ioctlAttached) {
+        m_ioctlAttached =
+            m_bed->attachIoctl(QStringLiteral("/dev/") + m_nodeName, m_modem->handler(), nullptr);
+    }
+}
+
 void SerialFanDevice::setDepartureHandler(std::function<void(FanResponse::Departure)> handler)
 {
     m_departureHandler = std::move(handler);
@@ -127,7 +141,7 @@ bool SerialFanDevice::plug(LabTestbed &bed, QString *error)
         unplug();
         return false;
     }
-    if (!m_ioctlAttached) {
+    if (m_modemControl && !m_ioctlAttached) {
         m_ioctlAttached =
             bed.attachIoctl(QStringLiteral("/dev/") + m_nodeName, m_modem->handler(), error);
         if (!m_ioctlAttached) {

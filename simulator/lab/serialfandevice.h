@@ -31,6 +31,13 @@ public:
     int pollFd() const override { return m_master; }
     qint64 serve(qint64 nowMicros) override;
 
+    // Whether the modem-control ioctls are answered (the default). While they
+    // are, umockdev passes every read() and write() on the host's port through
+    // its ioctl thread too, a few hundred microseconds per call that a real
+    // CDC-ACM port does not cost; a lab that times the line protocol turns
+    // them off. Takes effect for ports the host opens afterwards.
+    void setModemControlEmulated(bool emulated);
+
     // Told (on the serving thread, lock held) when the device left on its own.
     void setDepartureHandler(std::function<void(FanResponse::Departure)> handler);
 
@@ -58,6 +65,7 @@ private:
     LabTestbed *m_bed = nullptr;
     std::unique_ptr<ModemControlIoctl> m_modem;
     bool m_ioctlAttached = false;
+    bool m_modemControl = true;
     int m_master = -1;
     int m_slave = -1;
     QString m_ptyPath;
