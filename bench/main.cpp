@@ -1,0 +1,122 @@
+#include "appidentity.h"
+#include "curvetransferbench.h"
+#include "devicelab.h"
+#include "timedapplication.h"
+#include "umockdevpreload.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+// Times the configurator reading and writing a 27-point curve over the lab's
+// emulated USB serial port, against the floor the modelled device latency
+// sets: round trips x mean reply delay (flash erase time modelled as zero).
+
+namespace {
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+void printSample(const char *what, int round, const CurveTransferBench::Sample &s, double floorMs)
+{
+    std::printf("round %d %-5s %7.2f ms  floor %6.2f ms (%d round trips)  ratio %.3f  "
+                "command spacing %6.1f us  repaints %d: %.2f ms, longest %.2f ms\n",
+                round, what, s.nanos / 1e6, floorMs, s.roundTrips, s.nanos / 1e6 / floorMs,
+                s.meanGapMicros, s.repaints, s.repaintNanos / 1e6, s.longestRepaintNanos / 1e6);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!UmockdevPreload::isActive()) {
+        UmockdevPreload::restartUnderPreload(argv);
+        return 1;
+    }
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window remembers the port in the settings store: keep the user's own
+    // store out of it.
+    QTemporaryDir config;
+    if (!config.isValid()) {
+        std::fprintf(stderr, "cannot create a temporary directory\n");
+        return 1;
+    }
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+
+    TimedApplication app(argc, argv);
+    setApplicationIdentity(app);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Reads and writes a 27-point curve through the main window against the device lab."));
+    parser.addHelpOption();
+    const QCommandLineOption repeatsOption(QStringLiteral("repeats"),
+                                           QStringLiteral("Read/write rounds (default 5)."),
+                                           QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption latencyOption(
+        QStringLiteral("latency"),
+        QStringLiteral("Mean modelled reply delay in us (default 1600)."), QStringLiteral("us"),
+        QString::number(UsbLatency::kDefaultMeanMicros));
+    const QCommandLineOption jitterOption(
+        QStringLiteral("jitter"), QStringLiteral("Reply delay jitter in us (default 250)."),
+        QStringLiteral("us"), QString::number(UsbLatency::kDefaultJitterMicros));
+    const QCommandLineOption modemOption(
+        QStringLiteral("modem-control"),
+        QStringLiteral("Keep the lab's modem-control ioctl emulation, which routes every read and "
+                       "write of the port through umockdev's ioctl thread."));
+    parser.addOptions({repeatsOption, latencyOption, jitterOption, modemOption});
+    parser.process(app);
+    const int repeats = std::max(1, parser.value(repeatsOption).toInt());
+    const int latency = std::max(1, parser.value(latencyOption).toInt());
+    const int jitter = std::max(0, parser.value(jitterOption).toInt());
+
+    DeviceLab lab;
+    if (!lab.isValid()) {
+        std::fprintf(stderr, "device lab: %s\n", qPrintable(lab.errorString()));
+        return 1;
+    }
+    // The transfer never touches the modem lines; their emulation would only
+    // add umockdev's per-call cost, which a real USB serial port does not have.
+    const bool modemControl = parser.isSet(modemOption);
+    lab.setFanModemControl(modemControl);
+    lab.fan().setLatencyMicros(latency, jitter);
+    lab.fan().setFlashEraseMicros(0);
+    lab.fan().setDutyPercent(50);
+    lab.fan().setCurve(CurveTransferBench::curve());
+
+    CurveTransferBench bench(lab, app);
+    QString error;
+    if (!bench.connectWindow(&error)) {
+        std::fprintf(stderr, "connect: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("fan on %s, modelled reply delay %d +- %d us, flash erase 0, modem-control "
+                "emulation %s\n",
+                qPrintable(lab.fanPortName()), latency, jitter, modemControl ? "on" : "off");
+
+    const double meanMs = latency / 1000.0;
+    QVector<double> reads, writes, totals;
+    for (int round = 1; round <= repeats; ++round) {
+        CurveTransferBench::Sample read, write;
+        if (!bench.readCurve(&read, &error) || !bench.writeCurve(&write, &error)) {
+            std::fprintf(stderr, "round %d: %s\n", round, qPrintable(error));
+            return 1;
+        }
+        const double readFloor = read.roundTrips * meanMs;
+        const double writeFloor = write.roundTrips * meanMs;
+        printSample("read", round, read, readFloor);
+        printSample("write", round, write, writeFloor);
+        reads.append(read.nanos / 1e6 / readFloor);
+        writes.append(write.nanos / 1e6 / writeFloor);
+        totals.append((read.nanos + write.nanos) / 1e6 / (readFloor + writeFloor));
+    }
+    std::printf("median read ratio %.3f, write ratio %.3f over %d rounds\n", median(reads),
+                median(writes), repeats);
+    std::printf("ratio %.3f\n", median(totals));
+    return 0;
+}
