@@ -353,7 +353,8 @@ void TestSerialPortSettingsLab::com1IsHiddenButOpens()
 {
     const QString com1 = QStringLiteral("COM1");
     // The emulated USB address and device number derive from the trailing
-    // digits, so a lab whose fan got ttyACM1 has no room for COM1.
+    // digits, so a lab whose fan got ttyACM1 (another lab holds ttyACM0) has
+    // no room for COM1: umockdev aborts on the second device at that path.
     if (lab->fanPortName() == QLatin1String("ttyACM1"))
         QSKIP("the lab's fan took the USB address a COM1 device would need");
     com1Model.setLatencyMicros(0);
