@@ -394,6 +394,10 @@ void TSVorlan::handle_error(QSerialPort::SerialPortError error)
         return;
     serialPort.close();
     pollTimer.stop();
+    // The reply awaited from the vanished device will not come either; left
+    // running, the timer would follow the quiet drop with a "not responding"
+    // notice half a second later.
+    replyTimer.stop();
     ui->stackedWidget->setCurrentIndex(P_Init);
 }
 
