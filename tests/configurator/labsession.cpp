@@ -1,0 +1,121 @@
+#include "labsession.h"
+
+#include "mainwindowfixture.h"
+
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QSerialPort>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+using namespace MainWindowView;
+
+LabSession::LabSession()
+{
+    QSettings().clear();
+    fan().setLatencyMicros(0, 0);
+    fan().setFlashEraseMicros(0);
+    fan().setDutyPercent(kDuty);
+}
+
+LabSession::~LabSession()
+{
+    m_watcher.reset();
+    m_window.reset();
+    takeQuitRequest();
+}
+
+bool LabSession::start(QString *why)
+{
+    if (!m_lab.isValid()) {
+        *why = m_lab.errorString();
+        return false;
+    }
+    m_window.reset(new TSVorlan);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.data())) {
+        *why = QStringLiteral("window not exposed");
+        return false;
+    }
+    m_watcher.reset(new ModalWatcher);
+    auto *ports = child<QComboBox>(m_window.data(), "portCombo");
+    if (!waitFor([&] { return ports->findText(m_lab.fanPortName()) >= 0; })) {
+        *why = QStringLiteral("port %1 not listed").arg(m_lab.fanPortName());
+        return false;
+    }
+    return true;
+}
+
+QSerialPort *LabSession::port() const
+{
+    return m_window->findChild<QSerialPort *>();
+}
+
+QString LabSession::temperatureText() const
+{
+    const QList<QLabel *> labels = m_window->statusBar()->findChildren<QLabel *>();
+    return labels.size() == 1 ? labels.constFirst()->text() : QString();
+}
+
+bool LabSession::pressConnect()
+{
+    auto *ports = child<QComboBox>(m_window.data(), "portCombo");
+    const int index = ports->findText(m_lab.fanPortName());
+    if (index < 0)
+        return false;
+    ports->setCurrentIndex(index);
+    auto *connectButton = child<QCommandLinkButton>(m_window.data(), "connectButton");
+    if (!connectButton->isEnabled())
+        return false;
+    connectButton->click();
+    return true;
+}
+
+bool LabSession::connectAndPoll()
+{
+    const int before = fan().receivedCommands().size();
+    if (!pressConnect())
+        return false;
+    // "I", then the first poll's three lines, all answered.
+    return waitCommands(before + 4) && waitFor([this] { return !temperatureText().isEmpty(); });
+}
+
+bool LabSession::openConfig()
+{
+    // A message of an earlier transfer must not pass for this one's.
+    m_window->statusBar()->clearMessage();
+    action(m_window.data(), "actionConfig")->trigger();
+    return waitStatus(QStringLiteral("Config read"));
+}
+
+bool LabSession::waitCommands(int count, int timeoutMs)
+{
+    return waitFor([&] { return fan().receivedCommands().size() >= count; }, timeoutMs);
+}
+
+bool LabSession::waitStatus(const QString &text, int timeoutMs)
+{
+    return waitFor([&] { return statusText(m_window.data()) == text; }, timeoutMs);
+}
+
+bool LabSession::waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+bool LabSession::takeQuitRequest()
+{
+    QEventLoop probe;
+    QTimer::singleShot(0, &probe, [&probe] { probe.exit(1); });
+    if (probe.exec() != -1)
+        return false;
+    // QCoreApplication::exec() clears the pending quit before and after it runs.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    return true;
+}

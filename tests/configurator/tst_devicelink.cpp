@@ -1,0 +1,456 @@
+#include "fanfault.h"
+#include "labsession.h"
+#include "mainwindowfixture.h"
+#include "vorlan2resources.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QtTest>
+
+using namespace MainWindowView;
+
+namespace {
+const QString kNotResponding = QStringLiteral("Vorlan2|The device is not responding");
+
+// 0.9·x² − 0.006·x³: 3000 rpm at most, 1056 rpm at the session's 40 % duty.
+const QVector<CurvePoint> kCurve = {{0, 0}, {100, 3000}};
+constexpr int kMaxSpeed = 3000;
+constexpr int kSpeedAt40 = 1056;
+// The emulator's board reads 34 °C and 11930 mV at 40 % duty.
+const QString kTemperatureAt40 = QStringLiteral("34℃, 12V");
+
+FanFault fault(const QString &spec)
+{
+    QString error;
+    const FanFault parsed = FanFault::parse(spec, &error);
+    if (!error.isEmpty())
+        qFatal("bad fault %s: %s", qPrintable(spec), qPrintable(error));
+    return parsed;
+}
+
+// A fault whose reply carries bytes chosen by the test.
+FanFault injected(FanFault::Kind kind, char command, const QByteArray &bytes)
+{
+    FanFault f = FanFault::make(kind, command);
+    f.bytes = bytes;
+    return f;
+}
+} // namespace
+
+// Connecting, identifying and polling the emulated fan through the window's
+// real serial port, and what the window does when the link goes wrong.
+class TestDeviceLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initVorlan2Resources(); }
+    void init()
+    {
+        session.reset(new LabSession);
+        session->fan().setCurve(kCurve);
+        QString why;
+        QVERIFY2(session->start(&why), qPrintable(why));
+    }
+    void cleanup() { session.reset(); }
+
+    void identify_data();
+    void identify();
+    void firstIdentificationMayTakeTwoSeconds();
+    void statusPollEveryTwoSeconds();
+    void statusReplies_data();
+    void statusReplies();
+    void malformedReplies_data();
+    void malformedReplies();
+    void replyTimeouts_data();
+    void replyTimeouts();
+    void reconnectDropsStaleBytes();
+    void unplug_data();
+    void unplug();
+    void connectionFailed();
+
+private:
+    TSVorlan *window() const { return session->window(); }
+    int lcd(const char *name) const { return child<QLCDNumber>(window(), name)->intValue(); }
+    int speedBar() const { return child<QProgressBar>(window(), "rpmProgress")->value(); }
+    // Ends the poll timer's run and starts a new one at once, as the View menu
+    // does, so that the next poll need not wait for the timer.
+    bool pollNow()
+    {
+        action(window(), "actionConfig")->trigger();
+        if (!session->waitStatus(QStringLiteral("Config read")))
+            return false;
+        const int before = session->fan().receivedCommands().size();
+        action(window(), "actionStatus")->trigger();
+        return session->waitCommands(before + 3) &&
+               session->fan().receivedCommands().mid(before) == QList<QByteArray>({"t", "R", "r"});
+    }
+
+    QScopedPointer<LabSession> session;
+};
+
+void TestDeviceLink::identify_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("upgrade"); // "D" sent, updater next
+    QTest::addColumn<bool>("quits");
+    QTest::addColumn<bool>("polls");
+    QTest::addColumn<bool>("factoryReset");
+
+    const QString tooOld =
+        QStringLiteral("Device Firmware|The device firmware 1.9Z is too old, this utility cannot "
+                       "work with it!<br>Please update the device firmware.<br>Launch the firware "
+                       "upgrade utility now?");
+    const QString offer =
+        QStringLiteral("Device Firmware|A firmware update is available. It is strongly "
+                       "recommended to apply the firmware update. Update the firmware now?");
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    QTest::newRow("1.9Z, declined") << "1.9Z" << no << tooOld << false << true << false << false;
+    QTest::newRow("1.9Z, upgrade") << "1.9Z" << yes << tooOld << true << true << false << false;
+    QTest::newRow("2.0Z") << "2.0Z" << 0 << "" << false << false << true << false;
+    QTest::newRow("3.0Z") << "3.0Z" << 0 << "" << false << false << true << false;
+    QTest::newRow("3.1Z, declined") << "3.1Z" << no << offer << false << false << true << false;
+    QTest::newRow("3.1Z, upgrade") << "3.1Z" << yes << offer << true << true << false << false;
+    QTest::newRow("3.2Z") << "3.2Z" << 0 << "" << false << false << true << true;
+    QTest::newRow("9.0Z") << "9.0Z" << 0 << "" << false << false << true << true;
+    QTest::newRow("2.0 without Z") << "2.0" << 0 << "" << false << false << true << false;
+    QTest::newRow("1.0 without Z") << "1.0" << 0 << "" << false << false << true << false;
+    QTest::newRow("no version") << "" << 0 << "" << false << false << true << false;
+}
+
+void TestDeviceLink::identify()
+{
+    QFETCH(QString, version);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(bool, upgrade);
+    QFETCH(bool, quits);
+    QFETCH(bool, polls);
+    QFETCH(bool, factoryReset);
+
+    session->fan().setFirmwareVersion(version);
+    if (answer)
+        session->watcher().queueButton(answer);
+    QVERIFY(session->pressConnect());
+
+    if (polls) {
+        QVERIFY(session->waitCommands(4));
+        QCOMPARE(session->fan().receivedCommands().mid(0, 4),
+                 QList<QByteArray>({"I", "t", "R", "r"}));
+        QTRY_COMPARE(session->temperatureText(), kTemperatureAt40);
+        QCOMPARE(lcd("maxRPMIndicator"), kMaxSpeed);
+        QCOMPARE(lcd("currentRPMIndicator"), kSpeedAt40);
+        QVERIFY(session->port()->isOpen());
+    } else if (upgrade) {
+        QVERIFY(session->waitFor([&] { return session->fan().receivedCommands().contains("D"); }));
+    } else {
+        QVERIFY(session->watcher().waitShown(1));
+        // Long enough for a poll or a reply time-out, had either been started.
+        QTest::qWait(700);
+        QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>{"I"});
+    }
+
+    QCOMPARE(child<QLabel>(window(), "devinfoLabel")->text(),
+             QString::fromLatin1(session->fan().identification()));
+    QCOMPARE(session->watcher().shown(),
+             question.isEmpty() ? QStringList() : QStringList{question});
+    QCOMPARE(session->fan().receivedCommands().first(), QByteArray("I"));
+    QCOMPARE(session->fan().receivedCommands().contains("D"), upgrade);
+    QCOMPARE(window()->nextMode, upgrade ? 2 : 0);
+    QCOMPARE(LabSession::takeQuitRequest(), quits);
+    QCOMPARE(action(window(), "actionFactory_Reset")->isVisible(), factoryReset);
+    // After "D" the device leaves the bus and takes the link down with it.
+    if (!upgrade)
+        QCOMPARE(page(window()), int(TSVorlan::P_Status));
+}
+
+void TestDeviceLink::firstIdentificationMayTakeTwoSeconds()
+{
+    session->fan().injectFault(fault(QStringLiteral("late:I=1200000")));
+    QVERIFY(session->connectAndPoll());
+    QCOMPARE(session->fan().receivedCommands().mid(0, 4), QList<QByteArray>({"I", "t", "R", "r"}));
+    QVERIFY(session->watcher().shown().isEmpty());
+    QVERIFY(session->port()->isOpen());
+}
+
+void TestDeviceLink::statusPollEveryTwoSeconds()
+{
+    QVERIFY(session->connectAndPoll());
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(session->temperatureText(), kTemperatureAt40);
+    QCOMPARE(lcd("maxRPMIndicator"), kMaxSpeed);
+    QCOMPARE(lcd("currentRPMIndicator"), kSpeedAt40);
+    QCOMPARE(speedBar(), 35); // 1056 of 3000
+
+    // 0.9·80² − 0.006·80³ = 2688 rpm, 90 % of the maximum.
+    session->fan().setDutyPercent(80);
+    QVERIFY(session->waitCommands(7, 4000));
+    const qint64 interval = clock.elapsed();
+    QVERIFY2(interval >= 1700 && interval <= 3000, qPrintable(QString::number(interval)));
+    QCOMPARE(session->fan().receivedCommands(),
+             QList<QByteArray>({"I", "t", "R", "r", "t", "R", "r"}));
+    QTRY_COMPARE(lcd("currentRPMIndicator"), 2688);
+    QCOMPARE(speedBar(), 90);
+    QCOMPARE(lcd("maxRPMIndicator"), kMaxSpeed);
+    QVERIFY(session->temperatureText() != kTemperatureAt40);
+    QVERIFY(session->watcher().shown().isEmpty());
+}
+
+void TestDeviceLink::statusReplies_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("temperature");
+    QTest::addColumn<int>("maxSpeed");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("bar");
+
+    // The poll under test runs at 80 % duty: 37 °C, 11810 mV, 2688 rpm.
+    const QString real = QStringLiteral("37℃, 12V");
+    // Extra lines ahead of the "R" reply, after the real "t" reply.
+    const int extra = FanFault::Garbage;
+    QTest::newRow("25,12000") << extra << "R" << QByteArray("t25,12000\n") << "25℃, 12V"
+                              << kMaxSpeed << 2688 << 90;
+    QTest::newRow("25,3300") << extra << "R" << QByteArray("t25,3300\n") << "25℃, 3.3V" << kMaxSpeed
+                             << 2688 << 90;
+    QTest::newRow("25,12345") << extra << "R" << QByteArray("t25,12345\n") << "25℃, 12V"
+                              << kMaxSpeed << 2688 << 90;
+    QTest::newRow("empty parts dropped")
+        << extra << "R" << QByteArray("t,7,,5000,\n") << "7℃, 5V" << kMaxSpeed << 2688 << 90;
+    QTest::newRow("25 alone") << extra << "R" << QByteArray("t25\n") << real << kMaxSpeed << 2688
+                              << 90;
+    QTest::newRow("three parts") << extra << "R" << QByteArray("t25,12000,1\n") << real << kMaxSpeed
+                                 << 2688 << 90;
+    // The "r" reply's letter replaced by whole lines of the test's own; the
+    // bar then keeps the value that the "R" reply gave it with the old speed.
+    const int letter = FanFault::WrongLetter;
+    QTest::newRow("maximum 0") << letter << "r" << QByteArray("R0\nr") << real << 0 << 2688 << 0;
+    QTest::newRow("current above maximum")
+        << letter << "r" << QByteArray("r9999\nX") << real << kMaxSpeed << 9999 << 35;
+    QTest::newRow("current at maximum")
+        << letter << "r" << QByteArray("r3000\nX") << real << kMaxSpeed << 3000 << 100;
+}
+
+void TestDeviceLink::statusReplies()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, command);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, temperature);
+    QFETCH(int, maxSpeed);
+    QFETCH(int, speed);
+    QFETCH(int, bar);
+
+    QVERIFY(session->connectAndPoll());
+    QTRY_COMPARE(speedBar(), 35);
+    session->fan().setDutyPercent(80);
+    session->fan().injectFault(injected(FanFault::Kind(kind), command.at(0).toLatin1(), bytes));
+    QVERIFY(pollNow());
+    // The speed is the poll's last line.
+    QTRY_COMPARE(lcd("currentRPMIndicator"), speed);
+    QCOMPARE(lcd("maxRPMIndicator"), maxSpeed);
+    QCOMPARE(session->temperatureText(), temperature);
+    QCOMPARE(speedBar(), bar);
+    QVERIFY(session->watcher().shown().isEmpty());
+}
+
+void TestDeviceLink::malformedReplies_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QByteArray>("junk"); // bytes of a garbage fault
+    QTest::addColumn<QString>("labelEnd");
+    QTest::addColumn<int>("maxSpeed");
+
+    QTest::newRow("identification in pieces") << "split:I" << QByteArray() << "" << kMaxSpeed;
+    QTest::newRow("empty lines before identification")
+        << "emptylines:I=3" << QByteArray() << "" << kMaxSpeed;
+    QTest::newRow("noise and unknown letters before identification")
+        << "garbage:I" << QByteArray("\xa5\x5a\x00\xff~\nZzz\nx\n?1\n", 15) << "" << kMaxSpeed;
+    // The carriage return stays part of the line; the version is still found.
+    QTest::newRow("CR before LF of identification")
+        << "crlf:I" << QByteArray() << "\r" << kMaxSpeed;
+    QTest::newRow("temperature in pieces") << "split:t=5" << QByteArray() << "" << kMaxSpeed;
+    QTest::newRow("empty lines in a poll") << "emptylines:R" << QByteArray() << "" << kMaxSpeed;
+    QTest::newRow("unknown letter in a poll")
+        << "garbage:r" << QByteArray("Q77\n") << "" << kMaxSpeed;
+    // An unterminated run beyond 4 KiB is dropped with the line it runs into:
+    // the "R" reply is lost, the lines after it are not.
+    QTest::newRow("overlong run before a reply") << "garbage:R" << QByteArray(5000, 'x') << "" << 0;
+}
+
+void TestDeviceLink::malformedReplies()
+{
+    QFETCH(QString, spec);
+    QFETCH(QByteArray, junk);
+    QFETCH(QString, labelEnd);
+    QFETCH(int, maxSpeed);
+
+    FanFault f = fault(spec);
+    if (!junk.isEmpty())
+        f.bytes = junk;
+    session->fan().injectFault(f);
+    QVERIFY(session->connectAndPoll());
+    QTRY_COMPARE(lcd("currentRPMIndicator"), kSpeedAt40);
+    QCOMPARE(session->temperatureText(), kTemperatureAt40);
+    QCOMPARE(lcd("maxRPMIndicator"), maxSpeed);
+    QCOMPARE(child<QLabel>(window(), "devinfoLabel")->text(),
+             QString::fromLatin1(session->fan().identification()) + labelEnd);
+    QVERIFY(action(window(), "actionFactory_Reset")->isVisible()); // 3.2Z recognised
+    // Past the reply time-out: every awaited reply has been taken as one.
+    QTest::qWait(600);
+    QVERIFY(session->watcher().shown().isEmpty());
+    QVERIFY(session->port()->isOpen());
+    QCOMPARE(page(window()), int(TSVorlan::P_Status));
+    QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>({"I", "t", "R", "r"}));
+}
+
+void TestDeviceLink::replyTimeouts_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<int>("connects"); // each of them ends in the time-out
+    QTest::addColumn<int>("minMs");
+    QTest::addColumn<int>("holdMs"); // how long the user leaves the warning up
+
+    QTest::newRow("identify, first connection") << QStringList{"noreply:I"} << 1 << 1900 << 0;
+    // The warning stays up over a poll tick: the tick finds the port closed.
+    QTest::newRow("poll") << QStringList{"noreply:t"} << 1 << 450 << 2600;
+    QTest::newRow("poll, late") << QStringList{"late:t"} << 1 << 450 << 0;
+    QTest::newRow("poll, other letter") << QStringList{"letter:t"} << 1 << 450 << 0;
+    // After an accepted identification a reconnection waits 500 ms only; a
+    // third connection to the device, answering again, is taken up as usual.
+    QTest::newRow("identify, reconnection")
+        << QStringList{"noreply:t", "late:I@1"} << 2 << 450 << 0;
+}
+
+void TestDeviceLink::replyTimeouts()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(int, connects);
+    QFETCH(int, minMs);
+    QFETCH(int, holdMs);
+
+    for (const QString &spec : faults)
+        session->fan().injectFault(fault(spec));
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    bool linkDownFirst = false;
+    for (int i = 0; i < connects; ++i) {
+        session->watcher().queue([&, holdMs](QWidget *w) {
+            shownAfter = clock.elapsed();
+            // The link is already down when the warning comes up.
+            linkDownFirst = !session->port()->isOpen() && page(window()) == TSVorlan::P_Init;
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QTimer::singleShot(holdMs, box, [box] { box->defaultButton()->click(); });
+        });
+        shownAfter = -1;
+        clock.start();
+        QVERIFY(session->pressConnect());
+        QVERIFY(session->watcher().waitShown(i + 1, 4000));
+        QVERIFY(linkDownFirst);
+        QVERIFY2(shownAfter >= minMs && shownAfter < minMs + 2500,
+                 qPrintable(QString::number(shownAfter)));
+        QVERIFY(session->waitFor([] { return !QApplication::activeModalWidget(); }, holdMs + 3000));
+    }
+    QTest::qWait(300);
+    QStringList expected;
+    for (int i = 0; i < connects; ++i)
+        expected << kNotResponding;
+    QCOMPARE(session->watcher().shown(), expected);
+    QCOMPARE(page(window()), int(TSVorlan::P_Init));
+    QVERIFY(!session->port()->isOpen());
+    QVERIFY(!child<QMenu>(window(), "menuView")->isEnabled());
+    // No poll went out to the silent device, not even while the warning was up.
+    QVERIFY(session->fan().receivedCommands().count("t") <= 1);
+
+    if (connects < 2)
+        return;
+    session->fan().clearFaults();
+    session->fan().clearReceived();
+    QVERIFY(session->connectAndPoll());
+    QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>({"I", "t", "R", "r"}));
+    QCOMPARE(page(window()), int(TSVorlan::P_Status));
+    QCOMPARE(session->watcher().shown().size(), connects);
+}
+
+void TestDeviceLink::reconnectDropsStaleBytes()
+{
+    QVERIFY(session->connectAndPoll());
+    // The next poll's "t" reply comes in pieces 400 ms apart: the link is
+    // dropped at 500 ms with the start of the line received and no line feed.
+    FanFault slow = FanFault::make(FanFault::SplitReply, 't');
+    slow.micros = 400000;
+    session->fan().injectFault(slow);
+    QVERIFY(pollNow());
+    QVERIFY(session->watcher().waitShown(1));
+    QTRY_COMPARE(page(window()), int(TSVorlan::P_Init));
+
+    // The identification of the next link is not glued onto that fragment.
+    session->fan().clearReceived();
+    QVERIFY(session->connectAndPoll());
+    QTRY_COMPARE(child<QLabel>(window(), "devinfoLabel")->text(),
+                 QString::fromLatin1(session->fan().identification()));
+    QTest::qWait(600);
+    QCOMPARE(session->watcher().shown(), QStringList{kNotResponding});
+    QVERIFY(session->port()->isOpen());
+    QCOMPARE(page(window()), int(TSVorlan::P_Status));
+}
+
+void TestDeviceLink::unplug_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<int>("waitMs"); // beyond the reply time-out then running
+
+    QTest::newRow("identify") << "unplug:I" << 2500;
+    QTest::newRow("poll") << "unplug:t" << 900;
+}
+
+void TestDeviceLink::unplug()
+{
+    QFETCH(QString, spec);
+    QFETCH(int, waitMs);
+
+    session->fan().injectFault(fault(spec));
+    QVERIFY(session->pressConnect());
+    QTRY_VERIFY(!session->port()->isOpen());
+    QCOMPARE(page(window()), int(TSVorlan::P_Init));
+    // Quietly: no warning, not even once the reply time-out has passed.
+    QTest::qWait(waitMs);
+    QVERIFY2(session->watcher().shown().isEmpty(),
+             qPrintable(session->watcher().shown().join('\n')));
+    QCOMPARE(page(window()), int(TSVorlan::P_Init));
+    QVERIFY(!session->lab().isFanPlugged());
+
+    // Plugged in again, the fan is found and connects.
+    QVERIFY(session->lab().plugFan());
+    session->fan().clearReceived();
+    child<QToolButton>(window(), "rescanTool")->click();
+    QVERIFY(session->connectAndPoll());
+    QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>({"I", "t", "R", "r"}));
+}
+
+void TestDeviceLink::connectionFailed()
+{
+    // The list still names the port, but the device has gone.
+    session->lab().unplugFan();
+    QVERIFY(session->pressConnect());
+    QCOMPARE(statusText(window()), QStringLiteral("Connection failed"));
+    QCOMPARE(page(window()), int(TSVorlan::P_Init));
+    QVERIFY(!session->port()->isOpen());
+    QVERIFY(session->watcher().shown().isEmpty());
+}
+
+QTEST_MAIN(TestDeviceLink)
+#include "tst_devicelink.moc"

@@ -1,0 +1,592 @@
+#include "fanfault.h"
+#include "labsession.h"
+#include "mainwindowfixture.h"
+#include "splinecurve.h"
+#include "vorlan2resources.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QtTest>
+
+using namespace MainWindowView;
+
+namespace {
+const QString kNotResponding = QStringLiteral("Vorlan2|The device is not responding");
+const QString kInvalidRecord =
+    QStringLiteral("Read Config|Device does not respond - invalid data received");
+const QString kReadBusy = QStringLiteral("Read Config|The device is busy. Please wait");
+const QString kWriteBusy = QStringLiteral("Write Config|The device is busy. Please wait");
+const QString kResetQuestion =
+    QStringLiteral("Factory Reset|Perform a factory reset?\nThis will erase all the device "
+                   "configuration and restore the factory defaults.");
+
+// Ten points, so that record indexes reach "09" and the end of the read is "k0a".
+const QVector<CurvePoint> kStoredCurve = {{0, 400},   {10, 900},  {20, 1500}, {30, 2100},
+                                          {40, 2600}, {50, 3000}, {60, 3300}, {70, 3500},
+                                          {85, 3800}, {100, 4000}};
+const QVector<CurvePoint> kFactoryCurve = {{10, 1274}, {13, 1380}, {25, 1720}, {50, 6000}};
+
+QVector<CurvePoint> curveOf(int count)
+{
+    QVector<CurvePoint> points;
+    for (int i = 0; i < count; ++i)
+        points.append({i * 100 / (count - 1), 300 + 17 * i * i});
+    return points;
+}
+
+FanFault fault(const QString &spec, const QByteArray &bytes = QByteArray())
+{
+    QString error;
+    FanFault parsed = FanFault::parse(spec, &error);
+    if (!error.isEmpty())
+        qFatal("bad fault %s: %s", qPrintable(spec), qPrintable(error));
+    if (!bytes.isEmpty())
+        parsed.bytes = bytes;
+    return parsed;
+}
+
+QByteArray indexText(int index)
+{
+    return QByteArray::number(index, 16).rightJustified(2, '0');
+}
+
+// The records as the wire carries them, formatted here on their own: six
+// decimals, and no sign on a value that rounds to zero.
+QList<QByteArray> wireRecords(const QVector<CurvePoint> &sorted)
+{
+    bool ok = false;
+    const QVector<SplineCoefficients> spline = computeSpline(sorted, &ok);
+    QList<QByteArray> records;
+    for (int i = 0; ok && i < spline.size(); ++i) {
+        QByteArray record = 'K' + indexText(i) + ';' + QByteArray::number(sorted.at(i).duty);
+        const SplineCoefficients &c = spline.at(i);
+        for (double value : {c.c0, c.c1, c.c2, c.c3}) {
+            QByteArray text = QString::asprintf("%.6f", value).toLatin1();
+            if (text == "-0.000000")
+                text = "0.000000";
+            record += ';' + text;
+        }
+        records << record;
+    }
+    return records;
+}
+
+QVector<CurvePoint> sortedByDuty(QVector<CurvePoint> points)
+{
+    std::sort(points.begin(), points.end(),
+              [](const CurvePoint &a, const CurvePoint &b) { return a.duty < b.duty; });
+    return points;
+}
+} // namespace
+
+// Reading, writing and resetting the emulated fan's curve from the main
+// window, and the transfers' refusals, time-outs and bad replies.
+class TestTransfers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initVorlan2Resources(); }
+    void init()
+    {
+        session.reset(new LabSession);
+        session->fan().setCurve(kStoredCurve);
+        QString why;
+        QVERIFY2(session->start(&why), qPrintable(why));
+    }
+    void cleanup() { session.reset(); }
+
+    void readCurve_data();
+    void readCurve();
+    void writeCurve_data();
+    void writeCurve();
+    void writeKeepsItsCurve();
+    void busyRefusals_data();
+    void busyRefusals();
+    void factoryReset_data();
+    void factoryReset();
+    void badRecords_data();
+    void badRecords();
+    void replyTimeouts_data();
+    void replyTimeouts();
+    void unplug_data();
+    void unplug();
+
+private:
+    TSVorlan *window() const { return session->window(); }
+    QCheckBox *check(const char *name) const { return child<QCheckBox>(window(), name); }
+    QAbstractButton *button(const char *name) const
+    {
+        return child<QAbstractButton>(window(), name);
+    }
+    // Connected, on the configuration page, with the stored curve read.
+    bool openConfigPage()
+    {
+        return session->connectAndPoll() && session->openConfig() &&
+               tablePoints(window()) == kStoredCurve;
+    }
+    // Answers the next notice, checking that it closes itself after 5 s.
+    void expectNotice(bool *autoClosing)
+    {
+        session->watcher().queue([autoClosing](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            *autoClosing = w->inherits("QAutoCloseMessageBox") && box->defaultButton() &&
+                           box->defaultButton()->text().endsWith(QLatin1String(" (5)"));
+            if (box && box->defaultButton())
+                box->defaultButton()->click();
+        });
+    }
+    void start(const QString &what)
+    {
+        window()->statusBar()->clearMessage();
+        if (what == QLatin1String("config"))
+            action(window(), "actionConfig")->trigger();
+        else if (what == QLatin1String("read"))
+            button("cfgReadButton")->click();
+        else if (what == QLatin1String("write"))
+            button("cfgWriteButton")->click();
+        else if (what == QLatin1String("reset"))
+            action(window(), "actionFactory_Reset")->trigger();
+        else
+            QFAIL(qPrintable(what));
+    }
+    int commandsStartingWith(char letter) const
+    {
+        int count = 0;
+        for (const QByteArray &command : session->fan().receivedCommands())
+            count += command.startsWith(letter) ? 1 : 0;
+        return count;
+    }
+
+    QScopedPointer<LabSession> session;
+};
+
+void TestTransfers::readCurve_data()
+{
+    QTest::addColumn<QVector<CurvePoint>>("stored");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QVector<CurvePoint>>("table");
+
+    const QVector<CurvePoint> full = curveOf(27);
+    QTest::newRow("27 points, both flags") << full << 3 << full;
+    QTest::newRow("2 points, reverse polarity") << QVector<CurvePoint>{{5, 700}, {95, 2500}} << 1
+                                                << QVector<CurvePoint>{{5, 700}, {95, 2500}};
+    QTest::newRow("factory curve, manual override") << kFactoryCurve << 2 << kFactoryCurve;
+    // The table refuses the speed; the row stays at 0 %, 0 rpm and the read goes on.
+    QTest::newRow("speed above 100000 rpm")
+        << QVector<CurvePoint>{{10, 1000}, {50, 200000}, {90, 3000}} << 0
+        << QVector<CurvePoint>{{10, 1000}, {0, 0}, {90, 3000}};
+}
+
+void TestTransfers::readCurve()
+{
+    QFETCH(QVector<CurvePoint>, stored);
+    QFETCH(int, flags);
+    QFETCH(QVector<CurvePoint>, table);
+
+    session->fan().setCurve(stored);
+    session->fan().setFlags(flags);
+    // What the user had in the table is replaced by the device's curve.
+    enterPoints(window(), {{1, 11}, {2, 22}, {3, 33}, {4, 44}});
+    check("cfgPolCheck")->setChecked(!(flags & 1));
+    check("cfgManualCheck")->setChecked(!(flags & 2));
+    QVERIFY(session->connectAndPoll());
+    session->fan().clearReceived();
+
+    QVERIFY(session->openConfig());
+    QCOMPARE(page(window()), int(TSVorlan::P_Config));
+    QCOMPARE(tablePoints(window()), table);
+    QCOMPARE(check("cfgPolCheck")->isChecked(), bool(flags & 1));
+    QCOMPARE(check("cfgManualCheck")->isChecked(), bool(flags & 2));
+    QList<QByteArray> expected{"L"};
+    for (int i = 0; i <= stored.size(); ++i)
+        expected << 'k' + indexText(i);
+    QCOMPARE(session->fan().receivedCommands(), expected);
+
+    // The read button reads again; the status poll stays off on this page.
+    session->fan().setCurve(kFactoryCurve);
+    session->fan().clearReceived();
+    start(QStringLiteral("read"));
+    QVERIFY(session->waitStatus(QStringLiteral("Config read")));
+    QCOMPARE(tablePoints(window()), kFactoryCurve);
+    QCOMPARE(session->fan().receivedCommands(),
+             QList<QByteArray>({"L", "k00", "k01", "k02", "k03", "k04"}));
+    QVERIFY(session->watcher().shown().isEmpty());
+}
+
+void TestTransfers::writeCurve_data()
+{
+    QTest::addColumn<QVector<CurvePoint>>("points"); // in table order
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QList<QByteArray>>("records");
+
+    const QList<QByteArray> twoPoints = {"K00;0;0.000000;0.000000;0.900000;-0.006000",
+                                         "K01;100;3000.000000;0.000000;-0.900000;0.000000"};
+    QTest::newRow("2 points") << QVector<CurvePoint>{{0, 0}, {100, 3000}} << 0 << twoPoints;
+    QTest::newRow("2 points, table order reversed, both flags")
+        << QVector<CurvePoint>{{100, 3000}, {0, 0}} << 3 << twoPoints;
+    // The spline's zeros come out as -0.0 here; the wire shows them unsigned.
+    QTest::newRow("constant curve")
+        << QVector<CurvePoint>{{0, 1000}, {100, 1000}} << 1
+        << QList<QByteArray>{"K00;0;1000.000000;0.000000;0.000000;0.000000",
+                             "K01;100;1000.000000;0.000000;0.000000;0.000000"};
+    const QVector<CurvePoint> full = curveOf(27);
+    QVector<CurvePoint> shuffled = full;
+    std::reverse(shuffled.begin() + 5, shuffled.end() - 3);
+    QTest::newRow("27 points, shuffled") << shuffled << 2 << wireRecords(full);
+}
+
+void TestTransfers::writeCurve()
+{
+    QFETCH(QVector<CurvePoint>, points);
+    QFETCH(int, flags);
+    QFETCH(QList<QByteArray>, records);
+
+    QVERIFY(openConfigPage());
+    enterPoints(window(), points);
+    check("cfgPolCheck")->setChecked(flags & 1);
+    check("cfgManualCheck")->setChecked(flags & 2);
+    session->fan().clearReceived();
+
+    start(QStringLiteral("write"));
+    QVERIFY(session->waitStatus(QStringLiteral("Config written")));
+    QByteArray expected = "L" + QByteArray::number(flags) + "\nW\n";
+    for (const QByteArray &record : records)
+        expected += record + '\n';
+    expected += "A\n";
+    QCOMPARE(session->fan().receivedBytes(), expected);
+    QVERIFY(!expected.contains("-0.000000"));
+
+    // The device holds exactly what was sent.
+    QList<QByteArray> stored;
+    for (const FanRecord &record : session->fan().storedRecords())
+        stored << 'K' + record.text;
+    QCOMPARE(stored, records);
+    QCOMPARE(session->fan().flags(), flags);
+    QCOMPARE(tablePoints(window()), points); // the table keeps its own order
+    QVERIFY(session->watcher().shown().isEmpty());
+
+    // Read back, the table holds the points sorted by duty.
+    start(QStringLiteral("read"));
+    QVERIFY(session->waitStatus(QStringLiteral("Config read")));
+    QCOMPARE(tablePoints(window()), sortedByDuty(points));
+    QCOMPARE(check("cfgPolCheck")->isChecked(), bool(flags & 1));
+    QCOMPARE(check("cfgManualCheck")->isChecked(), bool(flags & 2));
+}
+
+void TestTransfers::writeKeepsItsCurve()
+{
+    const QVector<CurvePoint> first = curveOf(6);
+    const QVector<CurvePoint> second = {{0, 100}, {50, 200}, {100, 300}};
+    QVERIFY(openConfigPage());
+    // A slow erase holds the write at "W" (its reply may take up to 10 s).
+    session->fan().setFlashEraseMicros(800000);
+    enterPoints(window(), first);
+    session->fan().clearReceived();
+    start(QStringLiteral("write"));
+    QVERIFY(session->waitCommands(2));
+    QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>({"L0", "W"}));
+
+    // Meanwhile the user edits the table, previews it and asks for another write.
+    enterPoints(window(), second);
+    button("previewButton")->click();
+    bool autoClosing = false;
+    expectNotice(&autoClosing);
+    button("cfgWriteButton")->click();
+    QCOMPARE(session->watcher().shown(), QStringList{kWriteBusy});
+    QVERIFY(autoClosing);
+
+    QVERIFY(session->waitStatus(QStringLiteral("Config written"), 5000));
+    QByteArray expected = "L0\nW\n";
+    for (const QByteArray &record : wireRecords(first))
+        expected += record + '\n';
+    expected += "A\n";
+    QCOMPARE(session->fan().receivedBytes(), expected);
+    QCOMPARE(session->fan().storedRecords().size(), first.size());
+    QCOMPARE(session->watcher().shown(), QStringList{kWriteBusy});
+}
+
+void TestTransfers::busyRefusals_data()
+{
+    QTest::addColumn<QString>("hold"); // a fault that keeps the transfer going
+    QTest::addColumn<QString>("transfer");
+    QTest::addColumn<int>("sent"); // commands out when the slow reply is awaited
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("done");
+
+    QTest::newRow("read while reading") << "late:k@2=300000"
+                                        << "read" << 4 << "read" << kReadBusy << "Config read";
+    QTest::newRow("write while reading") << "late:k@2=300000"
+                                         << "read" << 4 << "write" << kWriteBusy << "Config read";
+    QTest::newRow("read while writing") << "late:W=400000"
+                                        << "write" << 2 << "read" << kReadBusy << "Config written";
+    QTest::newRow("write while writing")
+        << "late:K@1=300000"
+        << "write" << 4 << "write" << kWriteBusy << "Config written";
+}
+
+void TestTransfers::busyRefusals()
+{
+    QFETCH(QString, hold);
+    QFETCH(QString, transfer);
+    QFETCH(int, sent);
+    QFETCH(QString, request);
+    QFETCH(QString, refusal);
+    QFETCH(QString, done);
+
+    QVERIFY(openConfigPage());
+    session->fan().injectFault(fault(hold));
+    session->fan().clearReceived();
+    start(transfer);
+    // Held at the slow reply.
+    QVERIFY(session->waitCommands(sent));
+    const QList<QByteArray> before = session->fan().receivedCommands();
+    QCOMPARE(before.size(), sent);
+    bool autoClosing = false;
+    expectNotice(&autoClosing);
+    start(request);
+    QCOMPARE(session->watcher().shown(), QStringList{refusal});
+    QVERIFY(autoClosing);
+    // Nothing was sent for the refused request.
+    QVERIFY(session->fan().receivedCommands().mid(0, before.size()) == before);
+
+    QVERIFY(session->waitStatus(done));
+    QCOMPARE(commandsStartingWith('L'), 1);
+    QCOMPARE(tablePoints(window()), kStoredCurve);
+    QCOMPARE(session->fan().storedRecords().size(), kStoredCurve.size());
+    QCOMPARE(session->watcher().shown(), QStringList{refusal});
+}
+
+void TestTransfers::factoryReset_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<bool>("performed");
+
+    QTest::newRow("confirmed") << int(QMessageBox::Yes) << "" << true;
+    QTest::newRow("declined") << int(QMessageBox::No) << "" << false;
+    // Not the confirmation: the reset is not reported and nothing is read.
+    QTest::newRow("reply with CR") << int(QMessageBox::Yes) << "crlf:E" << false;
+}
+
+void TestTransfers::factoryReset()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, spec);
+    QFETCH(bool, performed);
+
+    session->fan().setFlags(3);
+    QVERIFY(openConfigPage());
+    QVERIFY(check("cfgPolCheck")->isChecked() && check("cfgManualCheck")->isChecked());
+    QVERIFY(action(window(), "actionFactory_Reset")->isVisible());
+    // The erase takes longer than an ordinary reply may.
+    session->fan().setFlashEraseMicros(800000);
+    if (!spec.isEmpty())
+        session->fan().injectFault(fault(spec));
+    session->fan().clearReceived();
+    session->watcher().queueButton(answer);
+    start(QStringLiteral("reset"));
+    // The device takes 800 ms to answer.
+    QSignalSpy messages(window()->statusBar(), &QStatusBar::messageChanged);
+    QCOMPARE(session->watcher().shown(), QStringList{kResetQuestion});
+    if (answer == QMessageBox::No) {
+        QTest::qWait(300);
+        QVERIFY(session->fan().receivedCommands().isEmpty());
+        QCOMPARE(session->fan().storedRecords().size(), kStoredCurve.size());
+    } else if (performed) {
+        QVERIFY(session->waitStatus(QStringLiteral("Config read"), 5000));
+        QVERIFY(messages.size() >= 2);
+        QCOMPARE(messages.at(0).at(0).toString(),
+                 QStringLiteral("Factory reset has been performed."));
+        QCOMPARE(tablePoints(window()), kFactoryCurve);
+        QVERIFY(!check("cfgPolCheck")->isChecked() && !check("cfgManualCheck")->isChecked());
+        QCOMPARE(session->fan().receivedCommands().mid(0, 2), QList<QByteArray>({"E7305", "L"}));
+    } else {
+        QVERIFY(session->waitCommands(1));
+        QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>{"E7305"});
+        QTest::qWait(1200); // past the erase and an ordinary reply time-out
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(tablePoints(window()), kStoredCurve);
+        // The window still waits for the reset: a read is refused.
+        bool autoClosing = false;
+        expectNotice(&autoClosing);
+        button("cfgReadButton")->click();
+        QVERIFY(autoClosing);
+        QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>{"E7305"});
+        QCOMPARE(session->watcher().shown(), (QStringList{kResetQuestion, kReadBusy}));
+    }
+    QVERIFY(session->port()->isOpen());
+    if (performed || answer == QMessageBox::No)
+        QCOMPARE(session->watcher().shown(), QStringList{kResetQuestion});
+}
+
+void TestTransfers::badRecords_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QByteArray>("bytes"); // for a "letter" fault: replaces the reply's letter
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<bool>("invalid");
+
+    QTest::newRow("5 fields") << "badrecord:k@2" << QByteArray() << 2 << true;
+    QTest::newRow("7 fields") << "letter:k@2" << QByteArray("k02;20;1500.0;1;2;3;4\nX") << 2
+                              << true;
+    QTest::newRow("wrong index") << "wrongindex:k@1" << QByteArray() << 1 << true;
+    // Not hexadecimal: must not pass for the index 0 that was asked for.
+    QTest::newRow("index not hexadecimal")
+        << "letter:k" << QByteArray("kzz;0;400.000000;0;0;0\nX") << 0 << true;
+    QTest::newRow("k alone ends the read") << "letter:k@3" << QByteArray("k\nX") << 3 << false;
+    QTest::newRow("kx ends the read") << "letter:k@3" << QByteArray("kx\nX") << 3 << false;
+    QTest::newRow("record in pieces") << "split:k@4" << QByteArray() << 10 << false;
+    QTest::newRow("empty lines before a record") << "emptylines:k@4" << QByteArray() << 10 << false;
+    QTest::newRow("CR before LF of a record") << "crlf:k@4" << QByteArray() << 10 << false;
+    QTest::newRow("unknown letters before a record")
+        << "garbage:k@4" << QByteArray("Y1\nq\n\xa5\n") << 10 << false;
+}
+
+void TestTransfers::badRecords()
+{
+    QFETCH(QString, spec);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, kept);
+    QFETCH(bool, invalid);
+
+    QVERIFY(openConfigPage());
+    session->fan().injectFault(fault(spec, bytes));
+    session->fan().clearReceived();
+    start(QStringLiteral("read"));
+    if (invalid) {
+        QVERIFY(session->watcher().waitShown(1));
+        QCOMPARE(session->watcher().shown(), QStringList{kInvalidRecord});
+        QVERIFY(!button("cfgWriteButton")->isEnabled());
+        // No further record is asked for, and the read is not over.
+        QTest::qWait(300);
+        QCOMPARE(session->fan().receivedCommands().constLast(), 'k' + indexText(kept));
+        QVERIFY(statusText(window()) != QLatin1String("Config read"));
+        QCOMPARE(tablePoints(window()), kStoredCurve.mid(0, kept));
+        bool autoClosing = false;
+        expectNotice(&autoClosing);
+        button("cfgReadButton")->click();
+        QCOMPARE(session->watcher().shown(), (QStringList{kInvalidRecord, kReadBusy}));
+        QVERIFY(session->port()->isOpen());
+    } else {
+        QVERIFY(session->waitStatus(QStringLiteral("Config read")));
+        QCOMPARE(tablePoints(window()), kStoredCurve.mid(0, kept));
+        QVERIFY(button("cfgWriteButton")->isEnabled());
+        QVERIFY(session->watcher().shown().isEmpty());
+    }
+}
+
+void TestTransfers::replyTimeouts_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("transfer");
+    QTest::addColumn<int>("minMs");
+
+    QTest::newRow("L of View, Config") << "noreply:L"
+                                       << "config" << 450;
+    QTest::newRow("k") << "noreply:k@3"
+                       << "read" << 450;
+    QTest::newRow("k, other letter") << "letter:k@3"
+                                     << "read" << 450;
+    QTest::newRow("L of a write") << "noreply:L"
+                                  << "write" << 450;
+    QTest::newRow("W") << "noreply:W"
+                       << "write" << 9000;
+    QTest::newRow("K") << "noreply:K@2"
+                       << "write" << 450;
+    // After "W" the ordinary 500 ms apply again.
+    QTest::newRow("K, late") << "late:K@2"
+                             << "write" << 450;
+    QTest::newRow("A") << "noreply:A"
+                       << "write" << 450;
+    QTest::newRow("E") << "noreply:E"
+                       << "reset" << 9000;
+}
+
+void TestTransfers::replyTimeouts()
+{
+    QFETCH(QString, spec);
+    QFETCH(QString, transfer);
+    QFETCH(int, minMs);
+
+    if (transfer == QLatin1String("config"))
+        QVERIFY(session->connectAndPoll());
+    else
+        QVERIFY(openConfigPage());
+    session->fan().injectFault(fault(spec));
+    if (transfer == QLatin1String("reset"))
+        session->watcher().queueButton(QMessageBox::Yes);
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    bool linkDownFirst = false;
+    session->watcher().queue([&](QWidget *w) {
+        shownAfter = clock.elapsed();
+        linkDownFirst = !session->port()->isOpen() && page(window()) == TSVorlan::P_Init;
+        qobject_cast<QMessageBox *>(w)->defaultButton()->click();
+    });
+    clock.start();
+    start(transfer);
+    const int expectedShown = transfer == QLatin1String("reset") ? 2 : 1;
+    QVERIFY(session->watcher().waitShown(expectedShown, minMs + 3000));
+    QCOMPARE(session->watcher().shown().constLast(), kNotResponding);
+    QVERIFY2(shownAfter >= minMs && shownAfter < minMs + 2500,
+             qPrintable(QString::number(shownAfter)));
+    QVERIFY(linkDownFirst);
+    QCOMPARE(page(window()), int(TSVorlan::P_Init));
+    QVERIFY(!session->port()->isOpen());
+
+    // Reconnected and identified, the window is idle again and reads.
+    session->fan().clearFaults();
+    session->fan().setCurve(kFactoryCurve);
+    QVERIFY(session->connectAndPoll());
+    QVERIFY(session->openConfig());
+    QCOMPARE(tablePoints(window()), kFactoryCurve);
+    QCOMPARE(session->watcher().shown().size(), expectedShown);
+}
+
+void TestTransfers::unplug_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("transfer");
+
+    QTest::newRow("L of View, Config") << "unplug:L"
+                                       << "config";
+    QTest::newRow("k") << "unplug:k@4"
+                       << "read";
+    QTest::newRow("K") << "unplug:K@1"
+                       << "write";
+    QTest::newRow("E") << "unplug:E"
+                       << "reset";
+}
+
+void TestTransfers::unplug()
+{
+    QFETCH(QString, spec);
+    QFETCH(QString, transfer);
+
+    if (transfer == QLatin1String("config"))
+        QVERIFY(session->connectAndPoll());
+    else
+        QVERIFY(openConfigPage());
+    session->fan().injectFault(fault(spec));
+    if (transfer == QLatin1String("reset"))
+        session->watcher().queueButton(QMessageBox::Yes);
+    start(transfer);
+    QTRY_VERIFY(!session->port()->isOpen());
+    QCOMPARE(page(window()), int(TSVorlan::P_Init));
+    // Past the 500 ms of an ordinary reply: the drop stays quiet.
+    QTest::qWait(600);
+    QCOMPARE(session->watcher().shown(),
+             transfer == QLatin1String("reset") ? QStringList{kResetQuestion} : QStringList());
+    QCOMPARE(page(window()), int(TSVorlan::P_Init));
+}
+
+QTEST_MAIN(TestTransfers)
+#include "tst_transfers.moc"
