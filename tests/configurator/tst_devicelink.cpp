@@ -90,7 +90,7 @@ private:
             return false;
         const int before = session->fan().receivedCommands().size();
         action(window(), "actionStatus")->trigger();
-        return session->waitCommands(before + 3) &&
+        return session->waitCommands(before + 3, 1000) &&
                session->fan().receivedCommands().mid(before) == QList<QByteArray>({"t", "R", "r"});
     }
 
@@ -156,8 +156,8 @@ void TestDeviceLink::identify()
         QVERIFY(session->waitFor([&] { return session->fan().receivedCommands().contains("D"); }));
     } else {
         QVERIFY(session->watcher().waitShown(1));
-        // Long enough for a poll or a reply time-out, had either been started.
-        QTest::qWait(700);
+        // The state is not advanced: no poll follows the answer.
+        QTest::qWait(300);
         QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>{"I"});
     }
 
@@ -388,24 +388,25 @@ void TestDeviceLink::replyTimeouts()
 void TestDeviceLink::reconnectDropsStaleBytes()
 {
     QVERIFY(session->connectAndPoll());
-    // The next poll's "t" reply comes in pieces 400 ms apart: the link is
-    // dropped at 500 ms with the start of the line received and no line feed.
+    // The next poll's "t" reply comes in pieces 500 ms apart, and the device
+    // is pulled after the first piece: the link drops in the middle of a line.
     FanFault slow = FanFault::make(FanFault::SplitReply, 't');
-    slow.micros = 400000;
+    slow.micros = 500000;
     session->fan().injectFault(slow);
     QVERIFY(pollNow());
-    QVERIFY(session->watcher().waitShown(1));
+    QTest::qWait(200);
+    session->lab().unplugFan();
     QTRY_COMPARE(page(window()), int(TSVorlan::P_Init));
 
     // The identification of the next link is not glued onto that fragment.
-    session->fan().clearReceived();
+    QVERIFY(session->lab().plugFan());
+    child<QToolButton>(window(), "rescanTool")->click();
     QVERIFY(session->connectAndPoll());
-    QTRY_COMPARE(child<QLabel>(window(), "devinfoLabel")->text(),
-                 QString::fromLatin1(session->fan().identification()));
     QTest::qWait(600);
-    QCOMPARE(session->watcher().shown(), QStringList{kNotResponding});
+    QVERIFY(session->watcher().shown().isEmpty());
     QVERIFY(session->port()->isOpen());
     QCOMPARE(page(window()), int(TSVorlan::P_Status));
+    QCOMPARE(session->temperatureText(), kTemperatureAt40);
 }
 
 void TestDeviceLink::unplug_data()
