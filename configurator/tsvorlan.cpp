@@ -32,6 +32,7 @@ constexpr int kReplyTimeoutMs = 500;
 constexpr int kSlowReplyTimeoutMs = 10000;
 constexpr int kPollIntervalMs = 2000;
 constexpr int kNoticeTimeoutSec = 5;
+constexpr int kTableRepaintDelayMs = 100;
 
 const char kVersion[] = "2.2.0";
 
@@ -124,6 +125,10 @@ TSVorlan::TSVorlan(QWidget *parent)
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, &TSVorlan::updateMenus);
     updateMenus(P_Init);
 
+    tableRepaint.setSingleShot(true);
+    tableRepaint.setInterval(kTableRepaintDelayMs);
+    connect(&tableRepaint, &QTimer::timeout, this, &TSVorlan::repaintTableNow);
+
     statusLabel = new QLabel(this);
     statusBar()->addPermanentWidget(statusLabel, 0);
 
@@ -146,6 +151,20 @@ void TSVorlan::updateMenus(int page)
 void TSVorlan::showStatusMessage(const QString &text)
 {
     statusBar()->showMessage(text);
+}
+
+void TSVorlan::deferTableRepaint()
+{
+    if (tableRepaint.isActive())
+        return;
+    ui->curveTable->setUpdatesEnabled(false);
+    tableRepaint.start();
+}
+
+void TSVorlan::repaintTableNow()
+{
+    tableRepaint.stop();
+    ui->curveTable->setUpdatesEnabled(true);
 }
 
 // ---------------------------------------------------------------- device link
@@ -422,6 +441,7 @@ void TSVorlan::handleFlags(const QByteArray &payload)
 void TSVorlan::handleRecord(const QByteArray &line)
 {
     if (line.size() <= 2 || line.mid(1, 2) == "xx") {
+        repaintTableNow();
         showStatusMessage(tr("Config read"));
         state = S_Idle;
         return;
@@ -432,6 +452,7 @@ void TSVorlan::handleRecord(const QByteArray &line)
     // An index that does not parse must not pass for record 0.
     const int index = parts.isEmpty() ? -1 : parts.at(0).toInt(&indexOk, 16);
     if (parts.size() == 6 && indexOk && index == transferIndex) {
+        deferTableRepaint();
         const int row = model.rowCount();
         model.insertRows(row, 1);
         CurvePoint point;

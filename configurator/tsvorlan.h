@@ -89,6 +89,8 @@ private:
     void loadPreset(const QString &path);
     void updateMenus(int page);
     void showStatusMessage(const QString &text);
+    void deferTableRepaint();
+    void repaintTableNow();
 
     Ui::TSVorlan *ui;
     RPMCurveModel model;
@@ -109,4 +111,8 @@ private:
     // to be sent must come from the curve the write started with.
     QVector<CurvePoint> writtenPoints;
     QVector<SplineCoefficients> writtenSegments;
+    // Rows arrive every couple of milliseconds during a read; repainting the
+    // table for each would hold up the next reply. Repaints are held back for
+    // a moment and then done at once.
+    QTimer tableRepaint;
 };

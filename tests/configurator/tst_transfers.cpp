@@ -218,6 +218,8 @@ void TestTransfers::readCurve()
     QCOMPARE(session->fan().receivedCommands(),
              QList<QByteArray>({"L", "k00", "k01", "k02", "k03", "k04"}));
     QVERIFY(session->watcher().shown().isEmpty());
+    // Repaints held back during the read are done by the time it is over.
+    QVERIFY(child<QTableView>(window(), "curveTable")->updatesEnabled());
 }
 
 void TestTransfers::writeCurve_data()
@@ -475,6 +477,8 @@ void TestTransfers::badRecords()
         QCOMPARE(session->fan().receivedCommands().constLast(), 'k' + indexText(kept));
         QVERIFY(statusText(window()) != QLatin1String("Config read"));
         QCOMPARE(tablePoints(window()), kStoredCurve.mid(0, kept));
+        // The rows read so far are shown, not left behind a held-back repaint.
+        QVERIFY(child<QTableView>(window(), "curveTable")->updatesEnabled());
         bool autoClosing = false;
         expectNotice(&autoClosing);
         button("cfgReadButton")->click();
