@@ -63,18 +63,18 @@ QString FanFault::kindNames()
     return names.join(QStringLiteral(", "));
 }
 
-FanFault FanFault::parse(const QString &spec, QString *error)
+FanFault FanFault::parse(const QString &faultText, QString *error)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^([a-z]+)(?::(.))?(?:@(\\d+))?(?:\\*(\\d+|all))?(?:=(.*))?$"));
-    const QRegularExpressionMatch match = pattern.match(spec);
+    const QRegularExpressionMatch match = pattern.match(faultText);
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;
         return FanFault();
     };
     if (!match.hasMatch())
-        return fail(QStringLiteral("malformed fault \"%1\"").arg(spec));
+        return fail(QStringLiteral("malformed fault \"%1\"").arg(faultText));
 
     const QString name = match.captured(1);
     const KindName *found = nullptr;
@@ -87,7 +87,7 @@ FanFault FanFault::parse(const QString &spec, QString *error)
 
     const QString letter = match.captured(2);
     if (!letter.isEmpty() && letter.at(0).unicode() > 0x7f)
-        return fail(QStringLiteral("the command letter must be ASCII in \"%1\"").arg(spec));
+        return fail(QStringLiteral("the command letter must be ASCII in \"%1\"").arg(faultText));
     FanFault fault = make(found->kind, letter.isEmpty() ? 0 : char(letter.at(0).unicode()),
                           match.captured(3).isEmpty() ? 0 : match.captured(3).toInt());
     const QString count = match.captured(4);
@@ -118,7 +118,7 @@ FanFault FanFault::parse(const QString &spec, QString *error)
             break;
         }
         if (!ok)
-            return fail(QStringLiteral("bad value in fault \"%1\"").arg(spec));
+            return fail(QStringLiteral("bad value in fault \"%1\"").arg(faultText));
     }
     if (error)
         error->clear();

@@ -38,7 +38,7 @@ struct FanFault
     // "split:t=4", "badrecord:k@2", "late:I=800000", "unplug:K@3" or "garbage=%%".
     // VALUE is micros for late, pieces for split and emptylines, bytes for garbage
     // and the reply letter for letter.
-    static FanFault parse(const QString &spec, QString *error);
+    static FanFault parse(const QString &faultText, QString *error);
 
     // The KIND words that parse() accepts, for help texts.
     static QString kindNames();

@@ -131,7 +131,7 @@ bool SimOptions::parse(const QStringList &arguments, QString *error, bool *exitN
         QStringLiteral("us"));
     const QCommandLineOption faultOption(QStringLiteral("fault"),
                                          QStringLiteral("Inject a fault; see above. Repeatable."),
-                                         QStringLiteral("spec"));
+                                         QStringLiteral("fault"));
     const QCommandLineOption replugOption(
         QStringLiteral("replug-after"),
         QStringLiteral("After D (restart into the bootloader) the fan emulator comes back "
@@ -189,10 +189,10 @@ bool SimOptions::parse(const QStringList &arguments, QString *error, bool *exitN
     if (parser.isSet(replugOption) &&
         !toNumber(parser.value(replugOption), &replugAfterMs, 0, 3600000))
         return bad(replugOption);
-    const QStringList faultSpecs = parser.values(faultOption);
-    for (const QString &spec : faultSpecs) {
+    const QStringList faultTexts = parser.values(faultOption);
+    for (const QString &faultText : faultTexts) {
         QString why;
-        const FanFault fault = FanFault::parse(spec, &why);
+        const FanFault fault = FanFault::parse(faultText, &why);
         if (!why.isEmpty()) {
             *error = tr("Invalid fault: %1").arg(why);
             return false;

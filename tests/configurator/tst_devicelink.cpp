@@ -27,12 +27,12 @@ constexpr int kSpeedAt40 = 1056;
 // The emulator's board reads 34 °C and 11930 mV at 40 % duty.
 const QString kTemperatureAt40 = QStringLiteral("34℃, 12V");
 
-FanFault fault(const QString &spec)
+FanFault fault(const QString &faultText)
 {
     QString error;
-    const FanFault parsed = FanFault::parse(spec, &error);
+    const FanFault parsed = FanFault::parse(faultText, &error);
     if (!error.isEmpty())
-        qFatal("bad fault %s: %s", qPrintable(spec), qPrintable(error));
+        qFatal("bad fault %s: %s", qPrintable(faultText), qPrintable(error));
     return parsed;
 }
 
@@ -269,7 +269,7 @@ void TestDeviceLink::statusReplies()
 
 void TestDeviceLink::malformedReplies_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("faultText");
     QTest::addColumn<QByteArray>("junk"); // bytes of a garbage fault
     QTest::addColumn<QString>("labelEnd");
     QTest::addColumn<int>("maxSpeed");
@@ -293,12 +293,12 @@ void TestDeviceLink::malformedReplies_data()
 
 void TestDeviceLink::malformedReplies()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, faultText);
     QFETCH(QByteArray, junk);
     QFETCH(QString, labelEnd);
     QFETCH(int, maxSpeed);
 
-    FanFault f = fault(spec);
+    FanFault f = fault(faultText);
     if (!junk.isEmpty())
         f.bytes = junk;
     session->fan().injectFault(f);
@@ -342,8 +342,8 @@ void TestDeviceLink::replyTimeouts()
     QFETCH(int, minMs);
     QFETCH(int, holdMs);
 
-    for (const QString &spec : faults)
-        session->fan().injectFault(fault(spec));
+    for (const QString &faultText : faults)
+        session->fan().injectFault(fault(faultText));
     QElapsedTimer clock;
     qint64 shownAfter = -1;
     bool linkDownFirst = false;
@@ -411,7 +411,7 @@ void TestDeviceLink::reconnectDropsStaleBytes()
 
 void TestDeviceLink::unplug_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("faultText");
     QTest::addColumn<int>("waitMs"); // beyond the reply time-out then running
 
     QTest::newRow("identify") << "unplug:I" << 2500;
@@ -420,10 +420,10 @@ void TestDeviceLink::unplug_data()
 
 void TestDeviceLink::unplug()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, faultText);
     QFETCH(int, waitMs);
 
-    session->fan().injectFault(fault(spec));
+    session->fan().injectFault(fault(faultText));
     QVERIFY(session->pressConnect());
     QTRY_VERIFY(!session->port()->isOpen());
     QCOMPARE(page(window()), int(TSVorlan::P_Init));

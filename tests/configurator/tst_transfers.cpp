@@ -40,12 +40,12 @@ QVector<CurvePoint> curveOf(int count)
     return points;
 }
 
-FanFault fault(const QString &spec, const QByteArray &bytes = QByteArray())
+FanFault fault(const QString &faultText, const QByteArray &bytes = QByteArray())
 {
     QString error;
-    FanFault parsed = FanFault::parse(spec, &error);
+    FanFault parsed = FanFault::parse(faultText, &error);
     if (!error.isEmpty())
-        qFatal("bad fault %s: %s", qPrintable(spec), qPrintable(error));
+        qFatal("bad fault %s: %s", qPrintable(faultText), qPrintable(error));
     if (!bytes.isEmpty())
         parsed.bytes = bytes;
     return parsed;
@@ -374,7 +374,7 @@ void TestTransfers::busyRefusals()
 void TestTransfers::factoryReset_data()
 {
     QTest::addColumn<int>("answer");
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("faultText");
     QTest::addColumn<bool>("performed");
 
     QTest::newRow("confirmed") << int(QMessageBox::Yes) << "" << true;
@@ -386,7 +386,7 @@ void TestTransfers::factoryReset_data()
 void TestTransfers::factoryReset()
 {
     QFETCH(int, answer);
-    QFETCH(QString, spec);
+    QFETCH(QString, faultText);
     QFETCH(bool, performed);
 
     session->fan().setFlags(3);
@@ -395,8 +395,8 @@ void TestTransfers::factoryReset()
     QVERIFY(action(window(), "actionFactory_Reset")->isVisible());
     // The erase takes longer than an ordinary reply may.
     session->fan().setFlashEraseMicros(800000);
-    if (!spec.isEmpty())
-        session->fan().injectFault(fault(spec));
+    if (!faultText.isEmpty())
+        session->fan().injectFault(fault(faultText));
     session->fan().clearReceived();
     session->watcher().queueButton(answer);
     start(QStringLiteral("reset"));
@@ -436,7 +436,7 @@ void TestTransfers::factoryReset()
 
 void TestTransfers::badRecords_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("faultText");
     QTest::addColumn<QByteArray>("bytes"); // for a "letter" fault: replaces the reply's letter
     QTest::addColumn<int>("kept");
     QTest::addColumn<bool>("invalid");
@@ -459,13 +459,13 @@ void TestTransfers::badRecords_data()
 
 void TestTransfers::badRecords()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, faultText);
     QFETCH(QByteArray, bytes);
     QFETCH(int, kept);
     QFETCH(bool, invalid);
 
     QVERIFY(openConfigPage());
-    session->fan().injectFault(fault(spec, bytes));
+    session->fan().injectFault(fault(faultText, bytes));
     session->fan().clearReceived();
     start(QStringLiteral("read"));
     if (invalid) {
@@ -494,7 +494,7 @@ void TestTransfers::badRecords()
 
 void TestTransfers::replyTimeouts_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("faultText");
     QTest::addColumn<QString>("transfer");
     QTest::addColumn<int>("minMs");
 
@@ -521,7 +521,7 @@ void TestTransfers::replyTimeouts_data()
 
 void TestTransfers::replyTimeouts()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, faultText);
     QFETCH(QString, transfer);
     QFETCH(int, minMs);
 
@@ -529,7 +529,7 @@ void TestTransfers::replyTimeouts()
         QVERIFY(session->connectAndPoll());
     else
         QVERIFY(openConfigPage());
-    session->fan().injectFault(fault(spec));
+    session->fan().injectFault(fault(faultText));
     if (transfer == QLatin1String("reset"))
         session->watcher().queueButton(QMessageBox::Yes);
     QElapsedTimer clock;
@@ -562,7 +562,7 @@ void TestTransfers::replyTimeouts()
 
 void TestTransfers::unplug_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("faultText");
     QTest::addColumn<QString>("transfer");
 
     QTest::newRow("L of View, Config") << "unplug:L"
@@ -577,14 +577,14 @@ void TestTransfers::unplug_data()
 
 void TestTransfers::unplug()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, faultText);
     QFETCH(QString, transfer);
 
     if (transfer == QLatin1String("config"))
         QVERIFY(session->connectAndPoll());
     else
         QVERIFY(openConfigPage());
-    session->fan().injectFault(fault(spec));
+    session->fan().injectFault(fault(faultText));
     if (transfer == QLatin1String("reset"))
         session->watcher().queueButton(QMessageBox::Yes);
     start(transfer);

@@ -29,7 +29,7 @@ private:
 private slots:
     void replyFaults_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("faultText");
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<QByteArray>("expected");
 
@@ -63,11 +63,11 @@ private slots:
     }
     void replyFaults()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, faultText);
         QFETCH(QByteArray, command);
         QFETCH(QByteArray, expected);
         QString error;
-        const FanFault fault = FanFault::parse(spec, &error);
+        const FanFault fault = FanFault::parse(faultText, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         FanEmulatorModel model;
         quiet(model);
@@ -123,7 +123,7 @@ private slots:
 
     void selection_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("faultText");
         QTest::addColumn<QByteArray>("expected"); // one character per "k" sent: + answered, - lost
 
         QTest::newRow("first only") << "noreply:k" << QByteArray("-++++");
@@ -135,11 +135,11 @@ private slots:
     }
     void selection()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, faultText);
         QFETCH(QByteArray, expected);
         FanEmulatorModel model;
         quiet(model);
-        model.injectFault(FanFault::parse(spec, nullptr));
+        model.injectFault(FanFault::parse(faultText, nullptr));
         QByteArray seen;
         for (int i = 0; i < expected.size(); ++i)
             seen += model.receive("k00\n").bytes().isEmpty() ? '-' : '+';
@@ -169,7 +169,7 @@ private slots:
 
     void parse_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("faultText");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<int>("kind");
         QTest::addColumn<char>("command");
@@ -191,10 +191,10 @@ private slots:
     }
     void parse()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, faultText);
         QFETCH(bool, valid);
         QString error;
-        const FanFault fault = FanFault::parse(spec, &error);
+        const FanFault fault = FanFault::parse(faultText, &error);
         QCOMPARE(error.isEmpty(), valid);
         if (!valid)
             return;
