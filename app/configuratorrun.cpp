@@ -11,7 +11,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QSettings>
-#include <QTranslator>
 
 namespace {
 bool firstRun = true;
@@ -52,7 +51,7 @@ void resetSettingsIfConfirmed(QSettings &settings)
     QMessageBox::information(nullptr, QCoreApplication::translate("Main", "Reset settings"),
                              QCoreApplication::translate("Main", "Settings have been cleared"),
                              QMessageBox::Ok);
-    settings.setValue(QStringLiteral("UI/Language"), QLocale::system().name());
+    settings.setValue(QLatin1String(kLanguageKey), QLocale::system().name());
 }
 
 void firstRunSetUp(QApplication &app)
@@ -64,10 +63,10 @@ void firstRunSetUp(QApplication &app)
     if (commandLineParser.isSet(QLatin1String(kResetOption)))
         resetSettingsIfConfirmed(settings);
     if (commandLineParser.isSet(QLatin1String(kLangOption))) {
-        settings.setValue(QStringLiteral("UI/Language"),
+        settings.setValue(QLatin1String(kLanguageKey),
                           commandLineParser.value(QLatin1String(kLangOption)));
-    } else if (!settings.contains(QStringLiteral("UI/Language"))) {
-        settings.setValue(QStringLiteral("UI/Language"), QLocale::system().name());
+    } else if (!settings.contains(QLatin1String(kLanguageKey))) {
+        settings.setValue(QLatin1String(kLanguageKey), QLocale::system().name());
     }
     settings.sync();
 
@@ -102,10 +101,7 @@ RunMode runConfigurator(int &argc, char **argv)
         result = static_cast<RunMode>(window->nextMode);
         delete window;
 
-        for (QTranslator *translator : translators) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
-        }
+        unloadTranslations(translators);
     }
     return result;
 }

@@ -19,7 +19,7 @@ QList<QTranslator *> loadTranslations(QSettings *settings, const QString &direct
             settings = own.get();
         }
         language =
-            settings->value(QStringLiteral("UI/Language"), QLocale::system().name()).toString();
+            settings->value(QLatin1String(kLanguageKey), QLocale::system().name()).toString();
     }
     if (language.isEmpty())
         language = QLocale::system().name();
@@ -50,4 +50,12 @@ QList<QTranslator *> loadTranslations(QSettings *settings, const QString &direct
         }
     }
     return installed;
+}
+
+void unloadTranslations(const QList<QTranslator *> &translators)
+{
+    for (QTranslator *translator : translators) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
 }

@@ -6,6 +6,12 @@
 class QSettings;
 class QTranslator;
 
+// The interface language as a locale name ("ru", "en", "ru_RU").
+constexpr const char kLanguageKey[] = "UI/Language";
+
 // Installs Qt's base translation and the application's own for the stored
 // interface language; the caller removes and deletes what it gets back.
 QList<QTranslator *> loadTranslations(QSettings *settings, const QString &directoryName);
+
+// Removes what loadTranslations installed and deletes it.
+void unloadTranslations(const QList<QTranslator *> &translators);

@@ -6,7 +6,6 @@
 #include "translations.h"
 
 #include <QApplication>
-#include <QTranslator>
 
 // The updater is not part of this version of the program yet. Rather than
 // pretend to flash anything, say so plainly and end the process.
@@ -22,9 +21,6 @@ RunMode runUpdater(int &argc, char **argv)
         QCoreApplication::translate("DfuLoop",
                                     "The firmware updater is not available in this version."),
         QMessageBox::Ok, QMessageBox::Ok);
-    for (QTranslator *translator : translators) {
-        QCoreApplication::removeTranslator(translator);
-        delete translator;
-    }
+    unloadTranslations(translators);
     return RM_Exit;
 }

@@ -2,6 +2,7 @@
 #include "ui_tsvorlan.h"
 
 #include "curvevalidation.h"
+#include "appidentity.h"
 #include "fanprotocol.h"
 #include "presetformat.h"
 #include "qautoclosemessagebox.h"
@@ -9,6 +10,7 @@
 #include "serialportsettings.h"
 #include "splinecurve.h"
 #include "splinegraph.h"
+#include "translations.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -33,8 +35,6 @@ constexpr int kSlowReplyTimeoutMs = 10000;
 constexpr int kPollIntervalMs = 2000;
 constexpr int kNoticeTimeoutSec = 5;
 constexpr int kTableRepaintDelayMs = 100;
-
-const char kVersion[] = "2.2.0";
 
 QString presetDirectory()
 {
@@ -710,7 +710,7 @@ void TSVorlan::loadPreset(const QString &path)
 void TSVorlan::on_actionAbout_triggered()
 {
     const QString text =
-        tr("Vorlan2 v%1").arg(QLatin1String(kVersion)) + QStringLiteral("<br>") +
+        tr("Vorlan2 v%1").arg(QLatin1String(kApplicationVersion)) + QStringLiteral("<br>") +
         tr("Developed by Tessel Works") + QStringLiteral("<br>") +
         QStringLiteral("<a href=\"https://www.tesselworks.com\">https://www.tesselworks.com</a>"
                        "<br><br>") +
@@ -728,7 +728,7 @@ void TSVorlan::on_actionChange_Language_triggered()
     static const QStringList choices{tr("Russian"), tr("English")};
 
     QSettings settings;
-    const QString stored = settings.value(QStringLiteral("UI/Language")).toString();
+    const QString stored = settings.value(QLatin1String(kLanguageKey)).toString();
     const int preselected = stored == QLatin1String("en") ? 1 : 0;
     bool accepted = false;
     const QString chosen =
@@ -739,7 +739,7 @@ void TSVorlan::on_actionChange_Language_triggered()
     const QString code = chosen == choices.at(1) ? QStringLiteral("en") : QStringLiteral("ru");
     if (stored == code)
         return;
-    settings.setValue(QStringLiteral("UI/Language"), code);
+    settings.setValue(QLatin1String(kLanguageKey), code);
     QMessageBox::warning(this, tr("Change Language"),
                          tr("The application's language will be changed at the next launch"),
                          QMessageBox::Ok);
