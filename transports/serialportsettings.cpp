@@ -16,26 +16,37 @@ bool findPort(const QString &portName, QSerialPortInfo *found)
     return false;
 }
 
-// An integer parameter, or the default when it is missing or does not pass the
-// check. *corrected tells whether a present value had to be replaced.
-int checkedInt(const QVariant &value, int defaultValue, bool (*isValid)(int), bool *corrected)
+// The five values, each looked up by its key through lookup (an invalid variant
+// when the key is missing). A missing value takes its default; a present one
+// that is not a number or fails its check takes its default too and is handed
+// to replaced, so that the store form can write the correction back.
+template <typename Lookup, typename Replaced>
+SerialPortSettings readValues(const QString &group, const Lookup &lookup, const Replaced &replaced)
 {
-    *corrected = false;
-    if (!value.isValid())
+    using S = SerialPortSettings;
+    const auto checked = [&](const QString &key, int defaultValue, bool (*isValid)(int)) {
+        const QVariant value = lookup(key);
+        if (!value.isValid())
+            return defaultValue;
+        bool ok = false;
+        const int v = value.toInt(&ok);
+        if (ok && isValid(v))
+            return v;
+        replaced(key, defaultValue);
         return defaultValue;
-    bool ok = false;
-    const int v = value.toInt(&ok);
-    if (ok && isValid(v))
-        return v;
-    *corrected = true;
-    return defaultValue;
-}
+    };
 
-quint32 baudFrom(const QVariant &value)
-{
+    S s;
+    // The line speed is not range-checked: the driver decides.
     bool ok = false;
-    const quint32 v = value.toUInt(&ok);
-    return ok ? v : SerialPortSettings::kDefaultBaud;
+    const quint32 baud = lookup(S::baudKey(group)).toUInt(&ok);
+    s.baud = ok ? baud : S::kDefaultBaud;
+    s.dataBits = checked(S::dataBitsKey(group), S::kDefaultDataBits, S::isValidDataBits);
+    s.parity = checked(S::parityKey(group), S::kDefaultParity, S::isValidParity);
+    s.flowControl =
+        checked(S::flowControlKey(group), S::kDefaultFlowControl, S::isValidFlowControl);
+    s.stopBits = checked(S::stopBitsKey(group), S::kDefaultStopBits, S::isValidStopBits);
+    return s;
 }
 } // namespace
 
@@ -70,37 +81,18 @@ bool SerialPortSettings::isValidStopBits(int value)
 
 SerialPortSettings SerialPortSettings::fromHash(const QVariantHash &params, const QString &group)
 {
-    SerialPortSettings s;
-    bool corrected = false;
-    s.baud = baudFrom(params.value(baudKey(group), kDefaultBaud));
-    s.dataBits =
-        checkedInt(params.value(dataBitsKey(group)), kDefaultDataBits, isValidDataBits, &corrected);
-    s.parity =
-        checkedInt(params.value(parityKey(group)), kDefaultParity, isValidParity, &corrected);
-    s.flowControl = checkedInt(params.value(flowControlKey(group)), kDefaultFlowControl,
-                               isValidFlowControl, &corrected);
-    s.stopBits =
-        checkedInt(params.value(stopBitsKey(group)), kDefaultStopBits, isValidStopBits, &corrected);
-    return s;
+    return readValues(
+        group, [&params](const QString &key) { return params.value(key); },
+        [](const QString &, int) {});
 }
 
 SerialPortSettings SerialPortSettings::fromStore(QSettings &settings, const QString &group)
 {
-    SerialPortSettings s;
-    s.baud = baudFrom(settings.value(baudKey(group), kDefaultBaud));
-
-    const auto read = [&settings](const QString &key, int defaultValue, bool (*isValid)(int)) {
-        bool corrected = false;
-        const int v = checkedInt(settings.value(key), defaultValue, isValid, &corrected);
-        if (corrected)
+    return readValues(
+        group, [&settings](const QString &key) { return settings.value(key); },
+        [&settings](const QString &key, int defaultValue) {
             settings.setValue(key, defaultValue);
-        return v;
-    };
-    s.dataBits = read(dataBitsKey(group), kDefaultDataBits, isValidDataBits);
-    s.parity = read(parityKey(group), kDefaultParity, isValidParity);
-    s.flowControl = read(flowControlKey(group), kDefaultFlowControl, isValidFlowControl);
-    s.stopBits = read(stopBitsKey(group), kDefaultStopBits, isValidStopBits);
-    return s;
+        });
 }
 
 void SerialPortSettings::applyTo(QSerialPort &port) const
