@@ -15,8 +15,9 @@ void LineBuffer::append(const QByteArray &bytes)
 
     // Only the unterminated tail can keep growing; complete lines are bounded
     // by the chunk that brought them and are dropped in takeLine if too long.
-    const int lastLf = m_buffer.lastIndexOf('\n');
-    const int tailStart = lastLf < m_scan ? m_scan : lastLf + 1;
+    // compact() has moved the first byte not handed out to the front, so
+    // without a line feed the tail is the whole buffer.
+    const int tailStart = m_buffer.lastIndexOf('\n') + 1;
     if (m_buffer.size() - tailStart > kMaxLineLength) {
         m_buffer.truncate(tailStart);
         m_discarding = true;
