@@ -39,11 +39,10 @@ SplineGraph::SplineGraph(QWidget *parent, Qt::WindowFlags f) : QWidget(parent, f
 void SplineGraph::setPoints(const QVector<CurvePoint> &points)
 {
     m_points = points;
-    int top = std::numeric_limits<int>::min();
-    for (const CurvePoint &p : points)
-        top = std::max(top, p.speed);
-    if (points.isEmpty())
-        top = 0;
+    const auto highest = std::max_element(
+        points.cbegin(), points.cend(),
+        [](const CurvePoint &a, const CurvePoint &b) { return a.speed < b.speed; });
+    const int top = highest == points.cend() ? 0 : highest->speed;
     // Widened so that a top speed near the int range cannot overflow; the
     // result is clamped to a positive scale so painting never divides by 0.
     const qint64 ceiling = (qint64(top) + 1500) / 1000 * 1000;
