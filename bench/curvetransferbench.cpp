@@ -1,6 +1,7 @@
 #include "curvetransferbench.h"
 
 #include "devicelab.h"
+#include "fanprotocol.h"
 #include "timedapplication.h"
 #include "tsvorlan.h"
 
@@ -8,10 +9,8 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLCDNumber>
-#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -59,8 +58,9 @@ CurveTransferBench::~CurveTransferBench()
 QVector<CurvePoint> CurveTransferBench::curve()
 {
     QVector<CurvePoint> points;
-    for (int i = 0; i < 27; ++i)
-        points.append({qRound(i * 100.0 / 26), 800 + i * 190});
+    const int last = FanProtocol::kMaxRecords - 1;
+    for (int i = 0; i <= last; ++i)
+        points.append({qRound(i * 100.0 / last), 800 + i * 190});
     return points;
 }
 
