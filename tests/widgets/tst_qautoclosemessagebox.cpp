@@ -179,9 +179,7 @@ void TestQAutoCloseMessageBox::defaultButtonCarriesCount()
         1, nullptr, QStringLiteral("Question"), QStringLiteral("Proceed?"),
         QMessageBox::StandardButtons(buttons), QMessageBox::StandardButton(requested));
 
-    QCOMPARE(buttonCount, QMessageBox::StandardButtons(buttons) == QMessageBox::Ok
-                              ? 1
-                              : qPopulationCount(quint32(buttons)));
+    QCOMPARE(buttonCount, int(qPopulationCount(quint32(buttons))));
     QCOMPARE(counting, QStringList{expectedText});
     QCOMPARE(expectedText, plainText(QMessageBox::StandardButton(expected)) + " (1)");
     QCOMPARE(int(result), expected);

@@ -14,29 +14,35 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
+
+QVector<QRgb> argbPixels(const QImage &image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QVector<QRgb> pixels;
+    pixels.reserve(argb.width() * argb.height());
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            pixels.append(argb.pixel(x, y));
+    return pixels;
+}
 
 // Colours of the fully covered pixels: anti-aliased edges blend with the
 // transparent background, the glyph's inside carries the pen colour exactly.
 QSet<QRgb> opaqueColours(const QImage &image)
 {
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     QSet<QRgb> colours;
-    for (int y = 0; y < argb.height(); ++y)
-        for (int x = 0; x < argb.width(); ++x)
-            if (qAlpha(argb.pixel(x, y)) == 255)
-                colours.insert(argb.pixel(x, y) | 0xff000000u);
+    for (QRgb pixel : argbPixels(image))
+        if (qAlpha(pixel) == 255)
+            colours.insert(pixel);
     return colours;
 }
 
 bool hasColour(const QImage &image, const QColor &colour)
 {
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y)
-        for (int x = 0; x < argb.width(); ++x)
-            if (argb.pixel(x, y) == colour.rgba())
-                return true;
-    return false;
+    return argbPixels(image).contains(colour.rgba());
 }
 
 QImage paintDirectly(const QString &family, int pixelSize, ushort glyph, const QSize &size,
@@ -224,10 +230,9 @@ void TestQMaterialIcon::glyphPixelSize()
     QVERIFY(!icon.isNull());
     const QImage painted = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(painted.size(), size);
-    int inked = 0;
-    for (int y = 0; y < painted.height(); ++y)
-        for (int x = 0; x < painted.width(); ++x)
-            inked += qAlpha(painted.pixel(x, y)) > 0;
+    const QVector<QRgb> pixels = argbPixels(painted);
+    const auto inked =
+        std::count_if(pixels.cbegin(), pixels.cend(), [](QRgb pixel) { return qAlpha(pixel) > 0; });
     QVERIFY2(inked > iconSize, qPrintable(QString::number(inked)));
 
     auto reference = [&](int px) {

@@ -10,27 +10,28 @@
 
 namespace {
 
-int opaquePixels(const QIcon &icon)
+// The fully covered pixels of the icon at 24 x 24: how many, and the colour of
+// the first one (invalid when there is none).
+struct Opaque
 {
-    const QImage image =
-        icon.pixmap(QSize(24, 24)).toImage().convertToFormat(QImage::Format_ARGB32);
     int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) == 255)
-                ++count;
-    return count;
-}
+    QColor first;
+};
 
-QColor firstOpaqueColour(const QIcon &icon)
+Opaque opaquePixels(const QIcon &icon)
 {
     const QImage image =
         icon.pixmap(QSize(24, 24)).toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) == 255)
-                return QColor::fromRgba(image.pixel(x, y));
-    return QColor();
+    Opaque opaque;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 255)
+                continue;
+            if (opaque.count++ == 0)
+                opaque.first = QColor::fromRgba(image.pixel(x, y));
+        }
+    }
+    return opaque;
 }
 
 bool rendersIconFont()
@@ -68,8 +69,9 @@ private slots:
         QCOMPARE(provider->color(QMaterialIcon::Error), QColor(Qt::red));
 
         const QIcon icon = QMaterialIcon::icon(QStringLiteral("stop"), QColor(), QString());
-        QVERIFY(opaquePixels(icon) > 40);
-        QCOMPARE(firstOpaqueColour(icon), QColor(Qt::black));
+        const Opaque opaque = opaquePixels(icon);
+        QVERIFY(opaque.count > 40);
+        QCOMPARE(opaque.first, QColor(Qt::black));
     }
 };
 
@@ -98,8 +100,9 @@ private slots:
 
         const QIcon icon = QMaterialIcon::icon(QStringLiteral("stop"), QColor(), QString());
         QVERIFY(!icon.isNull());
-        QVERIFY(opaquePixels(icon) > 40);
-        QCOMPARE(firstOpaqueColour(icon), QColor(Qt::white));
+        const Opaque opaque = opaquePixels(icon);
+        QVERIFY(opaque.count > 40);
+        QCOMPARE(opaque.first, QColor(Qt::white));
         QCOMPARE(QMaterialIcon::codepoint(QStringLiteral("stop")), 0xe047u);
     }
 };
