@@ -1,9 +1,8 @@
 #include "rpmcurvemodel.h"
+#include "curvepoints.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
-#include "curvepoints.h"
-
 #include <QtTest>
 
 class TestRPMCurveModel : public QObject

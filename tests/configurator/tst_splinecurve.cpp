@@ -1,8 +1,7 @@
 #include "splinecurve.h"
-
-#include <QRandomGenerator>
 #include "curvepoints.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <algorithm>

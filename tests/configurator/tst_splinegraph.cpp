@@ -1,12 +1,11 @@
 #include "appearance.h"
 #include "splinecurve.h"
 #include "splinegraph.h"
+#include "curvepoints.h"
 
 #include <QImage>
 #include <QPointer>
 #include <QSettings>
-#include "curvepoints.h"
-
 #include <QtTest>
 
 namespace {
