@@ -93,6 +93,17 @@ bool LabSession::openConfig()
     return waitStatus(QStringLiteral("Config read"));
 }
 
+void LabSession::injectFault(const QString &faultText, const QByteArray &bytes)
+{
+    QString error;
+    FanFault parsed = FanFault::parse(faultText, &error);
+    if (!error.isEmpty())
+        qFatal("bad fault %s: %s", qPrintable(faultText), qPrintable(error));
+    if (!bytes.isEmpty())
+        parsed.bytes = bytes;
+    fan().injectFault(parsed);
+}
+
 bool LabSession::waitCommands(int count, int timeoutMs)
 {
     return waitFor([&] { return fan().receivedCommands().size() >= count; }, timeoutMs);

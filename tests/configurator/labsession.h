@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicelab.h"
+#include "fanfault.h"
 #include "modalwatcher.h"
 #include "tsvorlan.h"
 
@@ -41,6 +42,11 @@ public:
     bool connectAndPoll();
     // View, Config: waits until the curve read has ended.
     bool openConfig();
+
+    // Arms the fan with a fault written as FanFault::parse() reads it; `bytes`,
+    // when given, stand for what the text cannot carry (line feeds, raw bytes).
+    // A fault text that does not parse is a broken test table: it aborts.
+    void injectFault(const QString &faultText, const QByteArray &bytes = QByteArray());
 
     // Waits until the fan has received at least `count` command lines.
     bool waitCommands(int count, int timeoutMs = 3000);

@@ -27,22 +27,6 @@ constexpr int kSpeedAt40 = 1056;
 // The emulator's board reads 34 °C and 11930 mV at 40 % duty.
 const QString kTemperatureAt40 = QStringLiteral("34℃, 12V");
 
-FanFault fault(const QString &faultText)
-{
-    QString error;
-    const FanFault parsed = FanFault::parse(faultText, &error);
-    if (!error.isEmpty())
-        qFatal("bad fault %s: %s", qPrintable(faultText), qPrintable(error));
-    return parsed;
-}
-
-// A fault whose reply carries bytes chosen by the test.
-FanFault injected(FanFault::Kind kind, char command, const QByteArray &bytes)
-{
-    FanFault f = FanFault::make(kind, command);
-    f.bytes = bytes;
-    return f;
-}
 } // namespace
 
 // Connecting, identifying and polling the emulated fan through the window's
@@ -177,7 +161,7 @@ void TestDeviceLink::identify()
 
 void TestDeviceLink::firstIdentificationMayTakeTwoSeconds()
 {
-    session->fan().injectFault(fault(QStringLiteral("late:I=1200000")));
+    session->injectFault(QStringLiteral("late:I=1200000"));
     QVERIFY(session->connectAndPoll());
     QCOMPARE(session->fan().receivedCommands().mid(0, 4), QList<QByteArray>({"I", "t", "R", "r"}));
     QVERIFY(session->watcher().shown().isEmpty());
@@ -210,8 +194,7 @@ void TestDeviceLink::statusPollEveryTwoSeconds()
 
 void TestDeviceLink::statusReplies_data()
 {
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("faultText");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("temperature");
     QTest::addColumn<int>("maxSpeed");
@@ -221,33 +204,31 @@ void TestDeviceLink::statusReplies_data()
     // The poll under test runs at 80 % duty: 37 °C, 11810 mV, 2688 rpm.
     const QString real = QStringLiteral("37℃, 12V");
     // Extra lines ahead of the "R" reply, after the real "t" reply.
-    const int extra = FanFault::Garbage;
-    QTest::newRow("25,12000") << extra << "R" << QByteArray("t25,12000\n") << "25℃, 12V"
-                              << kMaxSpeed << 2688 << 90;
-    QTest::newRow("25,3300") << extra << "R" << QByteArray("t25,3300\n") << "25℃, 3.3V" << kMaxSpeed
+    const QString extra = QStringLiteral("garbage:R");
+    QTest::newRow("25,12000") << extra << QByteArray("t25,12000\n") << "25℃, 12V" << kMaxSpeed
+                              << 2688 << 90;
+    QTest::newRow("25,3300") << extra << QByteArray("t25,3300\n") << "25℃, 3.3V" << kMaxSpeed
                              << 2688 << 90;
-    QTest::newRow("25,12345") << extra << "R" << QByteArray("t25,12345\n") << "25℃, 12V"
-                              << kMaxSpeed << 2688 << 90;
+    QTest::newRow("25,12345") << extra << QByteArray("t25,12345\n") << "25℃, 12V" << kMaxSpeed
+                              << 2688 << 90;
     QTest::newRow("empty parts dropped")
-        << extra << "R" << QByteArray("t,7,,5000,\n") << "7℃, 5V" << kMaxSpeed << 2688 << 90;
-    QTest::newRow("25 alone") << extra << "R" << QByteArray("t25\n") << real << kMaxSpeed << 2688
-                              << 90;
-    QTest::newRow("three parts") << extra << "R" << QByteArray("t25,12000,1\n") << real << kMaxSpeed
+        << extra << QByteArray("t,7,,5000,\n") << "7℃, 5V" << kMaxSpeed << 2688 << 90;
+    QTest::newRow("25 alone") << extra << QByteArray("t25\n") << real << kMaxSpeed << 2688 << 90;
+    QTest::newRow("three parts") << extra << QByteArray("t25,12000,1\n") << real << kMaxSpeed
                                  << 2688 << 90;
     // The "r" reply's letter replaced by whole lines of the test's own; the
     // bar then keeps the value that the "R" reply gave it with the old speed.
-    const int letter = FanFault::WrongLetter;
-    QTest::newRow("maximum 0") << letter << "r" << QByteArray("R0\nr") << real << 0 << 2688 << 0;
+    const QString letter = QStringLiteral("letter:r");
+    QTest::newRow("maximum 0") << letter << QByteArray("R0\nr") << real << 0 << 2688 << 0;
     QTest::newRow("current above maximum")
-        << letter << "r" << QByteArray("r9999\nX") << real << kMaxSpeed << 9999 << 35;
+        << letter << QByteArray("r9999\nX") << real << kMaxSpeed << 9999 << 35;
     QTest::newRow("current at maximum")
-        << letter << "r" << QByteArray("r3000\nX") << real << kMaxSpeed << 3000 << 100;
+        << letter << QByteArray("r3000\nX") << real << kMaxSpeed << 3000 << 100;
 }
 
 void TestDeviceLink::statusReplies()
 {
-    QFETCH(int, kind);
-    QFETCH(QString, command);
+    QFETCH(QString, faultText);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, temperature);
     QFETCH(int, maxSpeed);
@@ -257,7 +238,7 @@ void TestDeviceLink::statusReplies()
     QVERIFY(session->connectAndPoll());
     QTRY_COMPARE(speedBar(), 35);
     session->fan().setDutyPercent(80);
-    session->fan().injectFault(injected(FanFault::Kind(kind), command.at(0).toLatin1(), bytes));
+    session->injectFault(faultText, bytes);
     QVERIFY(pollNow());
     // The speed is the poll's last line.
     QTRY_COMPARE(lcd("currentRPMIndicator"), speed);
@@ -298,10 +279,7 @@ void TestDeviceLink::malformedReplies()
     QFETCH(QString, labelEnd);
     QFETCH(int, maxSpeed);
 
-    FanFault f = fault(faultText);
-    if (!junk.isEmpty())
-        f.bytes = junk;
-    session->fan().injectFault(f);
+    session->injectFault(faultText, junk);
     QVERIFY(session->connectAndPoll());
     QTRY_COMPARE(lcd("currentRPMIndicator"), kSpeedAt40);
     QCOMPARE(session->temperatureText(), kTemperatureAt40);
@@ -343,7 +321,7 @@ void TestDeviceLink::replyTimeouts()
     QFETCH(int, holdMs);
 
     for (const QString &faultText : faults)
-        session->fan().injectFault(fault(faultText));
+        session->injectFault(faultText);
     QElapsedTimer clock;
     qint64 shownAfter = -1;
     bool linkDownFirst = false;
@@ -423,7 +401,7 @@ void TestDeviceLink::unplug()
     QFETCH(QString, faultText);
     QFETCH(int, waitMs);
 
-    session->fan().injectFault(fault(faultText));
+    session->injectFault(faultText);
     QVERIFY(session->pressConnect());
     QTRY_VERIFY(!session->port()->isOpen());
     QCOMPARE(page(window()), int(TSVorlan::P_Init));

@@ -1,4 +1,3 @@
-#include "fanfault.h"
 #include "labsession.h"
 #include "mainwindowfixture.h"
 #include "splinecurve.h"
@@ -38,17 +37,6 @@ QVector<CurvePoint> curveOf(int count)
     for (int i = 0; i < count; ++i)
         points.append({i * 100 / (count - 1), 300 + 17 * i * i});
     return points;
-}
-
-FanFault fault(const QString &faultText, const QByteArray &bytes = QByteArray())
-{
-    QString error;
-    FanFault parsed = FanFault::parse(faultText, &error);
-    if (!error.isEmpty())
-        qFatal("bad fault %s: %s", qPrintable(faultText), qPrintable(error));
-    if (!bytes.isEmpty())
-        parsed.bytes = bytes;
-    return parsed;
 }
 
 QByteArray indexText(int index)
@@ -349,7 +337,7 @@ void TestTransfers::busyRefusals()
     QFETCH(QString, done);
 
     QVERIFY(openConfigPage());
-    session->fan().injectFault(fault(hold));
+    session->injectFault(hold);
     session->fan().clearReceived();
     start(transfer);
     // Held at the slow reply.
@@ -396,7 +384,7 @@ void TestTransfers::factoryReset()
     // The erase takes longer than an ordinary reply may.
     session->fan().setFlashEraseMicros(800000);
     if (!faultText.isEmpty())
-        session->fan().injectFault(fault(faultText));
+        session->injectFault(faultText);
     session->fan().clearReceived();
     session->watcher().queueButton(answer);
     start(QStringLiteral("reset"));
@@ -465,7 +453,7 @@ void TestTransfers::badRecords()
     QFETCH(bool, invalid);
 
     QVERIFY(openConfigPage());
-    session->fan().injectFault(fault(faultText, bytes));
+    session->injectFault(faultText, bytes);
     session->fan().clearReceived();
     start(QStringLiteral("read"));
     if (invalid) {
@@ -529,7 +517,7 @@ void TestTransfers::replyTimeouts()
         QVERIFY(session->connectAndPoll());
     else
         QVERIFY(openConfigPage());
-    session->fan().injectFault(fault(faultText));
+    session->injectFault(faultText);
     if (transfer == QLatin1String("reset"))
         session->watcher().queueButton(QMessageBox::Yes);
     QElapsedTimer clock;
@@ -584,7 +572,7 @@ void TestTransfers::unplug()
         QVERIFY(session->connectAndPoll());
     else
         QVERIFY(openConfigPage());
-    session->fan().injectFault(fault(faultText));
+    session->injectFault(faultText);
     if (transfer == QLatin1String("reset"))
         session->watcher().queueButton(QMessageBox::Yes);
     start(transfer);
