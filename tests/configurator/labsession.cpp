@@ -44,7 +44,7 @@ bool LabSession::start(QString *why)
     }
     m_watcher.reset(new ModalWatcher);
     auto *ports = child<QComboBox>(m_window.data(), "portCombo");
-    if (!waitFor([&] { return ports->findText(m_lab.fanPortName()) >= 0; })) {
+    if (!QTest::qWaitFor([&] { return ports->findText(m_lab.fanPortName()) >= 0; })) {
         *why = QStringLiteral("port %1 not listed").arg(m_lab.fanPortName());
         return false;
     }
@@ -82,7 +82,8 @@ bool LabSession::connectAndPoll()
     if (!pressConnect())
         return false;
     // "I", then the first poll's three lines, all answered.
-    return waitCommands(before + 4) && waitFor([this] { return !temperatureText().isEmpty(); });
+    return waitCommands(before + 4) &&
+           QTest::qWaitFor([this] { return !temperatureText().isEmpty(); });
 }
 
 bool LabSession::openConfig()
@@ -106,17 +107,12 @@ void LabSession::injectFault(const QString &faultText, const QByteArray &bytes)
 
 bool LabSession::waitCommands(int count, int timeoutMs)
 {
-    return waitFor([&] { return fan().receivedCommands().size() >= count; }, timeoutMs);
+    return QTest::qWaitFor([&] { return fan().receivedCommands().size() >= count; }, timeoutMs);
 }
 
 bool LabSession::waitStatus(const QString &text, int timeoutMs)
 {
-    return waitFor([&] { return statusText(m_window.data()) == text; }, timeoutMs);
-}
-
-bool LabSession::waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    return QTest::qWaitFor(condition, timeoutMs);
+    return QTest::qWaitFor([&] { return statusText(m_window.data()) == text; }, timeoutMs);
 }
 
 bool LabSession::takeQuitRequest()

@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QScopedPointer>
-#include <functional>
 
 class QSerialPort;
 
@@ -52,8 +51,6 @@ public:
     bool waitCommands(int count, int timeoutMs = 3000);
     // Waits until the status bar shows `text`.
     bool waitStatus(const QString &text, int timeoutMs = 3000);
-    // Waits until the condition holds.
-    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 3000);
 
     // True when the window has ended the application's event loop since the
     // last call. Qt 5 makes every event loop entered after a quit return at

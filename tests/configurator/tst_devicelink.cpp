@@ -69,8 +69,7 @@ private:
     // does, so that the next poll need not wait for the timer.
     bool pollNow()
     {
-        action(window(), "actionConfig")->trigger();
-        if (!session->waitStatus(QStringLiteral("Config read")))
+        if (!session->openConfig())
             return false;
         const int before = session->fan().receivedCommands().size();
         action(window(), "actionStatus")->trigger();
@@ -137,7 +136,7 @@ void TestDeviceLink::identify()
         QCOMPARE(lcd("currentRPMIndicator"), kSpeedAt40);
         QVERIFY(session->port()->isOpen());
     } else if (upgrade) {
-        QVERIFY(session->waitFor([&] { return session->fan().receivedCommands().contains("D"); }));
+        QTRY_VERIFY(session->fan().receivedCommands().contains("D"));
     } else {
         QVERIFY(session->watcher().waitShown(1));
         // The state is not advanced: no poll follows the answer.
@@ -340,7 +339,7 @@ void TestDeviceLink::replyTimeouts()
         QVERIFY(linkDownFirst);
         QVERIFY2(shownAfter >= minMs && shownAfter < minMs + 2500,
                  qPrintable(QString::number(shownAfter)));
-        QVERIFY(session->waitFor([] { return !QApplication::activeModalWidget(); }, holdMs + 3000));
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), holdMs + 3000);
     }
     QTest::qWait(300);
     QStringList expected;

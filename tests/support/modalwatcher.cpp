@@ -1,11 +1,10 @@
 #include "modalwatcher.h"
 
 #include <QAbstractButton>
-#include <QElapsedTimer>
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -35,11 +34,7 @@ void ModalWatcher::queueButton(int standardButton)
 
 bool ModalWatcher::waitShown(int count, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (seen.size() < count && clock.elapsed() < timeoutMs)
-        QTest::qWait(10);
-    return seen.size() >= count;
+    return QTest::qWaitFor([&] { return seen.size() >= count; }, timeoutMs);
 }
 
 void ModalWatcher::poll()
