@@ -144,12 +144,13 @@ private:
         else
             QFAIL(qPrintable(what));
     }
-    int commandsStartingWith(char letter) const
+    // The first letter of every command line the fan received, in order.
+    QByteArray commandLetters() const
     {
-        int count = 0;
+        QByteArray letters;
         for (const QByteArray &command : session->fan().receivedCommands())
-            count += command.startsWith(letter) ? 1 : 0;
-        return count;
+            letters += command.left(1);
+        return letters;
     }
 
     QScopedPointer<LabSession> session;
@@ -342,18 +343,20 @@ void TestTransfers::busyRefusals()
     start(transfer);
     // Held at the slow reply.
     QVERIFY(session->waitCommands(sent));
-    const QList<QByteArray> before = session->fan().receivedCommands();
-    QCOMPARE(before.size(), sent);
+    QCOMPARE(session->fan().receivedCommands().size(), sent);
     bool autoClosing = false;
     expectNotice(&autoClosing);
     start(request);
     QCOMPARE(session->watcher().shown(), QStringList{refusal});
     QVERIFY(autoClosing);
-    // Nothing was sent for the refused request.
-    QVERIFY(session->fan().receivedCommands().mid(0, before.size()) == before);
 
     QVERIFY(session->waitStatus(done));
-    QCOMPARE(commandsStartingWith('L'), 1);
+    // Nothing was sent for the refused request: the fan saw the held transfer alone.
+    const QByteArray oneTransfer = transfer == QLatin1String("read")
+                                       ? "L" + QByteArray(kStoredCurve.size() + 1, 'k')
+                                       : "LW" + QByteArray(kStoredCurve.size(), 'K') + "A";
+    QCOMPARE(commandLetters(), oneTransfer);
+    QCOMPARE(commandLetters().count('L'), 1);
     QCOMPARE(tablePoints(window()), kStoredCurve);
     QCOMPARE(session->fan().storedRecords().size(), kStoredCurve.size());
     QCOMPARE(session->watcher().shown(), QStringList{refusal});
