@@ -36,10 +36,7 @@ private slots:
         const QList<QTranslator *> installed = loadTranslations(&settings, QStringLiteral("lang"));
         const QString connect = QCoreApplication::translate("TSVorlan", "Connect");
         const QString reset = QCoreApplication::translate("Main", "Reset settings");
-        for (QTranslator *t : installed) {
-            QCoreApplication::removeTranslator(t);
-            delete t;
-        }
+        uninstall(installed);
 
         if (russian) {
             QVERIFY(!installed.isEmpty());
@@ -57,10 +54,7 @@ private slots:
         settings.setValue(QStringLiteral("UI/Language"), QStringLiteral("ru"));
         const QList<QTranslator *> installed = loadTranslations(&settings, QStringLiteral("lang"));
         const QString qtText = QCoreApplication::translate("QProgressDialog", "Cancel");
-        for (QTranslator *t : installed) {
-            QCoreApplication::removeTranslator(t);
-            delete t;
-        }
+        uninstall(installed);
         QCOMPARE(installed.size(), 2);
         QVERIFY2(qtText != QLatin1String("Cancel"), qPrintable(qtText));
     }
@@ -72,12 +66,20 @@ private slots:
         const QList<QTranslator *> installed =
             loadTranslations(&settings, QStringLiteral("nowhere"));
         const QString connect = QCoreApplication::translate("TSVorlan", "Connect");
+        uninstall(installed);
+        QCOMPARE(installed.size(), 1);
+        QCOMPARE(connect, QStringLiteral("Connect"));
+    }
+
+private:
+    // Called before the checks, so that a failing case leaves no catalogue
+    // installed for the next.
+    static void uninstall(const QList<QTranslator *> &installed)
+    {
         for (QTranslator *t : installed) {
             QCoreApplication::removeTranslator(t);
             delete t;
         }
-        QCOMPARE(installed.size(), 1);
-        QCOMPARE(connect, QStringLiteral("Connect"));
     }
 };
 
