@@ -56,6 +56,10 @@ int childMain(int argc, char **argv)
 using Report = QList<QPair<QString, QString>>;
 using Settings = QMap<QString, QString>;
 
+// What every reset case finds stored before the run.
+const QMap<QString, QString> kSeeded{
+    {"UI/Language", "ru"}, {"Port", "ttyACM0"}, {"PresetDir", "/tmp"}, {"RS485/Baud", "9600"}};
+
 const QString kDarkToolTips = QStringLiteral(
     "QToolTip { color: #ffffff; background-color: #2a82da; border: 1px solid white; }");
 
@@ -79,7 +83,6 @@ private slots:
     {
         home.reset(new QTemporaryDir);
         QVERIFY(home->isValid());
-        bus.clear();
     }
     void cleanup() { stopBus(); }
 
@@ -251,11 +254,10 @@ void TestStartup::reset_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("answers");
     QTest::addColumn<Settings>("expected");
-    const QMap<QString, QString> untouched{
-        {"UI/Language", "ru"}, {"Port", "ttyACM0"}, {"PresetDir", "/tmp"}, {"RS485/Baud", "9600"}};
-    QTest::newRow("no keeps everything") << QStringList{"--reset"} << "No" << untouched;
+    QTest::newRow("no keeps everything") << QStringList{"--reset"} << "No" << kSeeded;
+    // The run's system locale is ru_RU.
     QTest::newRow("yes clears all, stores system language")
-        << QStringList{"-r"} << "Yes,Ok" << QMap<QString, QString>{{"UI/Language", "en_US"}};
+        << QStringList{"-r"} << "Yes,Ok" << QMap<QString, QString>{{"UI/Language", "ru_RU"}};
     QTest::newRow("yes then lang") << QStringList{"--reset", "--lang", "ru"} << "Yes,Ok"
                                    << QMap<QString, QString>{{"UI/Language", "ru"}};
 }
@@ -265,10 +267,7 @@ void TestStartup::reset()
     QFETCH(QStringList, args);
     QFETCH(QString, answers);
     QFETCH(Settings, expected);
-    seedSettings({{"UI/Language", "ru"},
-                  {"Port", "ttyACM0"},
-                  {"PresetDir", "/tmp"},
-                  {"RS485/Baud", "9600"}});
+    seedSettings(kSeeded);
     // A Russian system: the question must still be in English.
     const Report report = runChild(args, answers, 1, QStringLiteral("ru_RU.UTF-8"));
     const QStringList boxes = values(report, QStringLiteral("box"));
@@ -288,8 +287,6 @@ void TestStartup::reset()
     for (const auto &entry : report)
         if (entry.first.startsWith(QLatin1String("setting:")))
             stored.insert(entry.first.mid(8), entry.second);
-    if (args.size() == 1 && answers.startsWith(QLatin1String("Yes")))
-        expected[QStringLiteral("UI/Language")] = QStringLiteral("ru_RU"); // the system locale
     QCOMPARE(stored, expected);
 }
 
