@@ -391,7 +391,7 @@ void TestTransfers::factoryReset()
     session->fan().clearReceived();
     session->watcher().queueButton(answer);
     start(QStringLiteral("reset"));
-    // The device takes 800 ms to answer.
+    // Watching only now misses nothing: the device takes 800 ms to answer.
     QSignalSpy messages(window()->statusBar(), &QStatusBar::messageChanged);
     QCOMPARE(session->watcher().shown(), QStringList{kResetQuestion});
     if (answer == QMessageBox::No) {
