@@ -8,6 +8,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+// Moves a GLib error into *error (if asked for) and frees it.
+bool succeeded(bool ok, GError *gerror, const char *fallback, QString *error)
+{
+    if (!ok && error)
+        *error = QString::fromUtf8(gerror ? gerror->message : fallback);
+    if (gerror)
+        g_error_free(gerror);
+    return ok;
+}
+} // namespace
+
 LabTestbed::LabTestbed()
 {
     m_bed = umockdev_testbed_new();
@@ -24,13 +36,8 @@ LabTestbed::~LabTestbed()
 bool LabTestbed::addDevices(const QByteArray &record, QString *error)
 {
     GError *gerror = nullptr;
-    if (umockdev_testbed_add_from_string(m_bed, record.constData(), &gerror))
-        return true;
-    if (error)
-        *error = QString::fromUtf8(gerror ? gerror->message : "unknown umockdev error");
-    if (gerror)
-        g_error_free(gerror);
-    return false;
+    const bool ok = umockdev_testbed_add_from_string(m_bed, record.constData(), &gerror);
+    return succeeded(ok, gerror, "unknown umockdev error", error);
 }
 
 void LabTestbed::removeDevice(const QString &sysPath)
@@ -42,42 +49,38 @@ void LabTestbed::removeDevice(const QString &sysPath)
     umockdev_testbed_remove_device(m_bed, path.constData());
 }
 
-namespace {
-QString ptyMapName(const QString &ptyPath)
+QString LabTestbed::nodePath(const QString &node) const
 {
-    QString name = ptyPath;
-    return name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return m_rootDir + QStringLiteral("/dev/") + node;
 }
-} // namespace
+
+QString LabTestbed::ptyMapPath(const QString &ptyPath) const
+{
+    // The preload looks the pty up under its path with the slashes flattened.
+    return m_rootDir + QStringLiteral("/dev/.ptymap/") +
+           QString(ptyPath).replace(QLatin1Char('/'), QLatin1Char('_'));
+}
 
 bool LabTestbed::linkDeviceNode(const QString &node, const QString &ptyPath,
                                 const QString &majorMinor)
 {
-    const QString devDir = m_rootDir + QStringLiteral("/dev");
-    QDir().mkpath(devDir + QStringLiteral("/.ptymap"));
-    QFile::remove(devDir + QLatin1Char('/') + node);
-    QFile::remove(devDir + QStringLiteral("/.ptymap/") + ptyMapName(ptyPath));
-    return QFile::link(ptyPath, devDir + QLatin1Char('/') + node) &&
-           QFile::link(majorMinor, devDir + QStringLiteral("/.ptymap/") + ptyMapName(ptyPath));
+    QDir().mkpath(m_rootDir + QStringLiteral("/dev/.ptymap"));
+    unlinkDeviceNode(node, ptyPath);
+    return QFile::link(ptyPath, nodePath(node)) && QFile::link(majorMinor, ptyMapPath(ptyPath));
 }
 
 void LabTestbed::unlinkDeviceNode(const QString &node, const QString &ptyPath)
 {
-    const QString devDir = m_rootDir + QStringLiteral("/dev");
-    QFile::remove(devDir + QLatin1Char('/') + node);
-    QFile::remove(devDir + QStringLiteral("/.ptymap/") + ptyMapName(ptyPath));
+    QFile::remove(nodePath(node));
+    QFile::remove(ptyMapPath(ptyPath));
 }
 
 bool LabTestbed::attachIoctl(const QString &devNode, UMockdevIoctlBase *handler, QString *error)
 {
     GError *gerror = nullptr;
-    if (umockdev_testbed_attach_ioctl(m_bed, devNode.toLocal8Bit().constData(), handler, &gerror))
-        return true;
-    if (error)
-        *error = QString::fromUtf8(gerror ? gerror->message : "cannot attach ioctl handler");
-    if (gerror)
-        g_error_free(gerror);
-    return false;
+    const bool ok =
+        umockdev_testbed_attach_ioctl(m_bed, devNode.toLocal8Bit().constData(), handler, &gerror);
+    return succeeded(ok, gerror, "cannot attach ioctl handler", error);
 }
 
 void LabTestbed::detachIoctl(const QString &devNode)

@@ -35,6 +35,9 @@ public:
     void detachIoctl(const QString &devNode);
 
 private:
+    QString nodePath(const QString &node) const;
+    QString ptyMapPath(const QString &ptyPath) const;
+
     UMockdevTestbed *m_bed = nullptr;
     QString m_rootDir;
 };

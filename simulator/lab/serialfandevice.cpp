@@ -36,26 +36,38 @@ SerialFanDevice::~SerialFanDevice()
 {
     unplug();
     if (m_bed && m_ioctlAttached)
-        m_bed->detachIoctl(QStringLiteral("/dev/") + m_nodeName);
+        m_bed->detachIoctl(devNode());
 }
 
 void SerialFanDevice::setModemControlEmulated(bool emulated)
 {
     m_modemControl = emulated;
-    if (!m_bed || !isPlugged())
-        return;
-    if (!emulated && m_ioctlAttached) {
-        m_bed->detachIoctl(QStringLiteral("/dev/") + m_nodeName);
-        m_ioctlAttached = false;
-    } else if (emulated && !m_ioctlAttached) {
-        m_ioctlAttached =
-            m_bed->attachIoctl(QStringLiteral("/dev/") + m_nodeName, m_modem->handler(), nullptr);
+    // While unplugged, plug() catches up.
+    if (isPlugged())
+        attachModemControl(nullptr);
+}
+
+bool SerialFanDevice::attachModemControl(QString *error)
+{
+    if (!m_bed || m_ioctlAttached == m_modemControl)
+        return true;
+    if (m_modemControl) {
+        m_ioctlAttached = m_bed->attachIoctl(devNode(), m_modem->handler(), error);
+        return m_ioctlAttached;
     }
+    m_bed->detachIoctl(devNode());
+    m_ioctlAttached = false;
+    return true;
 }
 
 void SerialFanDevice::setDepartureHandler(std::function<void(FanResponse::Departure)> handler)
 {
     m_departureHandler = std::move(handler);
+}
+
+QString SerialFanDevice::devNode() const
+{
+    return QStringLiteral("/dev/") + m_nodeName;
 }
 
 int SerialFanDevice::minor() const
@@ -87,7 +99,6 @@ QByteArray SerialFanDevice::sysfsRecord() const
     const QByteArray vendor = DeviceIds::kManufacturer;
     const QByteArray product = kProductName;
     const QByteArray serial = m_serial.toLatin1();
-    const QByteArray node = m_nodeName.toLatin1();
     const QByteArray devnum = QByteArray::number(minor() + 2);
     // Qt reads these udev properties of the tty for the port list.
     const QByteArray identity = "E: ID_VENDOR_ID=" + vid + "\nE: ID_MODEL_ID=" + pid +
@@ -102,7 +113,8 @@ QByteArray SerialFanDevice::sysfsRecord() const
            "P: " + interfacePath().mid(4).toLatin1() +
            "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=cdc_acm\n" +
            "A: bInterfaceClass=02\nA: bInterfaceSubClass=02\nA: bInterfaceProtocol=01\n\n" +
-           "P: " + ttyPath().mid(4).toLatin1() + "\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/" + node +
+           "P: " + ttyPath().mid(4).toLatin1() +
+           "\nE: SUBSYSTEM=tty\nE: DEVNAME=" + devNode().toLatin1() +
            "\nE: MAJOR=" + QByteArray::number(kAcmMajor) +
            "\nE: MINOR=" + QByteArray::number(minor()) + '\n' + identity +
            "A: dev=" + QByteArray::number(kAcmMajor) + ':' + QByteArray::number(minor()) + "\\n\n";
@@ -141,13 +153,9 @@ bool SerialFanDevice::plug(LabTestbed &bed, QString *error)
         unplug();
         return false;
     }
-    if (m_modemControl && !m_ioctlAttached) {
-        m_ioctlAttached =
-            bed.attachIoctl(QStringLiteral("/dev/") + m_nodeName, m_modem->handler(), error);
-        if (!m_ioctlAttached) {
-            unplug();
-            return false;
-        }
+    if (!attachModemControl(error)) {
+        unplug();
+        return false;
     }
     return true;
 }

@@ -52,10 +52,13 @@ private:
         FanResponse::Departure departure = FanResponse::Departure::Stays;
     };
 
+    QString devNode() const;
     QString usbPath() const;
     QString interfacePath() const;
     QString ttyPath() const;
     int minor() const;
+    // Attaches or detaches the ioctl handler to match m_modemControl.
+    bool attachModemControl(QString *error);
     void readInput(qint64 nowMicros);
     void schedule(const FanResponse &response, qint64 nowMicros);
     bool sendDue(qint64 nowMicros, FanResponse::Departure *departure);

@@ -109,6 +109,33 @@ private slots:
         QCOMPARE(lab.fan().receivedBytes(), QByteArray("I\n"));
     }
 
+    void modemControlCanBeTurnedOff_data()
+    {
+        QTest::addColumn<bool>("whileUnplugged");
+        QTest::newRow("while plugged") << false;
+        QTest::newRow("while unplugged, for the replug") << true;
+    }
+    void modemControlCanBeTurnedOff()
+    {
+        QFETCH(bool, whileUnplugged);
+        DeviceLab lab;
+        if (whileUnplugged)
+            lab.unplugFan();
+        lab.setFanModemControl(false);
+        if (whileUnplugged)
+            QVERIFY(lab.plugFan());
+        QSerialPort port;
+        QVERIFY2(open(port, lab.fanPortName()), qPrintable(port.errorString()));
+        // A bare pty refuses DTR; the line protocol itself is unaffected.
+        QVERIFY(!port.setDataTerminalReady(true));
+        QCOMPARE(joined(exchange(port, "L")), QByteArray("L0\n"));
+        port.close();
+
+        lab.setFanModemControl(true);
+        QVERIFY2(open(port, lab.fanPortName()), qPrintable(port.errorString()));
+        QVERIFY(port.setDataTerminalReady(true));
+    }
+
     void curveTravelsOverTheWire()
     {
         DeviceLab lab;
