@@ -26,6 +26,7 @@ public:
     static constexpr int kMaxLineLength = 128;
     static constexpr int kDefaultEraseMicros = 30000;
     static constexpr int kDefaultSweepPeriodMs = 40000;
+    static constexpr char kDefaultFirmwareVersion[] = "3.2Z";
 
     FanEmulatorModel();
 
@@ -95,7 +96,7 @@ private:
     static int millivoltsAt(double duty);
 
     mutable QMutex m_mutex;
-    QString m_version = QStringLiteral("3.2Z");
+    QString m_version = QString::fromLatin1(kDefaultFirmwareVersion);
     QString m_serial = QStringLiteral("VL2F-000417");
     UsbLatency m_latency;
     int m_eraseMicros = kDefaultEraseMicros;

@@ -12,10 +12,6 @@
 
 pid_t ChildProcess::s_pid = -1;
 
-namespace {
-constexpr char kPreload[] = "libumockdev-preload.so.0";
-}
-
 QByteArray ChildProcess::preloadWith(const QByteArray &existing)
 {
     QByteArray value = kPreload;
@@ -53,6 +49,8 @@ bool ChildProcess::start(const QStringList &command, QString *error)
     s_pid = ::fork();
     if (s_pid < 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
         return false;
     }
     if (s_pid == 0) {

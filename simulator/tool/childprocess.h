@@ -9,6 +9,8 @@
 class ChildProcess
 {
 public:
+    static constexpr char kPreload[] = "libumockdev-preload.so.0";
+
     // Starts the command; false with a message when it could not be started.
     bool start(const QStringList &command, QString *error);
     // Waits until it ends; its exit status, or 128 + signal number when a

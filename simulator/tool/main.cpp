@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
     // The lab's own udev calls (the uevents of plugging and unplugging) must see
     // the testbed too, so vorlan2-sim runs under the preload itself.
     const QByteArray preload = qgetenv("LD_PRELOAD");
-    if (!preload.split(':').contains("libumockdev-preload.so.0")) {
+    if (!preload.split(':').contains(ChildProcess::kPreload)) {
         qputenv("LD_PRELOAD", ChildProcess::preloadWith(preload));
         ::execv("/proc/self/exe", argv);
         std::perror("vorlan2-sim: cannot restart under the umockdev preload");
@@ -33,11 +33,9 @@ int main(int argc, char *argv[])
 
     SimOptions options;
     QString error;
-    bool exitNow = false;
-    if (!options.parse(QCoreApplication::arguments(), &error, &exitNow)) {
-        if (!exitNow)
-            printError(error);
-        return exitNow ? 0 : 2;
+    if (!options.parse(QCoreApplication::arguments(), &error)) {
+        printError(error);
+        return 2;
     }
 
     DeviceLab lab;

@@ -69,9 +69,8 @@ bool SimOptions::readCurveFile(const QString &path, QVector<CurvePoint> *points)
     return parseCurve(pairs.join(QLatin1Char(',')), points);
 }
 
-bool SimOptions::parse(const QStringList &arguments, QString *error, bool *exitNow)
+bool SimOptions::parse(const QStringList &arguments, QString *error)
 {
-    *exitNow = false;
     QStringList own = arguments;
     const int separator = own.indexOf(QStringLiteral("--"), 1);
     if (separator >= 0) {
@@ -149,6 +148,7 @@ bool SimOptions::parse(const QStringList &arguments, QString *error, bool *exitN
         *error = parser.errorText();
         return false;
     }
+    // Both print and end the process.
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
     if (parser.isSet(QStringLiteral("version")))
@@ -164,30 +164,29 @@ bool SimOptions::parse(const QStringList &arguments, QString *error, bool *exitN
             tr("Invalid value for --%1: %2").arg(option.names().constFirst(), parser.value(option));
         return false;
     };
+    // An option left out keeps the default in *out.
+    auto number = [&](const QCommandLineOption &option, auto *out, auto low, auto high) {
+        return !parser.isSet(option) || toNumber(parser.value(option), out, low, high);
+    };
     if (parser.isSet(curveOption) && !parseCurve(parser.value(curveOption), &curve))
         return bad(curveOption);
     if (parser.isSet(curveFileOption) && !readCurveFile(parser.value(curveFileOption), &curve))
         return bad(curveFileOption);
-    if (parser.isSet(flagsOption) && !toNumber(parser.value(flagsOption), &flags, 0, 3))
+    if (!number(flagsOption, &flags, 0, 3))
         return bad(flagsOption);
-    if (parser.isSet(dutyOption) && !toNumber(parser.value(dutyOption), &duty, 0.0, 100.0))
+    if (!number(dutyOption, &duty, 0.0, 100.0))
         return bad(dutyOption);
     double sweepSeconds = sweepMs / 1000.0;
-    if (parser.isSet(sweepOption) &&
-        !toNumber(parser.value(sweepOption), &sweepSeconds, 0.01, 86400.0))
+    if (!number(sweepOption, &sweepSeconds, 0.01, 86400.0))
         return bad(sweepOption);
     sweepMs = int(sweepSeconds * 1000);
-    if (parser.isSet(latencyOption) &&
-        !toNumber(parser.value(latencyOption), &latencyMicros, 0, 10000000))
+    if (!number(latencyOption, &latencyMicros, 0, 10000000))
         return bad(latencyOption);
-    if (parser.isSet(jitterOption) &&
-        !toNumber(parser.value(jitterOption), &jitterMicros, 0, 10000000))
+    if (!number(jitterOption, &jitterMicros, 0, 10000000))
         return bad(jitterOption);
-    if (parser.isSet(eraseOption) &&
-        !toNumber(parser.value(eraseOption), &eraseMicros, 0, 10000000))
+    if (!number(eraseOption, &eraseMicros, 0, 10000000))
         return bad(eraseOption);
-    if (parser.isSet(replugOption) &&
-        !toNumber(parser.value(replugOption), &replugAfterMs, 0, 3600000))
+    if (!number(replugOption, &replugAfterMs, 0, 3600000))
         return bad(replugOption);
     const QStringList faultTexts = parser.values(faultOption);
     for (const QString &faultText : faultTexts) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "curvetypes.h"
+#include "fanemulatormodel.h"
 #include "fanfault.h"
 
 #include <QCoreApplication>
@@ -16,9 +17,9 @@ class SimOptions
     Q_DECLARE_TR_FUNCTIONS(SimOptions)
 
 public:
-    // Parses the arguments (the program name first); false with a message in *error (or with
-    // *exitNow set for --help and --version, which have been printed already).
-    bool parse(const QStringList &arguments, QString *error, bool *exitNow);
+    // Parses the arguments (the program name first); false with a message in *error.
+    // --help and --version print their text and end the process here.
+    bool parse(const QStringList &arguments, QString *error);
     void applyTo(DeviceLab &lab) const;
 
     QStringList command;
@@ -29,14 +30,14 @@ private:
     static bool parseCurve(const QString &text, QVector<CurvePoint> *points);
     static bool readCurveFile(const QString &path, QVector<CurvePoint> *points);
 
-    QString firmware = QStringLiteral("3.2Z");
+    QString firmware = QString::fromLatin1(FanEmulatorModel::kDefaultFirmwareVersion);
     QString serial;
     QVector<CurvePoint> curve;
     int flags = -1;
     double duty = -1.0;
-    int sweepMs = 40000;
-    int latencyMicros = 1600;
+    int sweepMs = FanEmulatorModel::kDefaultSweepPeriodMs;
+    int latencyMicros = UsbLatency::kDefaultMeanMicros;
     int jitterMicros = -1;
-    int eraseMicros = 30000;
+    int eraseMicros = FanEmulatorModel::kDefaultEraseMicros;
     QVector<FanFault> faults;
 };
