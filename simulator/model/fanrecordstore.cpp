@@ -95,22 +95,38 @@ QVector<FanRecord> FanRecordStore::records() const
     return out;
 }
 
-double FanRecordStore::speedAt(double duty) const
+namespace {
+// The records in index order are the curve, as the host's preview sees it.
+struct StoredCurve
 {
-    // The records in index order are the curve, as the host's preview sees it.
     QVector<CurvePoint> points;
     QVector<SplineCoefficients> coefficients;
-    for (const FanRecord &r : m_records) {
-        points << CurvePoint{r.duty, std::int32_t(r.coefficients.c0)};
-        coefficients << r.coefficients;
+
+    explicit StoredCurve(const QMap<int, FanRecord> &records)
+    {
+        for (const FanRecord &r : records) {
+            points << CurvePoint{r.duty, std::int32_t(r.coefficients.c0)};
+            coefficients << r.coefficients;
+        }
     }
-    return std::max(0.0, evaluateCurve(points, coefficients, duty));
+    double speedAt(double duty) const
+    {
+        return std::max(0.0, evaluateCurve(points, coefficients, duty));
+    }
+};
+} // namespace
+
+double FanRecordStore::speedAt(double duty) const
+{
+    return StoredCurve(m_records).speedAt(duty);
 }
 
 double FanRecordStore::maximumSpeed() const
 {
+    // Sampled rather than solved: a stored cubic may peak between its points.
+    const StoredCurve curve(m_records);
     double best = 0.0;
     for (int tenth = 0; tenth <= 1000; ++tenth)
-        best = std::max(best, speedAt(tenth / 10.0));
+        best = std::max(best, curve.speedAt(tenth / 10.0));
     return best;
 }
