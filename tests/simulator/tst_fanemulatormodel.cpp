@@ -101,28 +101,31 @@ private slots:
     void firmwareVersionInIdentification_data()
     {
         QTest::addColumn<QString>("version");
+        QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("matched");
         QTest::newRow("1.9Z") << "1.9Z"
+                              << QByteArray("IVorlan2 Fan Emulator fw 1.9Z sn VL2F-000417\n")
                               << "1.9Z";
         QTest::newRow("2.0Z") << "2.0Z"
+                              << QByteArray("IVorlan2 Fan Emulator fw 2.0Z sn VL2F-000417\n")
                               << "2.0Z";
         QTest::newRow("3.1Z") << "3.1Z"
+                              << QByteArray("IVorlan2 Fan Emulator fw 3.1Z sn VL2F-000417\n")
                               << "3.1Z";
-        QTest::newRow("none") << ""
-                              << "";
-        QTest::newRow("2.0 without Z") << "2.0"
-                                       << "";
+        QTest::newRow("none") << "" << QByteArray("IVorlan2 Fan Emulator sn VL2F-000417\n") << "";
+        QTest::newRow("2.0 without Z")
+            << "2.0" << QByteArray("IVorlan2 Fan Emulator fw 2.0 sn VL2F-000417\n") << "";
     }
     void firmwareVersionInIdentification()
     {
         QFETCH(QString, version);
+        QFETCH(QByteArray, reply);
         QFETCH(QString, matched);
         FanEmulatorModel model;
         quiet(model);
         model.setFirmwareVersion(version);
-        const QByteArray reply = exchange(model, "I\n");
-        QVERIFY(reply.startsWith('I') && reply.endsWith('\n'));
-        // The host's own check of the version.
+        QCOMPARE(exchange(model, "I\n"), reply);
+        // What the host's own check of the version makes of it.
         const QRegularExpressionMatch match =
             QRegularExpression(QStringLiteral("(\\d)\\.(\\d)Z")).match(QString::fromLatin1(reply));
         QCOMPARE(match.captured(0), matched);
