@@ -1,8 +1,9 @@
 #include "configuratorrun.h"
 
 #include "appearance.h"
-#include "appidentity.h"
+#include "appshell.h"
 #include "qmaterialicon.h"
+#include "settingskeys.h"
 #include "translations.h"
 #include "tsvorlan.h"
 
@@ -51,7 +52,7 @@ void resetSettingsIfConfirmed(QSettings &settings)
     QMessageBox::information(nullptr, QCoreApplication::translate("Main", "Reset settings"),
                              QCoreApplication::translate("Main", "Settings have been cleared"),
                              QMessageBox::Ok);
-    settings.setValue(QLatin1String(kLanguageKey), QLocale::system().name());
+    settings.setValue(QLatin1String(SettingsKeys::kLanguage), QLocale::system().name());
 }
 
 void firstRunSetUp(QApplication &app)
@@ -63,10 +64,10 @@ void firstRunSetUp(QApplication &app)
     if (commandLineParser.isSet(QLatin1String(kResetOption)))
         resetSettingsIfConfirmed(settings);
     if (commandLineParser.isSet(QLatin1String(kLangOption))) {
-        settings.setValue(QLatin1String(kLanguageKey),
+        settings.setValue(QLatin1String(SettingsKeys::kLanguage),
                           commandLineParser.value(QLatin1String(kLangOption)));
-    } else if (!settings.contains(QLatin1String(kLanguageKey))) {
-        settings.setValue(QLatin1String(kLanguageKey), QLocale::system().name());
+    } else if (!settings.contains(QLatin1String(SettingsKeys::kLanguage))) {
+        settings.setValue(QLatin1String(SettingsKeys::kLanguage), QLocale::system().name());
     }
     settings.sync();
 

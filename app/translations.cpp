@@ -1,5 +1,7 @@
 #include "translations.h"
 
+#include "settingskeys.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
@@ -18,8 +20,8 @@ QList<QTranslator *> loadTranslations(QSettings *settings, const QString &direct
             own = std::make_unique<QSettings>();
             settings = own.get();
         }
-        language =
-            settings->value(QLatin1String(kLanguageKey), QLocale::system().name()).toString();
+        language = settings->value(QLatin1String(SettingsKeys::kLanguage), QLocale::system().name())
+                       .toString();
     }
     if (language.isEmpty())
         language = QLocale::system().name();

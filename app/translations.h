@@ -6,9 +6,6 @@
 class QSettings;
 class QTranslator;
 
-// The interface language as a locale name ("ru", "en", "ru_RU").
-constexpr const char kLanguageKey[] = "UI/Language";
-
 // Installs Qt's base translation and the application's own for the stored
 // interface language; the caller removes and deletes what it gets back.
 QList<QTranslator *> loadTranslations(QSettings *settings, const QString &directoryName);

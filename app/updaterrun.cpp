@@ -1,7 +1,7 @@
 #include "updaterrun.h"
 
 #include "appearance.h"
-#include "appidentity.h"
+#include "appshell.h"
 #include "qautoclosemessagebox.h"
 #include "translations.h"
 

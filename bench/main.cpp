@@ -1,4 +1,5 @@
 #include "appidentity.h"
+#include "vorlan2resources.h"
 #include "curvetransferbench.h"
 #include "devicelab.h"
 #include "timedapplication.h"
@@ -49,7 +50,8 @@ int main(int argc, char *argv[])
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
 
     TimedApplication app(argc, argv);
-    setApplicationIdentity(app);
+    initVorlan2Resources();
+    setCoreApplicationIdentity();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

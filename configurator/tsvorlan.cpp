@@ -10,7 +10,7 @@
 #include "serialportsettings.h"
 #include "splinecurve.h"
 #include "splinegraph.h"
-#include "translations.h"
+#include "settingskeys.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -39,14 +39,14 @@ constexpr int kTableRepaintDelayMs = 100;
 QString presetDirectory()
 {
     return QSettings()
-        .value(QStringLiteral("PresetDir"),
+        .value(QLatin1String(SettingsKeys::kPresetDir),
                QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0))
         .toString();
 }
 
 void rememberPresetDirectory(const QString &file)
 {
-    QSettings().setValue(QStringLiteral("PresetDir"), QFileInfo(file).absolutePath());
+    QSettings().setValue(QLatin1String(SettingsKeys::kPresetDir), QFileInfo(file).absolutePath());
 }
 
 // Six decimals on the wire. A value that rounds to zero goes out as
@@ -176,7 +176,7 @@ void TSVorlan::on_rescanTool_clicked()
     ui->portCombo->addItems(ports);
     if (!ports.isEmpty()) {
         const QString stored =
-            QSettings().value(QStringLiteral("Port"), ports.constFirst()).toString();
+            QSettings().value(QLatin1String(SettingsKeys::kPort), ports.constFirst()).toString();
         const int index =
             ui->portCombo->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive);
         ui->portCombo->setCurrentIndex(index >= 0 ? index : 0);
@@ -193,7 +193,7 @@ void TSVorlan::on_connectButton_clicked()
         showStatusMessage(tr("Connection failed"));
         return;
     }
-    QSettings().setValue(QStringLiteral("Port"), portName);
+    QSettings().setValue(QLatin1String(SettingsKeys::kPort), portName);
     // Bytes left over from an earlier link would glue onto the first reply.
     rxBuffer.clear();
     state = S_Connecting;
@@ -728,7 +728,7 @@ void TSVorlan::on_actionChange_Language_triggered()
     static const QStringList choices{tr("Russian"), tr("English")};
 
     QSettings settings;
-    const QString stored = settings.value(QLatin1String(kLanguageKey)).toString();
+    const QString stored = settings.value(QLatin1String(SettingsKeys::kLanguage)).toString();
     const int preselected = stored == QLatin1String("en") ? 1 : 0;
     bool accepted = false;
     const QString chosen =
@@ -739,7 +739,7 @@ void TSVorlan::on_actionChange_Language_triggered()
     const QString code = chosen == choices.at(1) ? QStringLiteral("en") : QStringLiteral("ru");
     if (stored == code)
         return;
-    settings.setValue(QLatin1String(kLanguageKey), code);
+    settings.setValue(QLatin1String(SettingsKeys::kLanguage), code);
     QMessageBox::warning(this, tr("Change Language"),
                          tr("The application's language will be changed at the next launch"),
                          QMessageBox::Ok);

@@ -1,4 +1,4 @@
-#include "appidentity.h"
+#include "appshell.h"
 #include "configuratorrun.h"
 #include "fakeportal.h"
 #include "startupdriver.h"

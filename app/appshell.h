@@ -1,13 +1,10 @@
 #pragma once
 
+#include "appidentity.h"
+
 #include <QCommandLineParser>
 
 class QApplication;
-
-// The maker's domain-style name: it decides where the settings store lives.
-constexpr const char kOrganisationName[] = "tesselworks.com";
-constexpr const char kApplicationName[] = "Vorlan2";
-constexpr const char kApplicationVersion[] = "2.2.0";
 
 // Parsed once, in the first configurator run; later runs read its results.
 extern QCommandLineParser commandLineParser;

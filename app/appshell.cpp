@@ -1,4 +1,4 @@
-#include "appidentity.h"
+#include "appshell.h"
 
 #include "qmaterialicon.h"
 #include "vorlan2resources.h"
@@ -11,9 +11,7 @@ QCommandLineParser commandLineParser;
 void setApplicationIdentity(QApplication &app)
 {
     initVorlan2Resources();
-    QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganisationName));
-    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
+    setCoreApplicationIdentity();
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
     app.setWindowIcon(QIcon(QStringLiteral(":/vorlan2.ico")));
 }
