@@ -1,0 +1,190 @@
+#include "zarada_worker.h"
+
+#include "firmwarepackagecodec.h"
+#include "packagemessages.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+namespace {
+
+constexpr int kAddressPollMs = 50;
+
+void setIfWanted(QString *out, const QString &value)
+{
+    if (out)
+        *out = value;
+}
+
+} // namespace
+
+zarada_worker::zarada_worker(QObject *parent) : QObject(parent)
+{
+    registerDFUStatusMetaType();
+}
+
+int zarada_worker::progressPercent(qint64 done, qint64 total)
+{
+    if (total <= 0)
+        return 100;
+    return int((done * 200 + total) / (2 * total));
+}
+
+void zarada_worker::checkfw(QString file)
+{
+    QFile package(file);
+    if (!package.open(QIODevice::ReadOnly)) {
+        failCommand(CheckFW, ERR_DFU,
+                    tr("Cannot read from %1: %2").arg(file, package.errorString()));
+        return;
+    }
+    QString text;
+    QString message;
+    if (!checkFirmwarePackage(&package, &text, &message)) {
+        failCommand(CheckFW, ERR_DFU, message);
+        return;
+    }
+    emit info(IDfuDescr, text);
+    package.close();
+    emit finished(CheckFW, true);
+}
+
+void zarada_worker::abort()
+{
+    m_abort.store(true);
+}
+
+bool zarada_worker::checkFirmwarePackage(QIODevice *device, QString *text, QString *errorMessage)
+{
+    const QString name = PackageMessages::fileName(device);
+    const FirmwarePackageCodec::Header header = FirmwarePackageCodec::readHeader(*device);
+    if (header.error != FirmwarePackageCodec::Error::None) {
+        setIfWanted(errorMessage, PackageMessages::firmware(header.error, name));
+        return false;
+    }
+    // No bootloader to ask is reported like another board: either way the
+    // package cannot be shown to fit this device.
+    DFUStatus status;
+    if (!readStatus(status) || status.boardId != header.boardId) {
+        setIfWanted(errorMessage, PackageMessages::otherBoard(name));
+        return false;
+    }
+    const FirmwarePackageCodec::Body body = FirmwarePackageCodec::readText(*device, header);
+    if (body.error != FirmwarePackageCodec::Error::None) {
+        setIfWanted(errorMessage, PackageMessages::firmware(body.error, name));
+        return false;
+    }
+    setIfWanted(text, body.text);
+    return true;
+}
+
+bool zarada_worker::readDataPackage(QIODevice *device, QString *text,
+                                    QVector<DataPackageEntry> *entries, QString *errorMessage)
+{
+    if (entries)
+        entries->clear();
+    const DataPackageCodec::Content content = DataPackageCodec::read(*device);
+    if (content.error != DataPackageCodec::Error::None) {
+        setIfWanted(errorMessage,
+                    PackageMessages::data(content.error, PackageMessages::fileName(device),
+                                          device->errorString()));
+        return false;
+    }
+    setIfWanted(text, content.text);
+    if (entries)
+        *entries = content.entries;
+    return true;
+}
+
+bool zarada_worker::writeDataPackage(QIODevice *device, const QString &text,
+                                     const QVector<DataPackageRegion> &regions)
+{
+    device->write(DataPackageCodec::header(text, regions));
+    return true;
+}
+
+bool zarada_worker::acceptDevice(const QString &name)
+{
+    emit info(ISerial, name);
+    return true;
+}
+
+bool zarada_worker::checkIdle(int command)
+{
+    DFUStatus status;
+    if (!pollStatus(status)) {
+        emit finished(command, false);
+        return false;
+    }
+    if (status.flags & DFUStatus::kNotIdleMask) {
+        failCommand(command, ERR_COMM, tr("The device is busy. Please try again later."));
+        return false;
+    }
+    return true;
+}
+
+bool zarada_worker::checkFirmwareFile(QFile &file)
+{
+    QString text;
+    QString message;
+    if (!checkFirmwarePackage(&file, &text, &message)) {
+        emit error(ERR_DFU, message);
+        return false;
+    }
+    emit info(IDfuDescr, text);
+    DFUStatus status;
+    if (!pollStatus(status))
+        return false;
+    const qint64 excess = FirmwarePackageCodec::excessOver(file.size() - file.pos(), status.space);
+    if (excess > 0) {
+        emit error(ERR_DFU, PackageMessages::tooLarge(PackageMessages::fileName(&file), excess));
+        return false;
+    }
+    return true;
+}
+
+bool zarada_worker::waitForAddress(DFUStatus &status, quint32 address, int timeoutMs)
+{
+    const int attempts = (timeoutMs + kAddressPollMs - 1) / kAddressPollMs;
+    for (int i = 0; i < attempts; ++i) {
+        if (abortRequested())
+            return false;
+        if (!pollStatus(status))
+            return false;
+        if (status.errorCode != 0)
+            break;
+        const bool working = status.flags & (DFUStatus::kErasing | DFUStatus::kProgramming);
+        if (!working && status.address == address)
+            return true;
+        waitMs(kAddressPollMs);
+    }
+    emit error(ERR_COMM, QString::fromLatin1(kSetAddressStep));
+    return false;
+}
+
+void zarada_worker::waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    // Waits are protocol steps counted in the flashing time: no coarse slack.
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(ms);
+    loop.exec();
+}
+
+bool zarada_worker::pollStatus(DFUStatus &status)
+{
+    if (readStatus(status))
+        return true;
+    emit error(ERR_COMM, QString::fromLatin1(kGetStatusStep));
+    return false;
+}
+
+void zarada_worker::failCommand(int command, int code, const QVariant &param)
+{
+    emit error(code, param);
+    emit finished(command, false);
+}

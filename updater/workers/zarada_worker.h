@@ -1,0 +1,153 @@
+#pragma once
+
+#include "datapackagecodec.h"
+#include "dfustatus.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <QVector>
+#include <atomic>
+
+class QFile;
+class QIODevice;
+
+// The updater's device work for one bootloader transport, run on the updater's
+// worker thread. Each command arrives as a queued slot call, reports through
+// progress, error and info, and ends with exactly one finished carrying its own
+// command number. A transport worker implements the abstract slots and
+// readStatus; the package checks, the idle check and the address wait are
+// shared here.
+class zarada_worker : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Commands
+    {
+        Setup = 0,
+        Status = 1,
+        Info = 2,
+        CheckFW = 3,
+        Flash = 4,
+        FlashStor = 5, // reserved, no slot
+        ReadStor = 6,  // reserved, no slot
+        EraseStor = 7, // reserved, no slot
+        EraseEEPROM = 8,
+        Reboot = 9,
+    };
+    Q_ENUM(Commands)
+
+    enum Errors
+    {
+        ERR_ERASE = 1,     // erasing failed
+        ERR_COMM_NONF = 2, // a communication problem the command survives
+        ERR_COMM = 3,      // communication or request failure, refusals included
+        ERR_READ = 4,      // the firmware file cannot be read
+        ERR_FLASH = 5,     // the bootloader stopped the writing with an error
+        ERR_DFU = 6,       // the package was refused
+    };
+    Q_ENUM(Errors)
+
+    enum IType
+    {
+        ISerial = 0,   // QString: identity of the connected device
+        INotify = 1,   // QString: a notice for the log
+        IStatus = 2,   // QString naming the phase that starts, or a DFUStatus
+        IDescr = 3,    // QString: the device's description
+        IDfuDescr = 4, // QString: the text of a firmware package
+    };
+    Q_ENUM(IType)
+
+    // Protocol step names, reported as they are (never translated).
+    static constexpr char kGetStatusStep[] = "GET_STATUS";
+    static constexpr char kSetAddressStep[] = "SET_ADDRESS";
+
+    explicit zarada_worker(QObject *parent = nullptr);
+
+    // The share of total that done is, in whole percent with halves rounded
+    // up; 100 when there is nothing to do.
+    static int progressPercent(qint64 done, qint64 total);
+
+signals:
+    void progress(int val);
+    void error(int code, QVariant param);
+    void info(int type, QVariant param);
+    void finished(int cmd, bool status);
+
+public slots:
+    // Opens the link and finds the bootloader; the transport stays open for
+    // the commands that follow.
+    virtual void setup(QVariantMap params) = 0;
+    // info(IStatus, DFUStatus)
+    virtual void getstatus() = 0;
+    // info(IDescr, text)
+    virtual void getinfo() = 0;
+    // Checks the firmware package at file against the connected board:
+    // info(IDfuDescr, text) when it is accepted, error(ERR_DFU, ...) when not.
+    virtual void checkfw(QString file);
+    // Writes the image of the package at source; progress 0 to 100.
+    virtual void flash(QString source) = 0;
+    virtual void reboot(int kind) = 0;
+    virtual void eeprom_erase() = 0;
+    // Asks the running command to stop at its next step. The only call made
+    // directly from another thread: it only sets an atomic flag, which the
+    // long loops poll between steps. Stays set until the next flash starts.
+    virtual void abort();
+
+public:
+    // The shared steps below run on the worker thread, inside commands; they
+    // are public so that the workers' tests can drive them over a device.
+
+    // Reads the header of a firmware package from an opened device and
+    // compares its board with the connected bootloader's status. On success
+    // the device stands at the first byte of the image and *text holds the
+    // package text. Out-parameters may be null.
+    virtual bool checkFirmwarePackage(QIODevice *device, QString *text, QString *errorMessage);
+    // Reads a data package; *entries is emptied first and, on success, holds
+    // the blocks in file order. Out-parameters may be null.
+    virtual bool readDataPackage(QIODevice *device, QString *text,
+                                 QVector<DataPackageEntry> *entries, QString *errorMessage);
+    // Writes header, table and text; the caller then writes the blocks in the
+    // order of regions. Always true: write errors show when the caller writes
+    // the blocks or closes the file.
+    virtual bool writeDataPackage(QIODevice *device, const QString &text,
+                                  const QVector<DataPackageRegion> &regions);
+    // One status exchange with the bootloader; false when it fails.
+    virtual bool readStatus(DFUStatus &status) = 0;
+    // Called by setup for each opened candidate: announces it as
+    // info(ISerial, name) and accepts it.
+    virtual bool acceptDevice(const QString &name);
+    // Refuses the command, with its error and its finished, unless the
+    // bootloader answers and is idle (none of the flags in
+    // DFUStatus::kNotIdleMask).
+    virtual bool checkIdle(int command);
+    // Checks an opened package file and its image size against the space the
+    // bootloader offers; reports its error but leaves finished to the caller.
+    // On success the file stands at the image start.
+    virtual bool checkFirmwareFile(QFile &file);
+    // Polls the status every 50 ms, for at most (timeoutMs + 49) / 50 reads,
+    // until the bootloader stands idle at address. False without a message on
+    // abort; otherwise reports what failed. *status keeps the last reply, so
+    // the caller can read a bootloader error code from it.
+    virtual bool waitForAddress(DFUStatus &status, quint32 address, int timeoutMs);
+
+protected:
+    // Runs this thread's events, queued slot calls included, for ms.
+    void waitMs(int ms);
+
+    bool abortRequested() const { return m_abort.load(); }
+    void clearAbort() { m_abort.store(false); }
+
+    // readStatus that reports the failure as error(ERR_COMM, "GET_STATUS").
+    bool pollStatus(DFUStatus &status);
+
+    // Ends a command with a failure: its error, then its finished.
+    void failCommand(int command, int code, const QVariant &param = QString());
+
+private:
+    // Written by the window's thread through abort(), read by the worker's
+    // loops: an atomic, so that is no data race, and still no lock.
+    std::atomic<bool> m_abort{false};
+};
