@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QThread>
+#include <QVariant>
+#include <QVariantMap>
+
+class zarada_worker;
+
+// The window's handle on the updater's one worker thread: it turns command
+// numbers into queued calls on the worker and relays the worker's signals back
+// into the thread that owns the runner. One command at a time.
+class zarada_runner : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Mode mode READ mode CONSTANT)
+    Q_PROPERTY(bool connected READ isConnected)
+    Q_PROPERTY(bool busy READ isBusy)
+
+public:
+    enum Mode
+    {
+        USB = 0,
+        UART = 1,
+    };
+    Q_ENUM(Mode)
+
+    explicit zarada_runner(Mode mode, QObject *parent = nullptr);
+    ~zarada_runner() override;
+
+    Mode mode() const { return m_mode; }
+    bool isConnected() const { return m_connected; }
+    bool isBusy() const { return m_busy; }
+
+signals:
+    void progress(int val);
+    void info(int type, QVariant param);
+    void error(int code, QVariant param);
+    void result(int cmd, bool success);
+
+public slots:
+    void exec(int command, const QVariantMap &params);
+    void exec(int command);
+    // The last call a runner receives: it ends the worker thread.
+    void abort();
+
+private slots:
+    void done(int cmd, bool status);
+    void threadFinished();
+
+private:
+    bool queue(const char *slot, QGenericArgument argument = QGenericArgument(nullptr));
+
+    QThread m_thread;
+    Mode m_mode;
+    bool m_busy = false;
+    bool m_connected = false;
+    zarada_worker *m_worker = nullptr;
+};

@@ -1,0 +1,445 @@
+#include "zarada_usb_worker.h"
+
+#include "deviceids.h"
+#include "hidproxydesktop.h"
+#include "statusdecoding.h"
+
+#include <QFile>
+
+namespace {
+// Report IDs and command codes of the USB bootloader.
+constexpr int kCommandReport = 1;
+constexpr int kDataReport = 2;
+constexpr int kDescriptionReport = 4;
+constexpr int kDescriptionLength = 32;
+constexpr int kReportPayload = 63;
+constexpr int kDataOffset = 7;
+constexpr int kDataPerReport = 56;
+constexpr int kBulkBlock = 512;
+constexpr int kBulkTimeoutMs = 5000;
+constexpr int kAddressTimeoutMs = 1000;
+constexpr int kBulkInterface = 1;
+constexpr quint8 kVendorSpecificClass = 0xFF;
+
+constexpr quint8 kSetAddress = 0x01;
+constexpr quint8 kErase = 0x02;
+constexpr quint8 kRestartBootloader = 0x04;
+constexpr quint8 kStartFirmware = 0x05;
+constexpr quint8 kEraseConfigStorage = 0x10;
+
+} // namespace
+
+zarada_usb_worker::zarada_usb_worker(QObject *parent) : zarada_worker(parent) {}
+
+zarada_usb_worker::~zarada_usb_worker()
+{
+    delete m_hid;
+}
+
+void zarada_usb_worker::dropTransport()
+{
+    if (!m_hid)
+        return;
+    m_hid->close();
+    delete m_hid;
+    m_hid = nullptr;
+}
+
+bool zarada_usb_worker::sendCommand(quint8 code, quint32 argument)
+{
+    // The bytes after the command's five carry no meaning: zeros, so that no
+    // earlier report's content ever reaches the device.
+    QByteArray payload(kReportPayload, '\0');
+    payload[0] = static_cast<char>(code);
+    for (int i = 0; i < 4; ++i)
+        payload[1 + i] = static_cast<char>((argument >> (8 * i)) & 0xFF);
+    return m_hid && m_hid->send(payload, kCommandReport);
+}
+
+void zarada_usb_worker::setup(QVariantMap params)
+{
+    dropTransport();
+    const QStringList products = params.value(QStringLiteral("products")).toStringList();
+    if (products.isEmpty()) {
+        failCommand(Setup, ERR_COMM, tr("Please specifiy a device to connect to"));
+        return;
+    }
+    m_hid = new HIDProxyDesktop(this);
+    QStringList names;
+    for (const QString &product : products)
+        names += m_hid->devices(QString::fromLatin1(DeviceIds::kManufacturer), product);
+    for (const QString &name : qAsConst(names)) {
+        if (m_hid->setDevice(name) && acceptDevice(name)) {
+            emit finished(Setup, true);
+            return;
+        }
+    }
+    dropTransport();
+    emit finished(Setup, false);
+}
+
+bool zarada_usb_worker::readStatus(DFUStatus &status)
+{
+    if (!m_hid || !m_hid->isOpen())
+        return false;
+    QByteArray data;
+    if (m_hid->getFeature(kHidStatusSize, data, kHidStatusReportId) &&
+        decodeHidStatus(data, &status))
+        return true;
+    // Some bootloaders answer the status only as an input report; once seen,
+    // that holds for the rest of the connection.
+    if (m_hid->quirks() & HIDProxy::QUIRK_INPUT_VS_FEATURE)
+        return false;
+    m_hid->setQuirks(m_hid->quirks() | HIDProxy::QUIRK_INPUT_VS_FEATURE);
+    return readStatus(status);
+}
+
+void zarada_usb_worker::getstatus()
+{
+    if (!m_hid) {
+        failCommand(Status, ERR_COMM, tr("Cannot get status - no handle"));
+        return;
+    }
+    DFUStatus status;
+    if (!readStatus(status)) {
+        failCommand(Status, ERR_COMM, tr("Status request error"));
+        return;
+    }
+    emit info(IStatus, QVariant::fromValue(status));
+    emit finished(Status, true);
+}
+
+void zarada_usb_worker::getinfo()
+{
+    if (!m_hid) {
+        failCommand(Info, ERR_COMM, tr("Cannot get device info - no handle"));
+        return;
+    }
+    QByteArray data;
+    if (!m_hid->getFeature(kDescriptionLength, data, kDescriptionReport)) {
+        failCommand(Info, ERR_COMM, tr("GET INFO error"));
+        return;
+    }
+    data.truncate(kDescriptionLength);
+    const int end = data.indexOf('\0');
+    if (end >= 0)
+        data.truncate(end);
+    emit info(IDescr, QString::fromLatin1(data));
+    emit finished(Info, true);
+}
+
+void zarada_usb_worker::reboot(int kind)
+{
+    if (!m_hid) {
+        failCommand(Reboot, ERR_COMM, tr("Cannot reboot - not connected"));
+        return;
+    }
+    // The kind travels as a command code: any other code would reach the
+    // bootloader as an erase or an address move, so only the two restarts pass.
+    if (kind != kRestartBootloader && kind != kStartFirmware) {
+        failCommand(Reboot, ERR_COMM, tr("Unknown restart kind %1").arg(kind));
+        return;
+    }
+    if (!sendCommand(static_cast<quint8>(kind), 0)) {
+        failCommand(Reboot, ERR_COMM, tr("Reboot request failure"));
+        return;
+    }
+    // The device restarts and leaves the bus.
+    m_hid->close();
+    m_hid->deleteLater();
+    m_hid = nullptr;
+    emit finished(Reboot, true);
+}
+
+void zarada_usb_worker::eeprom_erase()
+{
+    if (!checkIdle(EraseEEPROM))
+        return;
+    if (!eraseRegion(EraseEEPROM, kEraseConfigStorage))
+        return;
+    emit info(INotify, tr("Device config storage has been erased"));
+    emit finished(EraseEEPROM, true);
+}
+
+bool zarada_usb_worker::eraseRegion(int command, quint8 code)
+{
+    if (!sendCommand(code, 0)) {
+        failCommand(command, ERR_COMM, tr("prepare storage cleanup"));
+        return false;
+    }
+    return waitForErase(command, ERR_ERASE, QString());
+}
+
+bool zarada_usb_worker::eraseForFlash(quint32 imageSize, bool fastPath)
+{
+    if (!sendCommand(kErase, imageSize)) {
+        failCommand(Flash, ERR_COMM, fastPath ? QStringLiteral("erase") : tr("erase"));
+        return false;
+    }
+    const bool erased =
+        fastPath ? waitForErase(Flash, ERR_ERASE, QString())
+                 : waitForErase(Flash, ERR_COMM, QStringLiteral("cannot erase the old firmware"));
+    if (!erased)
+        return false;
+    emit info(IStatus, tr("Flashing") + QStringLiteral("..."));
+    emit progress(0);
+    return true;
+}
+
+// An erase has no measure of its progress and no time limit: the bootloader
+// keeps bit 0 set until it is done, and the user can abort.
+bool zarada_usb_worker::waitForErase(int command, int errorCode, const QString &errorText)
+{
+    emit info(IStatus, tr("Erasing") + QStringLiteral("..."));
+    for (;;) {
+        waitMs(100);
+        emit progress(-1);
+        if (abortRequested()) {
+            failCommand(command, ERR_COMM, tr("aborted"));
+            return false;
+        }
+        DFUStatus status;
+        if (!pollStatus(status)) {
+            emit finished(command, false);
+            return false;
+        }
+        if (status.errorCode != 0) {
+            failCommand(command, errorCode, errorText);
+            return false;
+        }
+        if (!(status.flags & DFUStatus::kErasing))
+            return true;
+    }
+}
+
+void zarada_usb_worker::flash(QString source)
+{
+    if (!m_hid) {
+        failCommand(Flash, ERR_COMM, tr("No active connection"));
+        return;
+    }
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly)) {
+        failCommand(Flash, ERR_COMM, tr("Cannot read from %1: %2").arg(source, file.errorString()));
+        return;
+    }
+    if (!checkFirmwareFile(file)) {
+        failCommand(Flash, ERR_COMM, tr("the firmware file is invalid"));
+        return;
+    }
+    if (!checkIdle(Flash))
+        return;
+    const qint64 imageStart = file.pos();
+    const quint32 imageSize = static_cast<quint32>(file.size() - imageStart);
+    clearAbort();
+    if (fastFlash(file, imageStart, imageSize) == FastResult::Handled)
+        return;
+    slowFlash(file, imageStart, imageSize);
+}
+
+// Waits for the programming of a bulk block to end. False with the command
+// ended (abort, lost status); false with bootloaderError set when the
+// bootloader reports an error (the caller decides what follows).
+bool zarada_usb_worker::waitWhileProgramming(DFUStatus &status, bool &bootloaderError)
+{
+    bootloaderError = false;
+    for (;;) {
+        waitMs(50);
+        if (abortRequested()) {
+            failCommand(Flash, ERR_COMM, tr("aborted"));
+            return false;
+        }
+        if (!readStatus(status)) {
+            failCommand(Flash, ERR_COMM, QLatin1String(kGetStatusStep));
+            return false;
+        }
+        if (status.errorCode != 0) {
+            bootloaderError = true;
+            return false;
+        }
+        if (!(status.flags & DFUStatus::kProgramming))
+            return true;
+    }
+}
+
+zarada_usb_worker::FastResult zarada_usb_worker::fastFlash(QFile &file, qint64 imageStart,
+                                                           quint32 imageSize)
+{
+    if (m_hid->interfaceCount() != 2 ||
+        m_hid->interfaceClass(kBulkInterface).classCode != kVendorSpecificClass)
+        return FastResult::NotHandled;
+    if (!eraseForFlash(imageSize, true))
+        return FastResult::Handled;
+
+    quint64 sent = 0;
+    int confirmed = 0;
+    DFUStatus status;
+    bool bootloaderError = false;
+    const auto bulkFailed = [&]() {
+        if (confirmed == 0)
+            emit error(
+                ERR_COMM,
+                tr("The fast flash interface is not supported - fallback to the slower one"));
+        else
+            emit error(ERR_COMM_NONF, tr("data bulk transfer"));
+        return FastResult::NotHandled;
+    };
+    const auto stopped = [&]() { emit error(ERR_FLASH, stoppedAt(status, sent, imageSize)); };
+    const auto readBlock = [&](QByteArray &block) {
+        block = file.read(kBulkBlock);
+        if (file.error() != QFileDevice::NoError) {
+            failCommand(Flash, ERR_READ, file.errorString());
+            return false;
+        }
+        return true;
+    };
+    const auto moveTo = [&](quint32 address) {
+        if (!sendCommand(kSetAddress, address)) {
+            failCommand(Flash, ERR_COMM, QLatin1String(kSetAddressStep));
+            return false;
+        }
+        if (!waitForAddress(status, address, kAddressTimeoutMs)) {
+            emit finished(Flash, false);
+            return false;
+        }
+        return true;
+    };
+
+    // The first block goes last: an image cut short never has a valid start.
+    QByteArray block;
+    if (imageSize > kBulkBlock) {
+        if (!moveTo(kBulkBlock))
+            return FastResult::Handled;
+        file.seek(imageStart + kBulkBlock);
+        for (;;) {
+            if (abortRequested()) {
+                failCommand(Flash, ERR_COMM, tr("aborted"));
+                return FastResult::Handled;
+            }
+            if (!readBlock(block))
+                return FastResult::Handled;
+            if (block.isEmpty())
+                break;
+            if (!m_hid->bulkWrite(kBulkInterface, block, kBulkTimeoutMs))
+                return bulkFailed();
+            if (!waitWhileProgramming(status, bootloaderError)) {
+                if (!bootloaderError)
+                    return FastResult::Handled;
+                stopped();
+                return FastResult::NotHandled;
+            }
+            ++confirmed;
+            sent += static_cast<quint64>(block.size());
+            emit progress(progressPercent(sent, imageSize));
+        }
+    }
+
+    if (!waitWhileProgramming(status, bootloaderError)) {
+        if (!bootloaderError)
+            return FastResult::Handled;
+        stopped();
+        return FastResult::NotHandled;
+    }
+    if (!moveTo(0))
+        return FastResult::Handled;
+    file.seek(imageStart);
+    if (!readBlock(block))
+        return FastResult::Handled;
+    if (!m_hid->bulkWrite(kBulkInterface, block, kBulkTimeoutMs))
+        return bulkFailed();
+    if (!waitWhileProgramming(status, bootloaderError)) {
+        if (bootloaderError) {
+            stopped();
+            emit finished(Flash, false);
+        }
+        return FastResult::Handled;
+    }
+    emit progress(100);
+    emit finished(Flash, true);
+    return FastResult::Handled;
+}
+
+void zarada_usb_worker::slowFlash(QFile &file, qint64 imageStart, quint32 imageSize)
+{
+    if (!eraseForFlash(imageSize, false))
+        return;
+
+    QByteArray payload(kReportPayload, '\0');
+    DFUStatus status;
+    quint64 sent = 0;
+    // Reads the next piece into a payload cleared first: the bootloader
+    // programs all 56 bytes of a report, so what follows a short last piece
+    // lands after the image and must be zeros, not the previous report.
+    const auto readPiece = [&](qint64 &count) {
+        std::fill(payload.begin(), payload.end(), '\0');
+        count = file.read(payload.data() + kDataOffset, kDataPerReport);
+        if (count < 0) {
+            emit error(ERR_READ, file.errorString());
+            failCommand(Flash, ERR_COMM, tr("cannot read the firmware file"));
+            return false;
+        }
+        return true;
+    };
+    const auto sendPiece = [&]() {
+        if (!m_hid->send(payload, kDataReport)) {
+            failCommand(Flash, ERR_COMM, tr("data transfer"));
+            return false;
+        }
+        return true;
+    };
+    const auto moveTo = [&](quint32 address) {
+        if (!sendCommand(kSetAddress, address)) {
+            failCommand(Flash, ERR_COMM, QLatin1String(kSetAddressStep));
+            return false;
+        }
+        return true;
+    };
+    const auto waitFor = [&](quint32 address) {
+        if (waitForAddress(status, address, kAddressTimeoutMs))
+            return true;
+        if (status.errorCode != 0)
+            emit error(ERR_FLASH, stoppedAt(status, sent, imageSize));
+        emit finished(Flash, false);
+        return false;
+    };
+
+    qint64 count = 0;
+    if (imageSize > kDataPerReport) {
+        if (!moveTo(kDataPerReport) || !waitFor(kDataPerReport))
+            return;
+        file.seek(imageStart + kDataPerReport);
+        quint32 expected = kDataPerReport;
+        while (!file.atEnd()) {
+            if (abortRequested()) {
+                failCommand(Flash, ERR_COMM, tr("aborted"));
+                return;
+            }
+            if (!readPiece(count))
+                return;
+            if (count == 0)
+                break;
+            if (!sendPiece())
+                return;
+            expected += kDataPerReport;
+            if (!waitFor(expected))
+                return;
+            sent += static_cast<quint64>(count);
+            emit progress(progressPercent(sent, imageSize));
+        }
+    }
+
+    if (!moveTo(0) || !waitFor(0))
+        return;
+    file.seek(imageStart);
+    if (!readPiece(count) || !sendPiece() || !waitFor(kDataPerReport))
+        return;
+    emit progress(100);
+    emit finished(Flash, true);
+}
+
+QString zarada_usb_worker::stoppedAt(const DFUStatus &status, quint64 sent, quint32 imageSize) const
+{
+    return tr("stopped flashing at %1 - internal error %2")
+        .arg(progressPercent(sent, imageSize))
+        .arg(statusText(status.errorCode));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "zarada_worker.h"
+
+class HIDProxyDesktop;
+class QFile;
+
+// The worker for bootloaders on USB: commands go out as HID output reports,
+// status and description come back as feature reports, and the image goes out
+// in data reports or, when the bootloader offers it, in bulk blocks.
+class zarada_usb_worker : public zarada_worker
+{
+    Q_OBJECT
+
+public:
+    explicit zarada_usb_worker(QObject *parent = nullptr);
+    ~zarada_usb_worker() override;
+
+public slots:
+    void setup(QVariantMap params) override;
+    void getstatus() override;
+    void getinfo() override;
+    void flash(QString source) override;
+    void reboot(int kind) override;
+    void eeprom_erase() override;
+
+protected:
+    bool readStatus(DFUStatus &status) override;
+
+private:
+    enum class FastResult
+    {
+        Handled,
+        NotHandled,
+    };
+
+    void dropTransport();
+    bool sendCommand(quint8 code, quint32 argument);
+    bool eraseRegion(int command, quint8 code);
+    bool eraseForFlash(quint32 imageSize, bool fastPath);
+    bool waitForErase(int command, int errorCode, const QString &errorText);
+    bool waitWhileProgramming(DFUStatus &status, bool &bootloaderError);
+    FastResult fastFlash(QFile &file, qint64 imageStart, quint32 imageSize);
+    void slowFlash(QFile &file, qint64 imageStart, quint32 imageSize);
+    QString stoppedAt(const DFUStatus &status, quint64 sent, quint32 imageSize) const;
+
+    HIDProxyDesktop *m_hid = nullptr;
+};
