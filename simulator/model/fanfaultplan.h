@@ -1,5 +1,6 @@
 #pragma once
 
+#include "countedfaults.h"
 #include "fanfault.h"
 
 #include <QVector>
@@ -9,12 +10,12 @@
 class FanFaultPlan
 {
 public:
-    void add(const FanFault &fault) { m_faults << fault; }
+    void add(const FanFault &fault) { m_faults.add(fault); }
     void clear() { m_faults.clear(); }
-    QVector<FanFault> pending() const { return m_faults; }
+    QVector<FanFault> pending() const { return m_faults.pending(); }
 
     QVector<FanFault> take(char command);
 
 private:
-    QVector<FanFault> m_faults;
+    CountedFaults<FanFault> m_faults;
 };

@@ -1,0 +1,544 @@
+#include "bootloadermodel.h"
+
+#include "bootloadererrors.h"
+
+#include <QMutexLocker>
+#include <QtEndian>
+#include <algorithm>
+
+namespace {
+// A long demo must not let the traffic logs grow without bound.
+constexpr int kMaxLoggedTransfers = 20000;
+
+template <typename T> void appendBounded(QList<T> *log, const T &entry)
+{
+    log->append(entry);
+    if (log->size() > kMaxLoggedTransfers)
+        log->removeFirst();
+}
+
+bool hasKind(const QVector<BootloaderFault> &faults, BootloaderFault::Kind kind,
+             int *value = nullptr)
+{
+    for (const BootloaderFault &fault : faults) {
+        if (fault.kind == kind) {
+            if (value)
+                *value = fault.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+QByteArray littleEndian(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+qint64 pagesOf(quint64 bytes)
+{
+    return qint64((bytes + BootloaderModel::kPageBytes - 1) / BootloaderModel::kPageBytes);
+}
+} // namespace
+
+BootloaderModel::BootloaderModel()
+{
+    m_flash.reset(kDefaultSpace, true);
+}
+
+void BootloaderModel::setProduct(const QString &product)
+{
+    QMutexLocker lock(&m_mutex);
+    m_product = product;
+}
+
+QString BootloaderModel::product() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_product;
+}
+
+void BootloaderModel::setSerialNumber(const QString &serial)
+{
+    QMutexLocker lock(&m_mutex);
+    m_serial = serial;
+}
+
+QString BootloaderModel::serialNumber() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_serial;
+}
+
+void BootloaderModel::setBulkInterface(bool offered)
+{
+    QMutexLocker lock(&m_mutex);
+    m_bulkInterface = offered;
+}
+
+bool BootloaderModel::hasBulkInterface() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_bulkInterface;
+}
+
+void BootloaderModel::setBoardId(quint32 board)
+{
+    QMutexLocker lock(&m_mutex);
+    m_boardId = board;
+}
+
+quint32 BootloaderModel::boardId() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_boardId;
+}
+
+void BootloaderModel::setSpace(quint32 bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_flash.reset(bytes, m_flash.firmwareValid());
+}
+
+quint32 BootloaderModel::space() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_flash.size();
+}
+
+void BootloaderModel::setSpaceWithFlashBase(bool withBase)
+{
+    QMutexLocker lock(&m_mutex);
+    m_spaceWithBase = withBase;
+}
+
+void BootloaderModel::setDescription(const QByteArray &text)
+{
+    QMutexLocker lock(&m_mutex);
+    m_description = text.left(kDescriptionBytes);
+}
+
+void BootloaderModel::setStorageHint(StorageHint hint)
+{
+    QMutexLocker lock(&m_mutex);
+    m_hint = hint;
+}
+
+QByteArray BootloaderModel::description() const
+{
+    QMutexLocker lock(&m_mutex);
+    return descriptionLocked();
+}
+
+QByteArray BootloaderModel::descriptionLocked() const
+{
+    QByteArray text = m_description;
+    if (m_hint == StorageHint::Erasable)
+        text += " S";
+    else if (m_hint == StorageHint::Protected)
+        text += " E";
+    return text.left(kDescriptionBytes);
+}
+
+void BootloaderModel::setTiming(const BootloaderTiming &timing)
+{
+    QMutexLocker lock(&m_mutex);
+    m_timing = timing;
+}
+
+BootloaderTiming BootloaderModel::timing() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_timing;
+}
+
+void BootloaderModel::setFirmwareValid(bool valid)
+{
+    QMutexLocker lock(&m_mutex);
+    m_flash.reset(m_flash.size(), valid);
+}
+
+bool BootloaderModel::firmwareValid() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_flash.firmwareValid();
+}
+
+void BootloaderModel::setStatusInputReports(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_statusInputs = on;
+    if (!on)
+        m_inputs.clear();
+}
+
+void BootloaderModel::injectFault(const BootloaderFault &fault)
+{
+    QMutexLocker lock(&m_mutex);
+    m_faults.add(fault);
+}
+
+void BootloaderModel::clearFaults()
+{
+    QMutexLocker lock(&m_mutex);
+    m_faults.clear();
+}
+
+QVector<BootloaderFault> BootloaderModel::pendingFaults() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_faults.pending();
+}
+
+void BootloaderModel::advance(qint64 nowMicros)
+{
+    if (m_pendingErrorAt >= 0 && nowMicros >= m_pendingErrorAt) {
+        m_error = m_pendingError;
+        m_pendingErrorAt = -1;
+    }
+}
+
+qint64 BootloaderModel::busyUntil() const
+{
+    return std::max(m_eraseUntil, m_programUntil);
+}
+
+BootloaderResponse BootloaderModel::outputReport(const QByteArray &report, qint64 nowMicros)
+{
+    QMutexLocker lock(&m_mutex);
+    advance(nowMicros);
+    appendBounded(&m_outputReports, report);
+    trace("output " + report.left(8).toHex(' '));
+
+    BootloaderResponse response;
+    const qint64 slot = std::max(nowMicros, m_outputFreeAt);
+    response.doneAtMicros = slot + m_timing.frameMicros;
+    m_outputFreeAt = response.doneAtMicros;
+    // The firmware checks the length before it looks at a report.
+    if (report.size() != 1 + kOutputPayload)
+        return response;
+    const int id = quint8(report.at(0));
+    if (id == kCommandReport)
+        runCommand(report.mid(1), slot, &response);
+    else if (id == kDataReport)
+        dataBlock(report.mid(1 + kDataOffset, kDataBytes), BootloaderFlash::Path::Report, slot,
+                  &response);
+    else
+        return response;
+
+    if (m_statusInputs && response.departure == BootloaderResponse::Departure::Stays) {
+        m_inputs.append(char(kStatusReport) + statusLocked(slot, 0));
+        if (m_inputs.size() > kMaxInputReports)
+            m_inputs.removeFirst();
+    }
+    return response;
+}
+
+void BootloaderModel::runCommand(const QByteArray &payload, qint64 at, BootloaderResponse *response)
+{
+    const quint8 code = quint8(payload.at(0));
+    const quint32 argument = qFromLittleEndian<quint32>(payload.constData() + 1);
+    switch (code) {
+    case SetAddress:
+        m_address = argument;
+        m_error = BootloaderErrors::kNone;
+        break;
+    case Erase:
+        startErase(argument, false, at);
+        break;
+    case EraseStorage:
+        startErase(kStorageBytes, true, at);
+        break;
+    case RestartBootloader:
+        leaveBus(BootloaderResponse::Departure::RestartBootloader, response);
+        break;
+    case StartFirmware:
+        // A bootloader never jumps into an image whose start is missing.
+        leaveBus(m_flash.firmwareValid() ? BootloaderResponse::Departure::StartFirmware
+                                         : BootloaderResponse::Departure::RestartBootloader,
+                 response);
+        break;
+    default:
+        // Unknown commands are ignored, as the host cannot tell them apart.
+        break;
+    }
+}
+
+void BootloaderModel::startErase(quint32 bytes, bool storage, qint64 at)
+{
+    if (at < m_eraseUntil) {
+        m_error = BootloaderErrors::kBusy;
+        return;
+    }
+    const QVector<BootloaderFault> faults = m_faults.take(
+        [](const BootloaderFault &f) { return f.matches(BootloaderFault::Event::EraseRequest); });
+    m_error = BootloaderErrors::kNone;
+    if (!storage && bytes > m_flash.size()) {
+        m_error = BootloaderErrors::kInvalidAddress;
+        return;
+    }
+    const qint64 pages = pagesOf(bytes);
+    if (storage)
+        ++m_storageErases;
+    else {
+        m_address = 0;
+        m_flash.erase(0, quint32(pages * kPageBytes));
+    }
+    m_eraseUntil = at + pages * m_timing.eraseMicrosPerKiB;
+    int code = 0;
+    if (hasKind(faults, BootloaderFault::EraseError, &code)) {
+        // The error shows once the erase has run its course.
+        m_pendingError = quint8(code);
+        m_pendingErrorAt = m_eraseUntil;
+        advance(at);
+    }
+}
+
+void BootloaderModel::dataBlock(const QByteArray &data, BootloaderFlash::Path path, qint64 at,
+                                BootloaderResponse *response)
+{
+    const QVector<BootloaderFault> faults = m_faults.take(
+        [](const BootloaderFault &f) { return f.matches(BootloaderFault::Event::DataBlock); });
+    if (hasKind(faults, BootloaderFault::Unplug)) {
+        response->outcome = BootloaderResponse::Outcome::Gone;
+        leaveBus(BootloaderResponse::Departure::Unplugged, response);
+        return;
+    }
+    int code = 0;
+    if (hasKind(faults, BootloaderFault::BlockError, &code)) {
+        m_error = quint8(code);
+        return;
+    }
+    if (path == BootloaderFlash::Path::Report && at < busyUntil()) {
+        m_error = BootloaderErrors::kBusy;
+        return;
+    }
+    const quint8 error = m_flash.program(m_address, data, path);
+    if (error != BootloaderErrors::kNone) {
+        m_error = error;
+        return;
+    }
+    m_address += quint32(data.size());
+    if (path == BootloaderFlash::Path::Bulk)
+        m_programUntil = at + m_timing.blockProgramMicros;
+}
+
+BootloaderResponse BootloaderModel::bulkOut(const QByteArray &data, qint64 nowMicros)
+{
+    QMutexLocker lock(&m_mutex);
+    advance(nowMicros);
+    appendBounded(&m_bulkTransfers, int(data.size()));
+    trace("bulk " + QByteArray::number(data.size()));
+
+    BootloaderResponse response;
+    response.doneAtMicros = nowMicros + m_timing.bulkPacketMicros;
+    const QVector<BootloaderFault> faults =
+        data.isEmpty() ? QVector<BootloaderFault>() : m_faults.take([](const BootloaderFault &f) {
+            return f.matches(BootloaderFault::Event::BulkTransfer);
+        });
+    if (!m_bulkInterface || hasKind(faults, BootloaderFault::BulkFails)) {
+        response.outcome = BootloaderResponse::Outcome::Stalled;
+        return response;
+    }
+    // The endpoint takes no packet while the device erases or programs.
+    qint64 at = std::max(nowMicros, busyUntil());
+    int offset = 0;
+    do {
+        const QByteArray packet = data.mid(offset, kBulkPacketBytes);
+        offset += packet.size();
+        at = std::max(at, busyUntil()) + m_timing.bulkPacketMicros;
+        m_bulkBlock += packet;
+        if (packet.size() < kBulkPacketBytes || m_bulkBlock.size() >= kBulkBlockBytes) {
+            const QByteArray block = m_bulkBlock;
+            m_bulkBlock.clear();
+            if (!block.isEmpty())
+                dataBlock(block, BootloaderFlash::Path::Bulk, at, &response);
+            if (!response.ok())
+                break;
+        }
+    } while (offset < data.size());
+    response.doneAtMicros = at;
+    return response;
+}
+
+BootloaderResponse BootloaderModel::getReport(ReportType type, int reportId, int length,
+                                              qint64 nowMicros)
+{
+    QMutexLocker lock(&m_mutex);
+    advance(nowMicros);
+    trace((type == ReportType::Feature ? "get feature " : "get input ") +
+          QByteArray::number(reportId));
+
+    BootloaderResponse response;
+    response.doneAtMicros = nowMicros + m_timing.controlMicros;
+    if (reportId == kStatusReport) {
+        const BootloaderFault::Event event = type == ReportType::Feature
+                                                 ? BootloaderFault::Event::FeatureStatusRead
+                                                 : BootloaderFault::Event::InputStatusRead;
+        const QVector<BootloaderFault> faults =
+            m_faults.take([event](const BootloaderFault &f) { return f.matches(event); });
+        if (hasKind(faults, BootloaderFault::StatusFails) ||
+            hasKind(faults, BootloaderFault::FeatureStatusFails)) {
+            response.outcome = BootloaderResponse::Outcome::Stalled;
+            return response;
+        }
+        if (hasKind(faults, BootloaderFault::EmptyStatus))
+            return response;
+        quint8 extra = 0;
+        for (const BootloaderFault &fault : faults) {
+            if (fault.kind == BootloaderFault::Busy)
+                extra |= quint8(fault.value);
+        }
+        response.data = char(kStatusReport) + statusLocked(nowMicros, extra);
+    } else if (reportId == kDescriptionReport && type == ReportType::Feature) {
+        QByteArray text = descriptionLocked();
+        text.append(kDescriptionBytes - text.size(), '\0');
+        response.data = char(kDescriptionReport) + text;
+    } else {
+        response.outcome = BootloaderResponse::Outcome::Stalled;
+        return response;
+    }
+    response.data.truncate(std::max(0, length));
+    return response;
+}
+
+BootloaderResponse BootloaderModel::setFeature(const QByteArray &report, qint64 nowMicros)
+{
+    QMutexLocker lock(&m_mutex);
+    advance(nowMicros);
+    appendBounded(&m_featureReports, report);
+    trace("set feature " + report.left(8).toHex(' '));
+
+    BootloaderResponse response;
+    response.doneAtMicros = nowMicros + m_timing.controlMicros;
+    // Reports 3 and 4 are features, so SET_REPORT on them is accepted; the
+    // bootloader has nothing to take from it.
+    const int id = report.isEmpty() ? -1 : quint8(report.at(0));
+    if (id != kStatusReport && id != kDescriptionReport)
+        response.outcome = BootloaderResponse::Outcome::Stalled;
+    return response;
+}
+
+QByteArray BootloaderModel::takeInputReport()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_inputs.isEmpty() ? QByteArray() : m_inputs.takeFirst();
+}
+
+void BootloaderModel::clearInputReports()
+{
+    QMutexLocker lock(&m_mutex);
+    m_inputs.clear();
+}
+
+QByteArray BootloaderModel::statusLocked(qint64 nowMicros, quint8 extraFlags) const
+{
+    quint8 flags = extraFlags;
+    if (nowMicros < m_eraseUntil)
+        flags |= EraseRunning;
+    if (nowMicros < m_programUntil)
+        flags |= BlockProgramming;
+    const quint32 space = m_flash.size() + (m_spaceWithBase ? kFlashBase : 0);
+    return QByteArray(1, char(flags)) + char(m_error) + littleEndian(m_address) +
+           littleEndian(space) + littleEndian(m_boardId);
+}
+
+QByteArray BootloaderModel::status(qint64 nowMicros) const
+{
+    QMutexLocker lock(&m_mutex);
+    QByteArray bytes = statusLocked(nowMicros, 0);
+    // A pending erase error is not stored yet when nobody has asked since.
+    if (m_pendingErrorAt >= 0 && nowMicros >= m_pendingErrorAt)
+        bytes[1] = char(m_pendingError);
+    return bytes;
+}
+
+quint8 BootloaderModel::stateFlags(qint64 nowMicros) const
+{
+    return quint8(status(nowMicros).at(0));
+}
+
+quint8 BootloaderModel::errorCode(qint64 nowMicros) const
+{
+    return quint8(status(nowMicros).at(1));
+}
+
+quint32 BootloaderModel::address() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_address;
+}
+
+int BootloaderModel::storageErases() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_storageErases;
+}
+
+QByteArray BootloaderModel::flashContents() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_flash.contents();
+}
+
+QVector<BootloaderFlash::Write> BootloaderModel::flashWrites() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_flash.writes();
+}
+
+QList<QByteArray> BootloaderModel::outputReports() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_outputReports;
+}
+
+QList<QByteArray> BootloaderModel::featureReports() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_featureReports;
+}
+
+QList<int> BootloaderModel::bulkTransfers() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_bulkTransfers;
+}
+
+void BootloaderModel::clearReceived()
+{
+    QMutexLocker lock(&m_mutex);
+    m_outputReports.clear();
+    m_featureReports.clear();
+    m_bulkTransfers.clear();
+    m_flash.clearWrites();
+}
+
+void BootloaderModel::setTraceObserver(std::function<void(const QByteArray &)> observer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_trace = std::move(observer);
+}
+
+void BootloaderModel::trace(const QByteArray &text) const
+{
+    if (m_trace)
+        m_trace(text);
+}
+
+void BootloaderModel::leaveBus(BootloaderResponse::Departure departure,
+                               BootloaderResponse *response)
+{
+    // The device restarts: whatever ran is gone, the flash stays.
+    response->departure = departure;
+    m_address = 0;
+    m_error = BootloaderErrors::kNone;
+    m_eraseUntil = 0;
+    m_programUntil = 0;
+    m_pendingErrorAt = -1;
+    m_outputFreeAt = 0;
+    m_bulkBlock.clear();
+    m_inputs.clear();
+}
