@@ -4,6 +4,7 @@
 #include "firmwarepackagecodec.h"
 #include "packagebytes.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QRandomGenerator>
@@ -106,6 +107,24 @@ QString describe(DataPackageCodec::Error error)
         return QStringLiteral("an entry runs past the end of the file");
     }
     return QString();
+}
+
+bool isFirmwarePackage(const QByteArray &bytes)
+{
+    return bytes.size() >= 4 && PackageBytes::wordAt(bytes, 0) == FirmwarePackageCodec::kMagic;
+}
+
+// Why the updater would refuse a package this tool built; empty when it would
+// not. Tests build such packages on purpose, so this is a note, not an error.
+QString refusalOf(QByteArray package)
+{
+    QBuffer device(&package);
+    device.open(QIODevice::ReadOnly);
+    if (isFirmwarePackage(package)) {
+        const FirmwarePackageCodec::Header header = FirmwarePackageCodec::readHeader(device);
+        return describe(FirmwarePackageCodec::readText(device, header).error);
+    }
+    return describe(DataPackageCodec::read(device).error);
 }
 
 } // namespace
@@ -260,8 +279,7 @@ int DfuPack::show(const QStringList &arguments)
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
 
-    const QByteArray magic = file.peek(4);
-    if (magic.size() == 4 && PackageBytes::wordAt(magic, 0) == FirmwarePackageCodec::kMagic) {
+    if (isFirmwarePackage(file.peek(4))) {
         const FirmwarePackageCodec::Header header = FirmwarePackageCodec::readHeader(file);
         const FirmwarePackageCodec::Body body = FirmwarePackageCodec::readText(file, header);
         if (body.error != FirmwarePackageCodec::Error::None)
@@ -332,6 +350,9 @@ bool DfuPack::writeOutput(const QString &path, const QByteArray &bytes)
         fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
         return false;
     }
+    const QString refusal = refusalOf(bytes);
+    if (!refusal.isEmpty())
+        m_err << "vorlan2-dfupack: note: the updater refuses this package: " << refusal << '\n';
     return true;
 }
 
