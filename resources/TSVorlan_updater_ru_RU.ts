@@ -2,6 +2,112 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>zarada_runner</name>
+    <message>
+        <source>Busy</source>
+        <translation>Занято</translation>
+    </message>
+    <message>
+        <source>This transport is not available in this version of the program.</source>
+        <translation>Этот способ подключения недоступен в данной версии программы.</translation>
+    </message>
+    <message>
+        <source>Already connected to a device</source>
+        <translation>Устройство уже подключено</translation>
+    </message>
+</context>
+<context>
+    <name>zarada_usb_worker</name>
+    <message>
+        <source>Please specifiy a device to connect to</source>
+        <translation>Укажите устройство для подключения</translation>
+    </message>
+    <message>
+        <source>Cannot get status - no handle</source>
+        <translation>Не удалось получить состояние - нет подключения</translation>
+    </message>
+    <message>
+        <source>Status request error</source>
+        <translation>Ошибка запроса состояния</translation>
+    </message>
+    <message>
+        <source>Cannot get device info - no handle</source>
+        <translation>Не удалось получить сведения об устройстве - нет подключения</translation>
+    </message>
+    <message>
+        <source>GET INFO error</source>
+        <translation>Ошибка запроса сведений (GET INFO)</translation>
+    </message>
+    <message>
+        <source>Cannot reboot - not connected</source>
+        <translation>Перезапуск невозможен - нет подключения</translation>
+    </message>
+    <message>
+        <source>Unknown restart kind %1</source>
+        <translation>Неизвестный вид перезапуска %1</translation>
+    </message>
+    <message>
+        <source>Reboot request failure</source>
+        <translation>Не удалось отправить запрос перезапуска</translation>
+    </message>
+    <message>
+        <source>Device config storage has been erased</source>
+        <translation>Хранилище конфигурации устройства стёрто</translation>
+    </message>
+    <message>
+        <source>prepare storage cleanup</source>
+        <translation>подготовка очистки хранилища</translation>
+    </message>
+    <message>
+        <source>erase</source>
+        <translation>стирание</translation>
+    </message>
+    <message>
+        <source>Flashing</source>
+        <translation>Запись</translation>
+    </message>
+    <message>
+        <source>Erasing</source>
+        <translation>Стирание</translation>
+    </message>
+    <message>
+        <source>aborted</source>
+        <translation>прервано</translation>
+    </message>
+    <message>
+        <source>No active connection</source>
+        <translation>Нет активного подключения</translation>
+    </message>
+    <message>
+        <source>Cannot read from %1: %2</source>
+        <translation>Не удалось прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>the firmware file is invalid</source>
+        <translation>файл прошивки недействителен</translation>
+    </message>
+    <message>
+        <source>The fast flash interface is not supported - fallback to the slower one</source>
+        <translation>Быстрый интерфейс записи не поддерживается - используется более медленный</translation>
+    </message>
+    <message>
+        <source>data bulk transfer</source>
+        <translation>пакетная передача данных</translation>
+    </message>
+    <message>
+        <source>cannot read the firmware file</source>
+        <translation>не удалось прочитать файл прошивки</translation>
+    </message>
+    <message>
+        <source>data transfer</source>
+        <translation>передача данных</translation>
+    </message>
+    <message>
+        <source>stopped flashing at %1 - internal error %2</source>
+        <translation>запись остановлена на %1% - внутренняя ошибка: %2</translation>
+    </message>
+</context>
+<context>
     <name>zarada_worker</name>
     <message>
         <source>no error</source>
