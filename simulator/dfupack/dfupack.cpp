@@ -235,20 +235,21 @@ int DfuPack::data(const QStringList &arguments)
         return fail(QStringLiteral("--seed needs a 32-bit number"));
     if (!parser.isSet(output))
         return fail(QStringLiteral("-o is missing"));
-    const QStringList entrySpecs = parser.values(entry);
-    if (parser.isSet(early) ? entrySpecs.size() != 1 : entrySpecs.isEmpty())
+    const QStringList entryArguments = parser.values(entry);
+    if (parser.isSet(early) ? entryArguments.size() != 1 : entryArguments.isEmpty())
         return fail(parser.isSet(early) ? QStringLiteral("the early form takes exactly one --entry")
                                         : QStringLiteral("give at least one --entry"));
 
     QVector<DataPackageCodec::Block> blocks;
     qint64 total = 0;
-    for (const QString &spec : entrySpecs) {
-        const int colon = spec.indexOf(QLatin1Char(':'));
+    for (const QString &entryArgument : entryArguments) {
+        const int colon = entryArgument.indexOf(QLatin1Char(':'));
         DataPackageCodec::Block block;
-        if (colon < 0 || !parseWord(spec.left(colon), &block.address))
-            return fail(QStringLiteral("--entry %1: expected <addr>:<source>").arg(spec));
+        if (colon < 0 || !parseWord(entryArgument.left(colon), &block.address))
+            return fail(QStringLiteral("--entry %1: expected <addr>:<source>").arg(entryArgument));
         // Each random block gets its own seed, so two blocks differ.
-        if (!readSource(spec.mid(colon + 1), seedValue + quint32(blocks.size()), &block.data))
+        if (!readSource(entryArgument.mid(colon + 1), seedValue + quint32(blocks.size()),
+                        &block.data))
             return 1;
         total += block.data.size();
         blocks.append(block);
