@@ -118,7 +118,8 @@ void zarada_runner::abort()
 {
     if (m_busy && m_worker) {
         // Directly, not queued: the worker is inside a command and polls the
-        // flag between its steps.
+        // flag between its steps. Quitting the thread's loop also ends the
+        // command's nested waits at once, so the flag is seen without delay.
         m_worker->abort();
         m_thread.quit();
         m_thread.wait(1000);
@@ -126,6 +127,11 @@ void zarada_runner::abort()
     if (m_thread.isRunning()) {
         m_thread.quit();
         m_thread.wait(100);
+    }
+    if (!m_thread.isRunning()) {
+        // The worker went with its thread; nothing is in flight any more.
+        m_worker = nullptr;
+        m_busy = false;
     }
 }
 
