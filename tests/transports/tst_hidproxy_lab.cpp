@@ -48,12 +48,7 @@ private slots:
         m_lab = std::make_unique<DeviceLab>(DeviceLab::Bootloader);
         QVERIFY2(m_lab->isValid(), qPrintable(m_lab->errorString()));
     }
-    void init()
-    {
-        bootloader().reset();
-        bootloader().setTiming(BootloaderTiming::instant());
-        replug();
-    }
+    void init() { QVERIFY2(BootloaderHost::plugFresh(*m_lab), qPrintable(m_lab->errorString())); }
     void cleanupTestCase() { m_lab.reset(); }
 
     void listing_data()
