@@ -473,6 +473,9 @@ void tst_UsbWorker::neverBricks()
     QVERIFY(!m_lab->bootloader().firmwareValid());
 
     m_lab->bootloader().clearFaults();
+    // A bootloader that vanished leaves the bus on the lab's own thread.
+    if (faultKind == BootloaderFault::Unplug)
+        QTRY_VERIFY(!m_lab->isBootloaderPlugged());
     if (!m_lab->isBootloaderPlugged())
         QVERIFY(m_lab->plugBootloader());
     m_worker.reset();
