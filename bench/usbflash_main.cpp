@@ -105,7 +105,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption sizeOption(QStringLiteral("kib"),
                                         QStringLiteral("Image size in KiB (default 128)."),
                                         QStringLiteral("n"), QStringLiteral("128"));
-    parser.addOptions({repeatsOption, sizeOption});
+    const QCommandLineOption instantOption(
+        QStringLiteral("instant"),
+        QStringLiteral("Model no device time at all: shows what the host and the lab cost."));
+    parser.addOptions({repeatsOption, sizeOption, instantOption});
     parser.process(app);
     const int repeats = qMax(1, parser.value(repeatsOption).toInt());
     const int imageSize = qBound(1, parser.value(sizeOption).toInt(), 1024) * 1024;
@@ -115,7 +118,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "device lab: %s\n", qPrintable(lab.errorString()));
         return 1;
     }
-    const BootloaderTiming timing; // the modelled full-speed device
+    // The modelled full-speed device, or none at all.
+    const BootloaderTiming timing =
+        parser.isSet(instantOption) ? BootloaderTiming::instant() : BootloaderTiming();
     lab.bootloader().setTiming(timing);
     lab.bootloader().setSpace(quint32(imageSize + 64 * 1024));
 
