@@ -73,19 +73,16 @@ BootloaderFault BootloaderFault::parse(const QString &faultText, QString *error)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^([a-z]+)(?:@(\\d{1,9}))?(?:\\*(\\d{1,9}|all))?(?:=(.*))?$"));
-    const QRegularExpressionMatch match = pattern.match(faultText);
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;
         return BootloaderFault();
     };
-    if (!match.hasMatch())
-        return fail(QStringLiteral("malformed fault \"%1\"").arg(faultText));
-
-    const QString name = match.captured(1);
-    const FaultName<Kind> *found = FaultNames::find(kKindNames, name);
+    QRegularExpressionMatch match;
+    QString why;
+    const FaultName<Kind> *found = FaultNames::lookUp(kKindNames, pattern, faultText, &match, &why);
     if (!found)
-        return fail(QStringLiteral("unknown fault kind \"%1\" (known: %2)").arg(name, kindNames()));
+        return fail(why);
 
     BootloaderFault fault =
         make(found->kind, match.captured(2).isEmpty() ? 0 : match.captured(2).toInt());

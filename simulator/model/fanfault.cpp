@@ -60,19 +60,16 @@ FanFault FanFault::parse(const QString &faultText, QString *error)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^([a-z]+)(?::(.))?(?:@(\\d+))?(?:\\*(\\d+|all))?(?:=(.*))?$"));
-    const QRegularExpressionMatch match = pattern.match(faultText);
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;
         return FanFault();
     };
-    if (!match.hasMatch())
-        return fail(QStringLiteral("malformed fault \"%1\"").arg(faultText));
-
-    const QString name = match.captured(1);
-    const FaultName<Kind> *found = FaultNames::find(kKindNames, name);
+    QRegularExpressionMatch match;
+    QString why;
+    const FaultName<Kind> *found = FaultNames::lookUp(kKindNames, pattern, faultText, &match, &why);
     if (!found)
-        return fail(QStringLiteral("unknown fault kind \"%1\" (known: %2)").arg(name, kindNames()));
+        return fail(why);
 
     const QString letter = match.captured(2);
     if (!letter.isEmpty() && letter.at(0).unicode() > 0x7f)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -31,6 +32,24 @@ const FaultName<Kind> *find(const FaultName<Kind> (&table)[N], const QString &na
             return &entry;
     }
     return nullptr;
+}
+
+// Matches a fault text whose first capture is the KIND word: the kind's
+// entry with the match in *match, or null with a message in *why.
+template <typename Kind, std::size_t N>
+const FaultName<Kind> *lookUp(const FaultName<Kind> (&table)[N], const QRegularExpression &pattern,
+                              const QString &text, QRegularExpressionMatch *match, QString *why)
+{
+    *match = pattern.match(text);
+    if (!match->hasMatch()) {
+        *why = QStringLiteral("malformed fault \"%1\"").arg(text);
+        return nullptr;
+    }
+    const QString name = match->captured(1);
+    const FaultName<Kind> *found = find(table, name);
+    if (!found)
+        *why = QStringLiteral("unknown fault kind \"%1\" (known: %2)").arg(name, join(table));
+    return found;
 }
 
 // The COUNT of "*COUNT" or "*all" (-1), or `fallback` when there is none.

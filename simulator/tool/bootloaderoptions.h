@@ -30,6 +30,8 @@ public:
     bool atStart = false;
     // Any of the options given: the bootloader is part of the emulated board.
     bool emulated = false;
+    // --bl-serial given; otherwise the board's serial number applies.
+    bool serialGiven = false;
 
     // The lines that --help adds to the description.
     static QString helpText();
