@@ -9,6 +9,8 @@
 #include "workerrecorder.h"
 #include "zarada_usb_worker.h"
 
+#include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -55,6 +57,8 @@ private slots:
     void bootloaderErrors();
     void neverBricks_data();
     void neverBricks();
+    void waitForAddress_data();
+    void waitForAddress();
     void abortDuringErase();
     void eraseConfigurationStorage();
     void refusedWhileBusy_data();
@@ -484,6 +488,57 @@ void tst_UsbWorker::neverBricks()
     QVERIFY(connectWorker());
     flashAndExpectOneEnd(package, true);
     verifyFlashHolds(image);
+}
+
+void tst_UsbWorker::waitForAddress_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<quint32>("address");
+    QTest::addColumn<bool>("reached");
+    QTest::addColumn<int>("reads");
+
+    QTest::newRow("there at once") << 0 << 0u << true << 1;
+    // Bit 4 keeps a command from starting (checkIdle) but is no reason to
+    // wait for an address.
+    QTest::newRow("busy bit 4 is idle here") << 0x10 << 0u << true << 1;
+    // Never reached: 20 reads for 1000 ms, 50 ms apart.
+    QTest::newRow("other address") << 0 << 56u << false << 20;
+    QTest::newRow("still programming") << 0x02 << 0u << false << 20;
+}
+
+void tst_UsbWorker::waitForAddress()
+{
+    QFETCH(int, flags);
+    QFETCH(quint32, address);
+    QFETCH(bool, reached);
+    QFETCH(int, reads);
+
+    QVERIFY(connectWorker());
+    if (flags) {
+        BootloaderFault busy = BootloaderFault::make(BootloaderFault::Busy);
+        busy.value = flags;
+        busy.count = -1;
+        m_lab->bootloader().injectFault(busy);
+    }
+    QAtomicInt statusReads;
+    m_lab->bootloader().setTraceObserver([&statusReads](const QByteArray &text) {
+        if (text.startsWith("get "))
+            statusReads.fetchAndAddRelaxed(1);
+    });
+    DFUStatus status;
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = m_worker->waitForAddress(status, address, 1000);
+    const qint64 elapsed = clock.elapsed();
+    m_lab->bootloader().setTraceObserver(nullptr);
+
+    QCOMPARE(ok, reached);
+    QCOMPARE(statusReads.loadRelaxed(), reads);
+    QCOMPARE(m_recorder->errorTexts(),
+             reached ? QStringList() : QStringList{QStringLiteral("3:SET_ADDRESS")});
+    // 19 pauses of 50 ms between 20 reads.
+    if (!reached)
+        QVERIFY2(elapsed >= 19 * 50, qPrintable(QString::number(elapsed)));
 }
 
 void tst_UsbWorker::abortDuringErase()
