@@ -155,202 +155,203 @@
     <name>zarada_runner</name>
     <message>
         <source>Busy</source>
-        <translation type="unfinished"></translation>
+        <translation>Занято</translation>
     </message>
     <message>
         <source>This transport is not available in this version of the program.</source>
-        <translation type="unfinished"></translation>
+        <translation>Этот способ подключения недоступен в данной версии программы.</translation>
     </message>
     <message>
         <source>Already connected to a device</source>
-        <translation type="unfinished"></translation>
+        <translation>Устройство уже подключено</translation>
     </message>
 </context>
 <context>
     <name>zarada_usb_worker</name>
     <message>
         <source>Please specifiy a device to connect to</source>
-        <translation type="unfinished"></translation>
+        <translation>Укажите устройство для подключения</translation>
     </message>
     <message>
         <source>Cannot get status - no handle</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось получить состояние - нет подключения</translation>
     </message>
     <message>
         <source>Status request error</source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибка запроса состояния</translation>
     </message>
     <message>
         <source>Cannot get device info - no handle</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось получить сведения об устройстве - нет подключения</translation>
     </message>
     <message>
         <source>GET INFO error</source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибка запроса сведений (GET INFO)</translation>
     </message>
     <message>
         <source>Cannot reboot - not connected</source>
-        <translation type="unfinished"></translation>
+        <translation>Перезапуск невозможен - нет подключения</translation>
     </message>
     <message>
         <source>Unknown restart kind %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Неизвестный вид перезапуска %1</translation>
     </message>
     <message>
         <source>Reboot request failure</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось отправить запрос перезапуска</translation>
     </message>
     <message>
         <source>Device config storage has been erased</source>
-        <translation type="unfinished"></translation>
+        <translation>Хранилище конфигурации устройства стёрто</translation>
     </message>
     <message>
         <source>prepare storage cleanup</source>
-        <translation type="unfinished"></translation>
+        <translation>подготовка очистки хранилища</translation>
     </message>
     <message>
         <source>erase</source>
-        <translation type="unfinished"></translation>
+        <translation>стирание</translation>
     </message>
     <message>
         <source>Flashing</source>
-        <translation type="unfinished"></translation>
+        <translation>Запись</translation>
     </message>
     <message>
         <source>Erasing</source>
-        <translation type="unfinished"></translation>
+        <translation>Стирание</translation>
     </message>
     <message>
         <source>aborted</source>
-        <translation type="unfinished"></translation>
+        <translation>прервано</translation>
     </message>
     <message>
         <source>No active connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Нет активного подключения</translation>
     </message>
     <message>
         <source>Cannot read from %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось прочитать %1: %2</translation>
     </message>
     <message>
         <source>the firmware file is invalid</source>
-        <translation type="unfinished"></translation>
+        <translation>файл прошивки недействителен</translation>
     </message>
     <message>
         <source>The fast flash interface is not supported - fallback to the slower one</source>
-        <translation type="unfinished"></translation>
+        <translation>Быстрый интерфейс записи не поддерживается - используется более медленный</translation>
     </message>
     <message>
         <source>data bulk transfer</source>
-        <translation type="unfinished"></translation>
+        <translation>пакетная передача данных</translation>
     </message>
     <message>
         <source>cannot read the firmware file</source>
-        <translation type="unfinished"></translation>
+        <translation>не удалось прочитать файл прошивки</translation>
     </message>
     <message>
         <source>data transfer</source>
-        <translation type="unfinished"></translation>
+        <translation>передача данных</translation>
     </message>
     <message>
         <source>stopped flashing at %1 - internal error %2</source>
-        <translation type="unfinished"></translation>
+        <translation>запись остановлена на %1% - внутренняя ошибка: %2</translation>
     </message>
 </context>
 <context>
     <name>zarada_worker</name>
     <message>
         <source>no error</source>
-        <translation type="unfinished"></translation>
+        <translation>нет ошибки</translation>
     </message>
     <message>
         <source>flash operation</source>
-        <translation type="unfinished"></translation>
+        <translation>ошибка операции с флеш-памятью</translation>
     </message>
     <message>
         <source>busy</source>
-        <translation type="unfinished"></translation>
+        <translation>занято</translation>
     </message>
     <message>
         <source>invalid address</source>
-        <translation type="unfinished"></translation>
+        <translation>неверный адрес</translation>
     </message>
     <message>
         <source>alignment error</source>
-        <translation type="unfinished"></translation>
+        <translation>ошибка выравнивания</translation>
     </message>
     <message>
         <source>write to non-erased area</source>
-        <translation type="unfinished"></translation>
+        <translation>запись в нестёртую область</translation>
     </message>
     <message>
         <source>read/write protected</source>
-        <translation type="unfinished"></translation>
+        <translation>защита от чтения/записи</translation>
     </message>
     <message>
         <source>crc error</source>
-        <translation type="unfinished"></translation>
+        <translation>ошибка CRC</translation>
     </message>
     <message>
         <source>overrun</source>
-        <translation type="unfinished"></translation>
+        <translation>переполнение</translation>
     </message>
     <message>
         <source>unknown error</source>
-        <translation type="unfinished"></translation>
+        <translation>неизвестная ошибка</translation>
     </message>
     <message>
         <source>%1 is not a firmware package</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 не является пакетом прошивки</translation>
     </message>
     <message>
         <source>Firmware package %1 is invalid</source>
-        <translation type="unfinished"></translation>
+        <translation>Пакет прошивки %1 повреждён</translation>
     </message>
     <message>
         <source>Incompatible hardware detected.
 %1 firmware package is designed for a different board</source>
-        <translation type="unfinished"></translation>
+        <translation>Обнаружено несовместимое оборудование.
+Пакет прошивки %1 предназначен для другой платы</translation>
     </message>
     <message>
         <source>The firmaware %1 is %2 bytes bigger than the maximum amount of space available.</source>
-        <translation type="unfinished"></translation>
+        <translation>Прошивка %1 на %2 байт больше, чем доступное место.</translation>
     </message>
     <message>
         <source>Data package %1 is invalid</source>
-        <translation type="unfinished"></translation>
+        <translation>Пакет данных %1 повреждён</translation>
     </message>
     <message>
         <source>Error reading from %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибка чтения из %1: %2</translation>
     </message>
     <message>
         <source>File %1 is not a data package</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл %1 не является пакетом данных</translation>
     </message>
     <message>
         <source>Corrupted package - no data</source>
-        <translation type="unfinished"></translation>
+        <translation>Пакет повреждён - нет данных</translation>
     </message>
     <message>
         <source>No data in the package</source>
-        <translation type="unfinished"></translation>
+        <translation>В пакете нет данных</translation>
     </message>
     <message>
         <source>File %1 is corrupted (data missing)</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл %1 повреждён (не хватает данных)</translation>
     </message>
     <message>
         <source>File %1 is corrupted (entry data missing)</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл %1 повреждён (не хватает данных записи)</translation>
     </message>
     <message>
         <source>Cannot read from %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось прочитать %1: %2</translation>
     </message>
     <message>
         <source>The device is busy. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Устройство занято. Повторите попытку позже.</translation>
     </message>
 </context>
 </TS>

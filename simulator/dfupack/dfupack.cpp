@@ -4,6 +4,7 @@
 #include "firmwarepackagecodec.h"
 #include "packagebytes.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QRandomGenerator>
@@ -106,6 +107,24 @@ QString describe(DataPackageCodec::Error error)
         return QStringLiteral("an entry runs past the end of the file");
     }
     return QString();
+}
+
+bool isFirmwarePackage(const QByteArray &bytes)
+{
+    return bytes.size() >= 4 && PackageBytes::wordAt(bytes, 0) == FirmwarePackageCodec::kMagic;
+}
+
+// Why the updater would refuse a package this tool built; empty when it would
+// not. Tests build such packages on purpose, so this is a note, not an error.
+QString refusalOf(QByteArray package)
+{
+    QBuffer device(&package);
+    device.open(QIODevice::ReadOnly);
+    if (isFirmwarePackage(package)) {
+        const FirmwarePackageCodec::Header header = FirmwarePackageCodec::readHeader(device);
+        return describe(FirmwarePackageCodec::readText(device, header).error);
+    }
+    return describe(DataPackageCodec::read(device).error);
 }
 
 } // namespace
@@ -216,20 +235,21 @@ int DfuPack::data(const QStringList &arguments)
         return fail(QStringLiteral("--seed needs a 32-bit number"));
     if (!parser.isSet(output))
         return fail(QStringLiteral("-o is missing"));
-    const QStringList entrySpecs = parser.values(entry);
-    if (parser.isSet(early) ? entrySpecs.size() != 1 : entrySpecs.isEmpty())
+    const QStringList entryArguments = parser.values(entry);
+    if (parser.isSet(early) ? entryArguments.size() != 1 : entryArguments.isEmpty())
         return fail(parser.isSet(early) ? QStringLiteral("the early form takes exactly one --entry")
                                         : QStringLiteral("give at least one --entry"));
 
     QVector<DataPackageCodec::Block> blocks;
     qint64 total = 0;
-    for (const QString &spec : entrySpecs) {
-        const int colon = spec.indexOf(QLatin1Char(':'));
+    for (const QString &entryArgument : entryArguments) {
+        const int colon = entryArgument.indexOf(QLatin1Char(':'));
         DataPackageCodec::Block block;
-        if (colon < 0 || !parseWord(spec.left(colon), &block.address))
-            return fail(QStringLiteral("--entry %1: expected <addr>:<source>").arg(spec));
+        if (colon < 0 || !parseWord(entryArgument.left(colon), &block.address))
+            return fail(QStringLiteral("--entry %1: expected <addr>:<source>").arg(entryArgument));
         // Each random block gets its own seed, so two blocks differ.
-        if (!readSource(spec.mid(colon + 1), seedValue + quint32(blocks.size()), &block.data))
+        if (!readSource(entryArgument.mid(colon + 1), seedValue + quint32(blocks.size()),
+                        &block.data))
             return 1;
         total += block.data.size();
         blocks.append(block);
@@ -260,8 +280,7 @@ int DfuPack::show(const QStringList &arguments)
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
 
-    const QByteArray magic = file.peek(4);
-    if (magic.size() == 4 && PackageBytes::wordAt(magic, 0) == FirmwarePackageCodec::kMagic) {
+    if (isFirmwarePackage(file.peek(4))) {
         const FirmwarePackageCodec::Header header = FirmwarePackageCodec::readHeader(file);
         const FirmwarePackageCodec::Body body = FirmwarePackageCodec::readText(file, header);
         if (body.error != FirmwarePackageCodec::Error::None)
@@ -332,6 +351,9 @@ bool DfuPack::writeOutput(const QString &path, const QByteArray &bytes)
         fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
         return false;
     }
+    const QString refusal = refusalOf(bytes);
+    if (!refusal.isEmpty())
+        m_err << "vorlan2-dfupack: note: the updater refuses this package: " << refusal << '\n';
     return true;
 }
 

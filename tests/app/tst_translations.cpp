@@ -36,12 +36,15 @@ private slots:
         const QList<QTranslator *> installed = loadTranslations(&settings, QStringLiteral("lang"));
         const QString connect = QCoreApplication::translate("TSVorlan", "Connect");
         const QString reset = QCoreApplication::translate("Main", "Reset settings");
+        // From the updater's catalogue, compiled into the same embedded one.
+        const QString worker = QCoreApplication::translate("zarada_worker", "unknown error");
         uninstall(installed);
 
         if (russian) {
             QVERIFY(!installed.isEmpty());
             QVERIFY2(connect != QLatin1String("Connect"), qPrintable(connect));
             QVERIFY2(reset != QLatin1String("Reset settings"), qPrintable(reset));
+            QVERIFY2(worker != QLatin1String("unknown error"), qPrintable(worker));
         } else {
             QCOMPARE(connect, QStringLiteral("Connect"));
         }

@@ -1,4 +1,5 @@
 #include "datapackagecodec.h"
+#include "lewords.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -9,16 +10,6 @@ Q_DECLARE_METATYPE(DataPackageCodec::Error)
 Q_DECLARE_METATYPE(DataPackageEntry)
 
 namespace {
-
-QByteArray words(std::initializer_list<quint32> values)
-{
-    QByteArray out;
-    for (quint32 v : values) {
-        for (int i = 0; i < 4; ++i)
-            out += char(v >> (8 * i));
-    }
-    return out;
-}
 
 Codec::Content readBytes(QByteArray bytes)
 {
@@ -56,7 +47,7 @@ void TestDataPackage::readsPackages_data()
                                                      QByteArray(32, 'c'))
                                 << QStringLiteral("cal") << Entries{{0x0800F000, 24, 32}};
     QTest::newRow("early form, offset given by hand")
-        << words({Codec::kMagic, Codec::kEarlyTag, 0x40, 22, 0}) + "xyz" << QString()
+        << leWords({Codec::kMagic, Codec::kEarlyTag, 0x40, 22, 0}) + "xyz" << QString()
         << Entries{{0x40, 22, 1}};
     QTest::newRow("zero byte ends the text")
         << Codec::build(QString::fromLatin1("ab\0cd", 5), {{1, "x"}}) << QStringLiteral("ab")
@@ -64,7 +55,7 @@ void TestDataPackage::readsPackages_data()
     // Entries are taken as the file gives them: order and overlaps are the
     // device's business, only the end of the file matters.
     QTest::newRow("entries in any order, an empty one at the very end")
-        << words({Codec::kMagic, Codec::kTag, 3, 7, 56, 4, 8, 52, 8, 9, 60, 0, 0}) + "DATADATA"
+        << leWords({Codec::kMagic, Codec::kTag, 3, 7, 56, 4, 8, 52, 8, 9, 60, 0, 0}) + "DATADATA"
         << QString() << Entries{{7, 56, 4}, {8, 52, 8}, {9, 60, 0}};
 }
 
@@ -85,44 +76,44 @@ void TestDataPackage::refusesPackages_data()
     QTest::addColumn<QByteArray>("package");
     QTest::addColumn<Codec::Error>("error");
 
-    const QByteArray head = words({Codec::kMagic, Codec::kTag});
-    const QByteArray early = words({Codec::kMagic, Codec::kEarlyTag});
+    const QByteArray head = leWords({Codec::kMagic, Codec::kTag});
+    const QByteArray early = leWords({Codec::kMagic, Codec::kEarlyTag});
     QTest::newRow("19 bytes") << Codec::build(QString(), {{0, QByteArray(3, 'x')}}).left(19)
                               << Codec::Error::Invalid;
-    QTest::newRow("wrong magic") << words({0xFEAD7374, Codec::kTag, 1, 0, 24, 0})
+    QTest::newRow("wrong magic") << leWords({0xFEAD7374, Codec::kTag, 1, 0, 24, 0})
                                  << Codec::Error::NotDataPackage;
-    QTest::newRow("unknown tag") << words({Codec::kMagic, 0x69DDCE4E, 1, 0, 24, 0})
+    QTest::newRow("unknown tag") << leWords({Codec::kMagic, 0x69DDCE4E, 1, 0, 24, 0})
                                  << Codec::Error::NotDataPackage;
     QTest::newRow("firmware package")
-        << words({0x424210F0, 0x1234ABCD, 0, 0, 0}) << Codec::Error::NotDataPackage;
+        << leWords({0x424210F0, 0x1234ABCD, 0, 0, 0}) << Codec::Error::NotDataPackage;
     QTest::newRow("early form, data offset at the end")
-        << early + words({0, 20, 0}) << Codec::Error::NoData;
+        << early + leWords({0, 20, 0}) << Codec::Error::NoData;
     QTest::newRow("early form, data offset beyond the end")
-        << early + words({0, 0xFFFFFFFF, 0}) + "x" << Codec::Error::NoData;
+        << early + leWords({0, 0xFFFFFFFF, 0}) + "x" << Codec::Error::NoData;
     QTest::newRow("early form, text past the end")
-        << early + words({0, 20, 5}) + "ab" << Codec::Error::DataMissing;
-    QTest::newRow("no entries") << head + words({0, 0, 0}) << Codec::Error::NoEntries;
+        << early + leWords({0, 20, 5}) + "ab" << Codec::Error::DataMissing;
+    QTest::newRow("no entries") << head + leWords({0, 0, 0}) << Codec::Error::NoEntries;
     // 12 * N + 8 bytes: the table of two entries needs 32.
     QTest::newRow("table past the end")
-        << head + words({2, 0, 0, 0, 0}).left(16) << Codec::Error::DataMissing;
+        << head + leWords({2, 0, 0, 0, 0}).left(16) << Codec::Error::DataMissing;
     QTest::newRow("entry count near 4 GiB")
-        << head + words({0xFFFFFFFF, 0, 0}) << Codec::Error::DataMissing;
+        << head + leWords({0xFFFFFFFF, 0, 0}) << Codec::Error::DataMissing;
     // Long enough for the table check, too short for what follows it.
     QTest::newRow("short read: first entry's length")
-        << head + words({1, 0, 20}) << Codec::Error::ReadFailed;
+        << head + leWords({1, 0, 20}) << Codec::Error::ReadFailed;
     QTest::newRow("short read: second entry")
-        << head + words({2, 0, 0, 0, 0, 0}) + "ab" << Codec::Error::ReadFailed;
+        << head + leWords({2, 0, 0, 0, 0, 0}) + "ab" << Codec::Error::ReadFailed;
     QTest::newRow("short read: text length")
-        << head + words({1, 0, 0, 0}) + "ab" << Codec::Error::ReadFailed;
+        << head + leWords({1, 0, 0, 0}) + "ab" << Codec::Error::ReadFailed;
     QTest::newRow("text past the end")
-        << head + words({1, 0, 28, 0, 0x7FFFFFFF}) << Codec::Error::DataMissing;
+        << head + leWords({1, 0, 28, 0, 0x7FFFFFFF}) << Codec::Error::DataMissing;
     QTest::newRow("entry one byte past the end")
-        << head + words({1, 0, 28, 5, 0}) + "abcd" << Codec::Error::EntryPastEnd;
+        << head + leWords({1, 0, 28, 5, 0}) + "abcd" << Codec::Error::EntryPastEnd;
     QTest::newRow("second entry past the end")
-        << head + words({2, 0, 40, 1, 0, 41, 1, 0}) + "a" << Codec::Error::EntryPastEnd;
+        << head + leWords({2, 0, 40, 1, 0, 41, 1, 0}) + "a" << Codec::Error::EntryPastEnd;
     // In 32 bits the end of this entry would wrap around to 16.
     QTest::newRow("entry end beyond 32 bits")
-        << head + words({1, 0, 0xFFFFFFF0, 0x20, 0}) << Codec::Error::EntryPastEnd;
+        << head + leWords({1, 0, 0xFFFFFFF0, 0x20, 0}) << Codec::Error::EntryPastEnd;
 }
 
 void TestDataPackage::refusesPackages()
@@ -142,10 +133,10 @@ void TestDataPackage::headerOffsets()
     const QByteArray header =
         Codec::header(QStringLiteral("abc"), {{0x08000000, 100}, {0x08010000, 50}});
     QCOMPARE(header,
-             words({Codec::kMagic, Codec::kTag, 2, 0x08000000, 44, 100, 0x08010000, 144, 50, 4}) +
+             leWords({Codec::kMagic, Codec::kTag, 2, 0x08000000, 44, 100, 0x08010000, 144, 50, 4}) +
                  "YWJj");
     QCOMPARE(Codec::header(QString(), {{5, 7}}),
-             words({Codec::kMagic, Codec::kTag, 1, 5, 28, 7, 0}));
+             leWords({Codec::kMagic, Codec::kTag, 1, 5, 28, 7, 0}));
 }
 
 void TestDataPackage::roundTrip_data()

@@ -1,4 +1,5 @@
 #include "dfustatus.h"
+#include "lewords.h"
 #include "statusdecoding.h"
 
 #include <QVariant>
@@ -8,14 +9,7 @@ namespace {
 
 QByteArray payload(quint8 flags, quint8 errorCode, quint32 address, quint32 space, quint32 board)
 {
-    QByteArray out;
-    out += char(flags);
-    out += char(errorCode);
-    for (quint32 v : {address, space, board}) {
-        for (int i = 0; i < 4; ++i)
-            out += char(v >> (8 * i));
-    }
-    return out;
+    return QByteArray(1, char(flags)) + char(errorCode) + leWords({address, space, board});
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "firmwarepackagecodec.h"
+#include "lewords.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -10,18 +11,10 @@ namespace {
 
 const quint32 kBoard = 0x1234ABCD;
 
-QByteArray word(quint32 v)
-{
-    QByteArray out(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        out[i] = char(v >> (8 * i));
-    return out;
-}
-
 // A header written by hand, for the layouts the writer never produces.
 QByteArray rawPackage(quint32 textLength, const QByteArray &rest, quint32 magic = Codec::kMagic)
 {
-    return word(magic) + word(kBoard) + word(textLength) + rest;
+    return leWords({magic, kBoard, textLength}) + rest;
 }
 
 } // namespace
