@@ -127,6 +127,10 @@ void zarada_runner::abort()
         m_thread.quit();
         m_thread.wait(100);
     }
+    // The worker is deleted as its thread ends; a later abort() (or the
+    // destructor) must not reach it through a dangling pointer.
+    if (m_thread.isFinished())
+        m_worker = nullptr;
 }
 
 void zarada_runner::done(int cmd, bool status)
