@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStyleOption>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 constexpr int kMaxSearchAttempts = 10;
@@ -150,6 +151,7 @@ bool ZARAda::startSearch()
     searchDialog->setWindowModality(Qt::WindowModal);
     // Up as soon as the window is: a search that fails takes five seconds.
     searchDialog->setMinimumDuration(0);
+    searchDialog->setValue(0);
     QMetaObject::invokeMethod(&connectTimer, "start", Qt::QueuedConnection);
     return true;
 }
@@ -268,7 +270,8 @@ void ZARAda::thread_done(int cmd, bool success)
             return;
         nextMode = rebootKind == kRestartBootloader ? RM_Updater : RM_Config;
         ui->controlWidget->setEnabled(false);
-        QTimer::singleShot(kRebootDelayMs, this, [this] {
+        // The device's own restart time: a coarse timer may end it early.
+        QTimer::singleShot(kRebootDelayMs, Qt::PreciseTimer, this, [this] {
             if (closeBehaviour != 0)
                 emit finished();
             endNow();
@@ -353,7 +356,7 @@ void ZARAda::on_dfuDropArea_changed(const QString &file)
 
 void ZARAda::checkFirmware(const QString &file)
 {
-    clearLog();
+    ui->dfuLog->clear();
     ui->progressBar->setValue(0);
     if (!runnerReady())
         return;
@@ -506,7 +509,6 @@ void ZARAda::thread_progress(int prog)
     QTextCursor cursor(ui->dfuLog->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("."));
-    logStarted = true;
 }
 
 void ZARAda::closeEvent(QCloseEvent *event)
@@ -595,18 +597,14 @@ void ZARAda::appendLog(const QString &plainText)
 
 void ZARAda::appendLogHtml(const QString &html)
 {
-    QTextCursor cursor(ui->dfuLog->document());
+    // As QTextEdit::append() does: a new paragraph unless the log is empty, so
+    // an empty line appended to an empty log leaves no trace.
+    QTextDocument *document = ui->dfuLog->document();
+    QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
-    if (logStarted)
+    if (!document->isEmpty())
         cursor.insertBlock();
     cursor.insertHtml(html);
-    logStarted = true;
     QScrollBar *bar = ui->dfuLog->verticalScrollBar();
     bar->setValue(bar->maximum());
-}
-
-void ZARAda::clearLog()
-{
-    ui->dfuLog->clear();
-    logStarted = false;
 }

@@ -113,7 +113,6 @@ private:
     // The log is a rich-text browser; outside text goes in escaped.
     void appendLog(const QString &plainText);
     void appendLogHtml(const QString &html);
-    void clearLog();
     QString deniedAccessText(const QStringList &nodes) const;
 
     Ui::ZARAda *ui;
@@ -129,7 +128,6 @@ private:
     int searchAttempts = 0;
     int rebootKind = 0;
     bool flashing = false;
-    bool logStarted = false;
     // Boxes run nested event loops, and ending the application's loop ends
     // theirs too: an end that comes while one is open waits for it.
     int openBoxes = 0;
