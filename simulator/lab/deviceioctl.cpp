@@ -4,6 +4,7 @@
 
 #include <QMutexLocker>
 #include <cerrno>
+#include <cstring>
 
 DeviceIoctl::DeviceIoctl()
 {
@@ -99,4 +100,25 @@ void DeviceIoctl::onVanished(UMockdevIoctlBase *, UMockdevIoctlClient *client, v
         device->m_generations.remove(client);
     }
     device->clientGone(client);
+}
+
+UMockdevIoctlData *DeviceIoctl::argument(UMockdevIoctlClient *client, size_t length)
+{
+    return umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, length, nullptr);
+}
+
+void DeviceIoctl::fail(UMockdevIoctlClient *client, int error)
+{
+    umockdev_ioctl_client_complete(client, -1, error);
+}
+
+void DeviceIoctl::answer(UMockdevIoctlClient *client, const void *value, size_t length)
+{
+    UMockdevIoctlData *data = argument(client, length);
+    if (!data) {
+        fail(client, EFAULT);
+        return;
+    }
+    std::memcpy(data->data, value, length);
+    umockdev_ioctl_client_complete(client, 0, 0);
 }

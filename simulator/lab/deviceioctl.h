@@ -3,9 +3,11 @@
 #include <QHash>
 #include <QMutex>
 #include <atomic>
+#include <cstddef>
 
 typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
 typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
+typedef struct _UMockdevIoctlData UMockdevIoctlData;
 
 // The ioctl, read and write handler of one emulated device node, run by
 // umockdev on its own thread. It tells the descriptors the host opened on the
@@ -40,6 +42,15 @@ protected:
     virtual void clientOpened(UMockdevIoctlClient *) {}
     // The host closed a descriptor (of the present device or not).
     virtual void clientGone(UMockdevIoctlClient *) {}
+
+    // The argument's memory in the host, `length` bytes, written back when
+    // the call completes; null when it cannot be read.
+    static UMockdevIoctlData *argument(UMockdevIoctlClient *client, size_t length);
+    // Completes the call with -1 and `error`.
+    static void fail(UMockdevIoctlClient *client, int error);
+    // Copies `value` into the argument's memory and completes with 0 (EFAULT
+    // when the memory cannot be read).
+    static void answer(UMockdevIoctlClient *client, const void *value, size_t length);
 
 private:
     static int onIoctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self);

@@ -23,18 +23,6 @@ constexpr unsigned long kGetFeature = 0x07;
 constexpr unsigned long kGetInput = 0x0A;
 // hidraw's limit for one report, its number included.
 constexpr int kMaxReport = 4096 + 1;
-
-// The argument's memory in the host, `length` bytes; null on failure. It is
-// written back when the call completes.
-UMockdevIoctlData *argument(UMockdevIoctlClient *client, size_t length)
-{
-    return umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, length, nullptr);
-}
-
-void fail(UMockdevIoctlClient *client, int error)
-{
-    umockdev_ioctl_client_complete(client, -1, error);
-}
 } // namespace
 
 HidrawIoctl::HidrawIoctl(BootloaderModel &model, DeferredCompletions &completions,
@@ -78,14 +66,8 @@ bool HidrawIoctl::handleIoctl(UMockdevIoctlClient *client, unsigned long request
         return false;
     switch (_IOC_NR(request)) {
     case kRawDescriptorSize: {
-        UMockdevIoctlData *data = argument(client, sizeof(int));
-        if (!data) {
-            fail(client, EFAULT);
-            return true;
-        }
         const int size = int(m_reportDescriptor.size());
-        std::memcpy(data->data, &size, sizeof size);
-        umockdev_ioctl_client_complete(client, 0, 0);
+        answer(client, &size, sizeof size);
         return true;
     }
     case kRawDescriptor: {
@@ -101,16 +83,8 @@ bool HidrawIoctl::handleIoctl(UMockdevIoctlClient *client, unsigned long request
         return true;
     }
     case kRawInfo: {
-        UMockdevIoctlData *data = argument(client, sizeof(hidraw_devinfo));
-        if (!data) {
-            fail(client, EFAULT);
-            return true;
-        }
-        auto *info = reinterpret_cast<hidraw_devinfo *>(data->data);
-        info->bustype = BUS_USB;
-        info->vendor = __s16(m_vendorId.load());
-        info->product = __s16(m_productId.load());
-        umockdev_ioctl_client_complete(client, 0, 0);
+        const hidraw_devinfo info{BUS_USB, __s16(m_vendorId.load()), __s16(m_productId.load())};
+        answer(client, &info, sizeof info);
         return true;
     }
     case kGetFeature:

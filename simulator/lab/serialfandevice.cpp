@@ -8,9 +8,6 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -19,12 +16,6 @@ constexpr int kAcmMajor = 166;
 // While the host does not read, retry a full pty this often.
 constexpr qint64 kRetryMicros = 2000;
 
-void setFdFlags(int fd, bool nonBlocking)
-{
-    ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
-    if (nonBlocking)
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
 } // namespace
 
 SerialFanDevice::SerialFanDevice(FanEmulatorModel &model, const QString &nodeName)
@@ -126,28 +117,12 @@ bool SerialFanDevice::plug(LabTestbed &bed, QString *error)
         return true;
     m_bed = &bed;
     m_serial = m_model.serialNumber();
-    char name[256] = {};
-    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        if (error)
-            *error =
-                QStringLiteral("openpty failed: %1").arg(QString::fromLocal8Bit(strerror(errno)));
-        m_master = m_slave = -1;
+    if (!m_pty.open(error))
         return false;
-    }
-    m_ptyPath = QString::fromLocal8Bit(name);
-    // The lab holds the slave open as well, so the master never reports a
-    // hang-up while the host has the port closed.
-    setFdFlags(m_master, true);
-    setFdFlags(m_slave, false);
-    termios raw;
-    ::tcgetattr(m_slave, &raw);
-    ::cfmakeraw(&raw);
-    ::cfsetspeed(&raw, B115200);
-    ::tcsetattr(m_slave, TCSANOW, &raw);
 
     const QString majorMinor = QStringLiteral("%1:%2").arg(kAcmMajor).arg(minor());
     if (!bed.addDevices(sysfsRecord(), error) ||
-        !bed.linkDeviceNode(m_nodeName, m_ptyPath, majorMinor)) {
+        !bed.linkDeviceNode(m_nodeName, m_pty.path(), majorMinor)) {
         if (error && error->isEmpty())
             *error = QStringLiteral("cannot create /dev/%1").arg(m_nodeName);
         unplug();
@@ -169,18 +144,16 @@ void SerialFanDevice::unplug()
         m_bed->removeDevice(ttyPath());
         m_bed->removeDevice(interfacePath());
         m_bed->removeDevice(usbPath());
-        m_bed->unlinkDeviceNode(m_nodeName, m_ptyPath);
+        m_bed->unlinkDeviceNode(m_nodeName, m_pty.path());
     }
-    ::close(m_slave);
-    ::close(m_master);
-    m_slave = m_master = -1;
+    m_pty.close();
 }
 
 void SerialFanDevice::readInput(qint64 nowMicros)
 {
     char buffer[4096];
-    while (m_master >= 0) {
-        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+    while (m_pty.isOpen()) {
+        const ssize_t n = ::read(m_pty.master(), buffer, sizeof buffer);
         if (n <= 0)
             return;
         schedule(m_model.receive(QByteArray(buffer, int(n))), nowMicros);
@@ -210,7 +183,8 @@ bool SerialFanDevice::sendDue(qint64 nowMicros, FanResponse::Departure *departur
             *departure = next.departure;
             return true;
         }
-        const ssize_t n = ::write(m_master, next.bytes.constData(), size_t(next.bytes.size()));
+        const ssize_t n =
+            ::write(m_pty.master(), next.bytes.constData(), size_t(next.bytes.size()));
         if (n < 0 && errno == EAGAIN) {
             next.dueMicros = nowMicros + kRetryMicros;
             return false;

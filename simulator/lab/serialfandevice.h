@@ -2,6 +2,7 @@
 
 #include "emulateddevice.h"
 #include "fanresponse.h"
+#include "labpty.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,10 +26,10 @@ public:
     ~SerialFanDevice() override;
 
     QString nodeName() const override { return m_nodeName; }
-    bool isPlugged() const override { return m_master >= 0; }
+    bool isPlugged() const override { return m_pty.isOpen(); }
     bool plug(LabTestbed &bed, QString *error) override;
     void unplug() override;
-    int pollFd() const override { return m_master; }
+    int pollFd() const override { return m_pty.master(); }
     qint64 serve(qint64 nowMicros) override;
 
     // Whether the modem-control ioctls are answered (the default). While they
@@ -69,9 +70,7 @@ private:
     std::unique_ptr<ModemControlIoctl> m_modem;
     bool m_ioctlAttached = false;
     bool m_modemControl = true;
-    int m_master = -1;
-    int m_slave = -1;
-    QString m_ptyPath;
+    LabPty m_pty;
     QString m_serial;
     std::deque<Pending> m_queue;
     std::function<void(FanResponse::Departure)> m_departureHandler;

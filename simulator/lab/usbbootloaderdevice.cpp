@@ -11,9 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,13 +20,6 @@ namespace {
 // While a report waits unread in the hidraw node, look again this often.
 constexpr qint64 kInputRetryMicros = 500;
 constexpr int kArrivalTimeoutMs = 20;
-
-void setFdFlags(int fd, bool nonBlocking)
-{
-    ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
-    if (nonBlocking)
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
 
 // An ASCII sysfs attribute value as umockdev-record escapes it.
 QByteArray attributeValue(const QString &text)
@@ -198,27 +189,12 @@ bool UsbBootloaderDevice::plug(LabTestbed &bed, QString *error)
                               m_model.serialNumber(), m_model.hasBulkInterface()));
     m_hidraw->setIdentity(DeviceIds::kVendorId, DeviceIds::kBootloaderProductId);
 
-    char name[256] = {};
-    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        if (error)
-            *error =
-                QStringLiteral("openpty failed: %1").arg(QString::fromLocal8Bit(strerror(errno)));
-        m_master = m_slave = -1;
+    if (!m_pty.open(error))
         return false;
-    }
-    m_ptyPath = QString::fromLocal8Bit(name);
-    // Reports pass unchanged; the lab holds the slave open so that the
-    // master never hangs up while the host has the node closed.
-    setFdFlags(m_master, true);
-    setFdFlags(m_slave, false);
-    termios raw;
-    ::tcgetattr(m_slave, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(m_slave, TCSANOW, &raw);
 
     const QString hidrawDevice = QStringLiteral("%1:0").arg(kHidrawMajor);
     if (!bed.addDevices(sysfsRecord(), error) ||
-        !bed.linkDeviceNode(nodeName(), m_ptyPath, hidrawDevice)) {
+        !bed.linkDeviceNode(nodeName(), m_pty.path(), hidrawDevice)) {
         if (error && error->isEmpty())
             *error = QStringLiteral("cannot create /dev/%1").arg(nodeName());
         unplug();
@@ -253,12 +229,10 @@ void UsbBootloaderDevice::unplug()
         m_bed->removeDevice(interfacePath(BootloaderDescriptors::kBulkInterface));
         m_bed->removeDevice(interfacePath(BootloaderDescriptors::kHidInterface));
         m_bed->removeDevice(usbPath());
-        m_bed->unlinkDeviceNode(nodeName(), m_ptyPath);
+        m_bed->unlinkDeviceNode(nodeName(), m_pty.path());
     }
     QMutexLocker lock(&m_inputMutex);
-    ::close(m_slave);
-    ::close(m_master);
-    m_slave = m_master = -1;
+    m_pty.close();
 }
 
 void UsbBootloaderDevice::onResponse(const BootloaderResponse &response)
@@ -276,8 +250,8 @@ void UsbBootloaderDevice::dropInput()
 {
     QMutexLocker lock(&m_inputMutex);
     m_model.clearInputReports();
-    if (m_slave >= 0)
-        ::tcflush(m_slave, TCIFLUSH);
+    if (m_pty.isOpen())
+        ::tcflush(m_pty.slave(), TCIFLUSH);
 }
 
 void UsbBootloaderDevice::sendInput(qint64 nowMicros)
@@ -287,15 +261,16 @@ void UsbBootloaderDevice::sendInput(qint64 nowMicros)
     QMutexLocker lock(&m_inputMutex);
     // One report at a time, so that each read gets exactly one.
     int waiting = 0;
-    if (::ioctl(m_slave, FIONREAD, &waiting) != 0 || waiting > 0)
+    if (::ioctl(m_pty.slave(), FIONREAD, &waiting) != 0 || waiting > 0)
         return;
     const QByteArray report = m_model.takeInputReport();
     if (report.isEmpty())
         return;
-    [[maybe_unused]] const ssize_t n = ::write(m_master, report.constData(), size_t(report.size()));
+    [[maybe_unused]] const ssize_t n =
+        ::write(m_pty.master(), report.constData(), size_t(report.size()));
     // The pty hands the bytes on to the reader's queue a little later; only
     // once they are there does the check above see them.
-    pollfd arrived{m_slave, POLLIN, 0};
+    pollfd arrived{m_pty.slave(), POLLIN, 0};
     ::poll(&arrived, 1, kArrivalTimeoutMs);
     m_nextInputMicros = nowMicros + m_model.timing().frameMicros;
 }

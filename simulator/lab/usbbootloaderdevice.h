@@ -3,6 +3,7 @@
 #include "bootloaderresponse.h"
 #include "deferredcompletions.h"
 #include "emulateddevice.h"
+#include "labpty.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -38,7 +39,7 @@ public:
     ~UsbBootloaderDevice() override;
 
     QString nodeName() const override { return QStringLiteral("hidraw0"); }
-    bool isPlugged() const override { return m_master >= 0; }
+    bool isPlugged() const override { return m_pty.isOpen(); }
     bool plug(LabTestbed &bed, QString *error) override;
     void unplug() override;
     int pollFd() const override { return -1; }
@@ -74,9 +75,7 @@ private:
     std::unique_ptr<UsbfsIoctl> m_usbfs;
     LabTestbed *m_bed = nullptr;
     bool m_handlersAttached = false;
-    int m_master = -1;
-    int m_slave = -1;
-    QString m_ptyPath;
+    LabPty m_pty;
     qint64 m_nextInputMicros = 0;
     qint64 m_replugMicros = -1;
     // Taking an input report and writing it out is one step against a host

@@ -22,16 +22,6 @@ constexpr quint8 kStandardDeviceIn = 0x80;
 // Larger transfers are refused, as usbfs refuses what exceeds its memory.
 constexpr int kMaxTransfer = 1 << 20;
 
-UMockdevIoctlData *argument(UMockdevIoctlClient *client, size_t length)
-{
-    return umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, length, nullptr);
-}
-
-void fail(UMockdevIoctlClient *client, int error)
-{
-    umockdev_ioctl_client_complete(client, -1, error);
-}
-
 // The errno a host sees in the URB status for a response.
 int urbStatus(const BootloaderResponse &response)
 {
@@ -64,14 +54,8 @@ bool UsbfsIoctl::handleIoctl(UMockdevIoctlClient *client, unsigned long request)
 {
     switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
-        UMockdevIoctlData *data = argument(client, sizeof(__u32));
-        if (!data) {
-            fail(client, EFAULT);
-            return true;
-        }
         const __u32 capabilities = kCapabilities;
-        std::memcpy(data->data, &capabilities, sizeof capabilities);
-        umockdev_ioctl_client_complete(client, 0, 0);
+        answer(client, &capabilities, sizeof capabilities);
         return true;
     }
     case USBDEVFS_CLAIMINTERFACE:

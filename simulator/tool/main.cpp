@@ -1,6 +1,7 @@
 #include "childprocess.h"
 #include "devicelab.h"
 #include "simoptions.h"
+#include "usbbootloaderdevice.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -38,23 +39,43 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    DeviceLab lab;
+    // The devices go on the bus once configured.
+    DeviceLab lab(DeviceLab::Devices{});
     if (!lab.isValid()) {
         printError(lab.errorString());
         return 1;
     }
     options.applyTo(lab);
+    if ((options.fanAtStart && !lab.plugFan()) ||
+        (options.bootloader.atStart && !lab.plugBootloader())) {
+        printError(lab.errorString());
+        return 1;
+    }
     if (options.replugAfterMs > 0) {
-        // No bootloader is emulated yet: the firmware restarts into itself.
+        // "D": the board restarts into its bootloader, or into the fan
+        // firmware again when no bootloader is emulated.
         QObject::connect(&lab, &DeviceLab::fanRestartedIntoBootloader, &lab, [&] {
+            QTimer::singleShot(options.replugAfterMs, &lab, [&] {
+                if (!options.bootloader.emulated)
+                    lab.plugFan();
+                else if (!lab.isBootloaderPlugged())
+                    lab.plugBootloader();
+            });
+        });
+        QObject::connect(&lab, &DeviceLab::firmwareStarted, &lab, [&] {
             QTimer::singleShot(options.replugAfterMs, &lab, [&] { lab.plugFan(); });
         });
     }
-    std::fprintf(stderr, "vorlan2-sim: fan emulator on /dev/%s (firmware %s)\n",
-                 qPrintable(lab.fanPortName()),
-                 qPrintable(lab.fan().firmwareVersion().isEmpty()
-                                ? QStringLiteral("without version")
-                                : lab.fan().firmwareVersion()));
+    if (lab.isFanPlugged())
+        std::fprintf(stderr, "vorlan2-sim: fan emulator on /dev/%s (firmware %s)\n",
+                     qPrintable(lab.fanPortName()),
+                     qPrintable(lab.fan().firmwareVersion().isEmpty()
+                                    ? QStringLiteral("without version")
+                                    : lab.fan().firmwareVersion()));
+    if (lab.isBootloaderPlugged())
+        std::fprintf(stderr, "vorlan2-sim: bootloader \"%s\" on /dev/hidraw0 and %s\n",
+                     qPrintable(lab.bootloader().product()),
+                     qPrintable(UsbBootloaderDevice::usbNode()));
 
     ChildProcess child;
     if (!child.start(options.command, &error)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bootloaderoptions.h"
 #include "curvetypes.h"
 #include "fanemulatormodel.h"
 #include "fanfault.h"
@@ -25,6 +26,9 @@ public:
     QStringList command;
     int replugAfterMs = 2000;
     bool trace = false;
+    // The fan emulator is on the bus from the start (not with --no-fan).
+    bool fanAtStart = true;
+    BootloaderOptions bootloader;
 
 private:
     static bool parseCurve(const QString &text, QVector<CurvePoint> *points);

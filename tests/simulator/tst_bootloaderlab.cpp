@@ -34,13 +34,7 @@ private slots:
         m_lab = std::make_unique<DeviceLab>(DeviceLab::Fan | DeviceLab::Bootloader);
         QVERIFY2(m_lab->isValid(), qPrintable(m_lab->errorString()));
     }
-    void init()
-    {
-        m_lab->unplugBootloader();
-        bootloader().reset();
-        bootloader().setTiming(BootloaderTiming::instant());
-        QVERIFY2(m_lab->plugBootloader(), qPrintable(m_lab->errorString()));
-    }
+    void init() { QVERIFY2(BootloaderHost::plugFresh(*m_lab), qPrintable(m_lab->errorString())); }
     void cleanupTestCase() { m_lab.reset(); }
 
     void sitsBesideTheFan()

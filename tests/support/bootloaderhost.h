@@ -2,6 +2,7 @@
 
 #include "bootloadermodel.h"
 #include "deviceids.h"
+#include "devicelab.h"
 #include "hidproxy.h"
 
 #include <QByteArray>
@@ -19,6 +20,15 @@ inline QByteArray command(quint8 code, quint32 argument = 0)
     payload[0] = char(code);
     qToLittleEndian(argument, payload.data() + 1);
     return payload;
+}
+
+// A new bootloader on the lab's bus: as constructed, but answering at once.
+inline bool plugFresh(DeviceLab &lab)
+{
+    lab.unplugBootloader();
+    lab.bootloader().reset();
+    lab.bootloader().setTiming(BootloaderTiming::instant());
+    return lab.plugBootloader();
 }
 
 // Opens the first HID device of the maker; false when there is none.
