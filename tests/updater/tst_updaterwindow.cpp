@@ -107,6 +107,11 @@ private:
     QString writePackage(const QString &name, const QByteArray &image, quint32 board,
                          const QString &text);
     QString validPackage(int size = 4096, const QString &text = QStringLiteral("fw 3.3Z"));
+    // The sample packages of the demo, made for the lab's board.
+    static QString sample(const QString &name)
+    {
+        return QStringLiteral(VORLAN2_SAMPLES_DIR "/") + name;
+    }
     void drop(const QString &path);
     QString log() const { return ui<QTextBrowser>("dfuLog")->toPlainText(); }
     bool waitForQuit(int timeoutMs) { return QTest::qWaitFor(takeQuitRequest, timeoutMs); }
@@ -542,8 +547,8 @@ void TestUpdaterWindow::failedFlashStartsAFreshUpdater_data()
     QTest::newRow("package larger than the flash")
         << QString()
         << QStringList{kTitle + QStringLiteral("|Firmware package processing error:\nThe firmaware "
-                                               "oversize.dfu is 1024 bytes bigger than the maximum "
-                                               "amount of space available."),
+                                               "vorlan2-fw-3.4Z-oversize.dfu is 4096 bytes bigger "
+                                               "than the maximum amount of space available."),
                        kTitle +
                            QStringLiteral("|Communication error: the firmware file is invalid")}
         << false;
@@ -561,9 +566,7 @@ void TestUpdaterWindow::failedFlashStartsAFreshUpdater()
     QVERIFY(openConnected());
     QString package;
     if (fault.isEmpty()) {
-        package = writePackage(QStringLiteral("oversize.dfu"),
-                               makeImage(int(lab->bootloader().space()) + 1024, 3),
-                               lab->bootloader().boardId(), QStringLiteral("fw 3.4Z"));
+        package = sample(QStringLiteral("vorlan2-fw-3.4Z-oversize.dfu"));
     } else {
         package = validPackage(1000);
         QString why;
@@ -597,8 +600,9 @@ void TestUpdaterWindow::refusedPackageReturnsToTheDropPage_data()
     const QString error = kTitle + QStringLiteral("|Firmware package processing error:\n");
     QTest::newRow("another board")
         << "other"
-        << error + QStringLiteral("Incompatible hardware detected.\nother.dfu firmware "
-                                  "package is designed for a different board");
+        << error +
+               QStringLiteral("Incompatible hardware detected.\nvorlan2-fw-3.3Z-other-board.dfu "
+                              "firmware package is designed for a different board");
     QTest::newRow("not a package")
         << "text" << error + QStringLiteral("notes.dfu is not a firmware package");
     QTest::newRow("a directory") << "directory" << error + QStringLiteral("Cannot read from %1: ");
@@ -617,8 +621,7 @@ void TestUpdaterWindow::refusedPackageReturnsToTheDropPage()
     QVERIFY(openConnected());
     QString path;
     if (kind == QLatin1String("other")) {
-        path = writePackage(QStringLiteral("other.dfu"), makeImage(600, 1),
-                            lab->bootloader().boardId() + 1, QStringLiteral("fw 3.3Z"));
+        path = sample(QStringLiteral("vorlan2-fw-3.3Z-other-board.dfu"));
     } else if (kind == QLatin1String("text")) {
         path = dir->filePath(QStringLiteral("notes.dfu"));
         QFile file(path);
