@@ -157,10 +157,10 @@ void tst_ZaradaRunner::wholeUpdate()
     QVERIFY(waitForEnds(5));
 
     QCOMPARE(m_recorder->ends, (QList<QPair<int, bool>>{{zarada_worker::Status, true},
-                                                         {zarada_worker::Info, true},
-                                                         {zarada_worker::CheckFW, true},
-                                                         {zarada_worker::Flash, true},
-                                                         {zarada_worker::Reboot, true}}));
+                                                        {zarada_worker::Info, true},
+                                                        {zarada_worker::CheckFW, true},
+                                                        {zarada_worker::Flash, true},
+                                                        {zarada_worker::Reboot, true}}));
     QVERIFY(m_recorder->errors.isEmpty());
     QCOMPARE(m_recorder->infos.constFirst().second.value<DFUStatus>().boardId,
              m_lab->bootloader().boardId());
