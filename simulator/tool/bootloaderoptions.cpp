@@ -12,10 +12,13 @@ constexpr int kMaxTimingMicros = 60000000;
 
 const char kHelp[] =
     "The USB HID bootloader (vendor Tessel Works, /dev/hidraw0 and its usbfs node)\n"
-    "takes part when --bootloader or any --bl-... option is given: \"D\" then brings\n"
-    "it up instead of the fan (after --replug-after), a restart (reboot 4) brings it\n"
-    "back after its restart time, and starting a complete firmware (reboot 5)\n"
-    "brings the fan back (after --replug-after).\n"
+    "takes part unless --no-bootloader is given: \"D\" brings it up instead of the\n"
+    "fan (after --replug-after), a restart (reboot 4) brings it back after its\n"
+    "restart time, and starting a complete firmware (reboot 5) brings the fan back\n"
+    "(after --replug-after). The fan then identifies with the version that the\n"
+    "flashed image carries: the first \"fw <version>\" in it, as in the sample\n"
+    "packages (build/simulator/samples/vorlan2-fw-3.3Z.dfu: \"fw 3.3Z\"); an image\n"
+    "without one leaves the version as it was.\n"
     "\n"
     "Bootloader faults (--bl-fault, repeatable): KIND[@SKIP][*COUNT|*all][=VALUE]\n"
     "  KIND    eraseerror, blockerror (VALUE: the error code, default 1),\n"
@@ -80,7 +83,10 @@ BootloaderOptions::BootloaderOptions()
                QStringLiteral("timing")),
       m_fault(QStringLiteral("bl-fault"),
               QStringLiteral("Inject a bootloader fault; see above. Repeatable."),
-              QStringLiteral("fault"))
+              QStringLiteral("fault")),
+      m_noBootloader(QStringLiteral("no-bootloader"),
+                     QStringLiteral("A board without the bootloader: \"D\" brings the fan "
+                                    "emulator itself back (after --replug-after)."))
 {
 }
 
@@ -93,7 +99,7 @@ void BootloaderOptions::addTo(QCommandLineParser &parser) const
 {
     parser.addOptions({m_bootloader, m_product, m_serial, m_board, m_space, m_spaceBase,
                        m_description, m_storage, m_noBulk, m_noFirmware, m_quirk, m_statusInput,
-                       m_timing, m_fault});
+                       m_timing, m_fault, m_noBootloader});
 }
 
 bool BootloaderOptions::isPrintable(const QString &text, int maxLength)
@@ -141,13 +147,18 @@ bool BootloaderOptions::read(const QCommandLineParser &parser, QString *error)
         return false;
     };
     atStart = parser.isSet(m_bootloader);
-    emulated = false;
+    emulated = !parser.isSet(m_noBootloader);
     const QList<const QCommandLineOption *> all = {
         &m_bootloader, &m_product,     &m_serial,  &m_board,  &m_space,
         &m_spaceBase,  &m_description, &m_storage, &m_noBulk, &m_noFirmware,
         &m_quirk,      &m_statusInput, &m_timing,  &m_fault};
-    for (const QCommandLineOption *option : all)
-        emulated = emulated || parser.isSet(*option);
+    for (const QCommandLineOption *option : all) {
+        if (!emulated && parser.isSet(*option)) {
+            *error = tr("--no-bootloader and --%1 contradict each other")
+                         .arg(option->names().constFirst());
+            return false;
+        }
+    }
 
     if (parser.isSet(m_product)) {
         m_productValue = parser.value(m_product);

@@ -28,8 +28,8 @@ public:
 
     // --bootloader: on the bus from the start.
     bool atStart = false;
-    // Any of the options given: the bootloader is part of the emulated board.
-    bool emulated = false;
+    // The bootloader is part of the emulated board (unless --no-bootloader).
+    bool emulated = true;
     // --bl-serial given; otherwise the board's serial number applies.
     bool serialGiven = false;
 
@@ -54,6 +54,7 @@ private:
     QCommandLineOption m_statusInput;
     QCommandLineOption m_timing;
     QCommandLineOption m_fault;
+    QCommandLineOption m_noBootloader;
 
     QString m_productValue = QString::fromLatin1(BootloaderModel::kDefaultProduct);
     QString m_serialValue = QString::fromLatin1(BootloaderModel::kDefaultSerial);

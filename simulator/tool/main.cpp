@@ -1,11 +1,13 @@
 #include "childprocess.h"
 #include "devicelab.h"
+#include "devicelifecycle.h"
 #include "simoptions.h"
 #include "usbbootloaderdevice.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -51,18 +53,13 @@ int main(int argc, char *argv[])
         printError(lab.errorString());
         return 1;
     }
-    if (options.replugAfterMs > 0) {
-        // "D": the board restarts into its bootloader, or into the fan
-        // firmware again when no bootloader is emulated.
+    // "D": the board restarts into its bootloader, or into the fan firmware
+    // again when no bootloader is emulated.
+    std::unique_ptr<DeviceLifecycle> lifecycle;
+    if (options.replugAfterMs > 0 && options.bootloader.emulated) {
+        lifecycle = std::make_unique<DeviceLifecycle>(lab, options.replugAfterMs);
+    } else if (options.replugAfterMs > 0) {
         QObject::connect(&lab, &DeviceLab::fanRestartedIntoBootloader, &lab, [&] {
-            QTimer::singleShot(options.replugAfterMs, &lab, [&] {
-                if (!options.bootloader.emulated)
-                    lab.plugFan();
-                else if (!lab.isBootloaderPlugged())
-                    lab.plugBootloader();
-            });
-        });
-        QObject::connect(&lab, &DeviceLab::firmwareStarted, &lab, [&] {
             QTimer::singleShot(options.replugAfterMs, &lab, [&] { lab.plugFan(); });
         });
     }

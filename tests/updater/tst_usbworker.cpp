@@ -6,31 +6,21 @@
 #include "devicelab.h"
 #include "dfustatus.h"
 #include "firmwarepackagecodec.h"
+#include "updaterfixtures.h"
 #include "workerrecorder.h"
 #include "zarada_usb_worker.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 #include <memory>
 
 namespace {
-const QStringList kProducts = {QStringLiteral("RL DFU"), QStringLiteral("TS DFU MS"),
-                               QStringLiteral("TS HID Interface"),
-                               QStringLiteral("TS DFU Interface")};
-
-QByteArray makeImage(int size, quint32 seed)
-{
-    QByteArray image(size, '\0');
-    QRandomGenerator random(seed);
-    for (char &byte : image)
-        byte = static_cast<char>(random.bounded(256));
-    return image;
-}
+using UpdaterFixtures::makeImage;
+const QStringList kProducts = UpdaterFixtures::bootloaderProducts();
 } // namespace
 
 class tst_UsbWorker : public QObject
@@ -123,12 +113,8 @@ bool tst_UsbWorker::connectWorker()
 QString tst_UsbWorker::writePackage(const QByteArray &image, quint32 board, const QString &text)
 {
     static int serial = 0;
-    const QString path = m_dir.filePath(QStringLiteral("package%1.dfu").arg(++serial));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(FirmwarePackageCodec::build(board, text, image));
-    return path;
+    return UpdaterFixtures::writePackage(
+        m_dir.filePath(QStringLiteral("package%1.dfu").arg(++serial)), image, board, text);
 }
 
 void tst_UsbWorker::flashAndExpectOneEnd(const QString &package, bool expectSuccess)
