@@ -14,6 +14,9 @@ void setApplicationIdentity(QApplication &app)
     setCoreApplicationIdentity();
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
     app.setWindowIcon(QIcon(QStringLiteral(":/vorlan2.ico")));
+    // Wayland desktops find the menu entry, and so the icon and name, of a
+    // window by this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VORLAN2_APP_ID));
 }
 
 bool ensureIconFontRegistered()

@@ -11,6 +11,8 @@ PACKAGES=(
     umockdev libumockdev-dev
     fonts-material-design-icons-iconfont fonts-dejavu-core
     dbus xvfb xauth
+    librsvg2-bin python3
+    desktop-file-utils appstream lintian dpkg-dev file
 )
 
 missing=()

@@ -57,6 +57,7 @@ void StartupDriver::step()
         if (!window || !window->isVisible() || window->objectName() != QLatin1String("TSVorlan"))
             continue;
         report(QStringLiteral("window"), window->windowTitle());
+        report(QStringLiteral("desktopFile"), QGuiApplication::desktopFileName());
         report(QStringLiteral("connect"),
                window->findChild<QCommandLinkButton *>(QStringLiteral("connectButton"))->text());
         report(QStringLiteral("dark"), isDarkTheme() ? QStringLiteral("1") : QStringLiteral("0"));

@@ -97,6 +97,7 @@ private slots:
     void appearance_data();
     void appearance();
     void dfuShowsNoWindow();
+    void windowNamesItsDesktopEntry();
 
 private:
     Report runChild(const QStringList &args, const QString &answers = QStringLiteral("-"),
@@ -385,6 +386,15 @@ void TestStartup::dfuShowsNoWindow()
     const Report report = runChild({QStringLiteral("--dfu")}, QStringLiteral("-"), 2);
     QCOMPARE(values(report, QStringLiteral("result")), (QStringList{"2", "2"}));
     QVERIFY(values(report, QStringLiteral("window")).isEmpty());
+}
+
+// The desktop matches a window to the installed .desktop entry by file name.
+void TestStartup::windowNamesItsDesktopEntry()
+{
+    const QFileInfo entry(QStringLiteral(VORLAN2_DESKTOP_ENTRY));
+    QVERIFY2(entry.isFile(), qPrintable(entry.filePath()));
+    const Report report = runChild({});
+    QCOMPARE(values(report, QStringLiteral("desktopFile")), QStringList{entry.completeBaseName()});
 }
 
 int main(int argc, char **argv)
