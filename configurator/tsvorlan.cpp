@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -47,22 +46,6 @@ QString presetDirectory()
 void rememberPresetDirectory(const QString &file)
 {
     QSettings().setValue(QLatin1String(SettingsKeys::kPresetDir), QFileInfo(file).absolutePath());
-}
-
-// Six decimals on the wire. A value that rounds to zero goes out as
-// "0.000000", never "-0.000000": the firmware parses a sign before it knows
-// the magnitude.
-QByteArray formatCoefficient(double value)
-{
-    QByteArray text = QByteArray::number(value, 'f', 6);
-    if (text == "-0.000000")
-        text = "0.000000";
-    return text;
-}
-
-QByteArray recordIndex(int index)
-{
-    return QByteArray::number(index, 16).rightJustified(2, '0');
 }
 } // namespace
 
@@ -286,7 +269,7 @@ void TSVorlan::processLine(const QByteArray &line)
         handleFlags(payload);
         break;
     case 'R':
-        ui->maxRPMIndicator->display(static_cast<double>(payload.toUInt()));
+        ui->maxRPMIndicator->display(static_cast<double>(FanProtocol::parseSpeed(payload).value));
         updateSpeedBar();
         break;
     case 'W':
@@ -298,10 +281,11 @@ void TSVorlan::processLine(const QByteArray &line)
         break;
     case 'k':
         if (state == S_ReadConfig)
-            handleRecord(line);
+            handleRecord(payload);
         break;
     case 'r':
-        ui->currentRPMIndicator->display(static_cast<double>(payload.toUInt()));
+        ui->currentRPMIndicator->display(
+            static_cast<double>(FanProtocol::parseSpeed(payload).value));
         updateSpeedBar();
         if (state == S_ReadStatus)
             state = S_Idle;
@@ -316,16 +300,15 @@ void TSVorlan::processLine(const QByteArray &line)
 
 void TSVorlan::checkFirmware(const QByteArray &payload)
 {
-    ui->devinfoLabel->setText(QString::fromLatin1(payload));
-    static const QRegularExpression versionPattern(QStringLiteral("(\\d)\\.(\\d)Z"));
-    const QRegularExpressionMatch match = versionPattern.match(ui->devinfoLabel->text());
-    if (match.hasMatch()) {
+    const FanProtocol::Identification id = FanProtocol::parseIdentification(payload);
+    ui->devinfoLabel->setText(id.text);
+    if (!id.version.isNull()) {
         replyTimer.stop();
-        firmwareVersion = QVersionNumber(match.captured(1).toInt(), match.captured(2).toInt());
+        firmwareVersion = id.version;
         if (firmwareVersion < QVersionNumber(2, 0)) {
             const QString text = tr("The device firmware %1 is too old, this utility cannot work "
                                     "with it!")
-                                     .arg(match.captured(0)) +
+                                     .arg(id.versionText) +
                                  QStringLiteral("<br>") + tr("Please update the device firmware.") +
                                  QStringLiteral("<br>") +
                                  tr("Launch the firware upgrade utility now?");
@@ -361,17 +344,11 @@ void TSVorlan::checkFirmware(const QByteArray &payload)
 
 void TSVorlan::showTemperature(const QByteArray &payload)
 {
-    const QList<QByteArray> parts = payload.split(',');
-    QList<QByteArray> values;
-    for (const QByteArray &part : parts) {
-        if (!part.isEmpty())
-            values.append(part);
-    }
-    if (values.size() != 2)
+    const FanProtocol::BoardStatus status = FanProtocol::parseBoardStatus(payload);
+    if (!status.ok)
         return;
-    statusLabel->setText(QStringLiteral("%1℃, %2V")
-                             .arg(values.at(0).toUInt())
-                             .arg(values.at(1).toUInt() / 1000.0, 0, 'g', 2));
+    statusLabel->setText(
+        QStringLiteral("%1℃, %2V").arg(status.degrees).arg(status.millivolts / 1000.0, 0, 'g', 2));
 }
 
 void TSVorlan::updateSpeedBar()
@@ -424,7 +401,7 @@ void TSVorlan::handle_error(QSerialPort::SerialPortError error)
 
 void TSVorlan::handleFlags(const QByteArray &payload)
 {
-    const uint flags = payload.toUInt() & 0xFFu;
+    const uint flags = FanProtocol::parseFlags(payload).value;
     ui->cfgPolCheck->setChecked(flags & 1u);
     ui->cfgManualCheck->setChecked(flags & 2u);
     if (state == S_WriteConfig) {
@@ -438,27 +415,20 @@ void TSVorlan::handleFlags(const QByteArray &payload)
     }
 }
 
-void TSVorlan::handleRecord(const QByteArray &line)
+void TSVorlan::handleRecord(const QByteArray &payload)
 {
-    if (line.size() <= 2 || line.mid(1, 2) == "xx") {
+    const FanProtocol::RecordReply record = FanProtocol::parseRecordReply(payload);
+    if (record.kind == FanProtocol::RecordReply::End) {
         repaintTableNow();
         showStatusMessage(tr("Config read"));
         state = S_Idle;
         return;
     }
-    const QStringList parts =
-        QString::fromLatin1(line.mid(1)).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    bool indexOk = false;
-    // An index that does not parse must not pass for record 0.
-    const int index = parts.isEmpty() ? -1 : parts.at(0).toInt(&indexOk, 16);
-    if (parts.size() == 6 && indexOk && index == transferIndex) {
+    if (record.kind == FanProtocol::RecordReply::Record && record.index == transferIndex) {
         deferTableRepaint();
         const int row = model.rowCount();
         model.insertRows(row, 1);
-        CurvePoint point;
-        point.duty = parts.at(1).toInt();
-        point.speed = static_cast<qint32>(std::floor(parts.at(2).toDouble()));
-        model.setPoint(row, point);
+        model.setPoint(row, record.point);
         requestNextPoint();
         return;
     }
@@ -470,7 +440,7 @@ void TSVorlan::handleRecord(const QByteArray &line)
 void TSVorlan::handleFactoryReset(const QByteArray &line)
 {
     replyTimer.setInterval(kReplyTimeoutMs);
-    if (line != QByteArray("E") + FanProtocol::kFactoryResetCode)
+    if (!FanProtocol::isFactoryResetConfirmation(line))
         return;
     showStatusMessage(tr("Factory reset has been performed."));
     state = S_Idle;
@@ -480,7 +450,7 @@ void TSVorlan::handleFactoryReset(const QByteArray &line)
 void TSVorlan::requestNextPoint()
 {
     ++transferIndex;
-    sendCommand("k" + recordIndex(transferIndex));
+    sendCommand(FanProtocol::readRecordCommand(transferIndex));
 }
 
 void TSVorlan::sendNextSegment()
@@ -490,12 +460,8 @@ void TSVorlan::sendNextSegment()
         sendCommand("A");
         return;
     }
-    const SplineCoefficients &c = writtenSegments.at(transferIndex);
-    QByteArray command = "K" + recordIndex(transferIndex);
-    command += ';' + QByteArray::number(writtenPoints.at(transferIndex).duty);
-    for (double value : {c.c0, c.c1, c.c2, c.c3})
-        command += ';' + formatCoefficient(value);
-    sendCommand(command);
+    sendCommand(FanProtocol::writeRecordCommand(transferIndex, writtenPoints.at(transferIndex).duty,
+                                                writtenSegments.at(transferIndex)));
 }
 
 void TSVorlan::on_actionConfig_triggered()
@@ -530,7 +496,7 @@ void TSVorlan::on_cfgWriteButton_clicked()
         writtenSegments = segments;
         const int flags =
             (ui->cfgPolCheck->isChecked() ? 1 : 0) | (ui->cfgManualCheck->isChecked() ? 2 : 0);
-        sendCommand("L" + QByteArray::number(flags));
+        sendCommand(FanProtocol::writeFlagsCommand(flags));
         return;
     }
     QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, tr("Write Config"),
@@ -549,7 +515,7 @@ void TSVorlan::on_actionFactory_Reset_triggered()
         return;
     state = S_FactRst;
     replyTimer.setInterval(kSlowReplyTimeoutMs);
-    sendCommand(QByteArray("E") + FanProtocol::kFactoryResetCode);
+    sendCommand(FanProtocol::factoryResetCommand());
 }
 
 // ------------------------------------------------------------ curve preparation

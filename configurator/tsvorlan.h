@@ -79,7 +79,7 @@ private:
     void showTemperature(const QByteArray &payload);
     void updateSpeedBar();
     void handleFlags(const QByteArray &payload);
-    void handleRecord(const QByteArray &line);
+    void handleRecord(const QByteArray &payload);
     void handleFactoryReset(const QByteArray &line);
     void requestNextPoint();
     void sendNextSegment();

@@ -1,5 +1,6 @@
 #include "splinecurve.h"
 #include "curvepoints.h"
+#include "fanprotocol.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -8,16 +9,6 @@
 #include <cmath>
 
 namespace {
-
-// The record as the device receives it: index, duty and the four terms.
-QString wire(int index, const CurvePoint &p, const SplineCoefficients &c)
-{
-    return QStringLiteral("K%1;%2;%3;%4;%5;%6")
-        .arg(index, 2, 16, QLatin1Char('0'))
-        .arg(p.duty)
-        .arg(QString::number(c.c0, 'f', 6), QString::number(c.c1, 'f', 6),
-             QString::number(c.c2, 'f', 6), QString::number(c.c3, 'f', 6));
-}
 
 // Value and derivatives of record k's cubic at offset t from its point.
 double value(const SplineCoefficients &c, double t)
@@ -92,9 +83,11 @@ void TestSplineCurve::workedExamples()
     QVERIFY(ok);
     QCOMPARE(error, QStringLiteral("untouched"));
     QCOMPARE(rec.size(), points.size());
+    // Compared as the device receives the records.
     QStringList got;
     for (int i = 0; i < rec.size(); ++i)
-        got << ::wire(i, points.at(i), rec.at(i));
+        got << QString::fromLatin1(
+            FanProtocol::writeRecordCommand(i, points.at(i).duty, rec.at(i)));
     QCOMPARE(got, wire);
 }
 

@@ -1,3 +1,4 @@
+#include "fanprotocol.h"
 #include "labsession.h"
 #include "mainwindowfixture.h"
 #include "splinecurve.h"
@@ -39,29 +40,14 @@ QVector<CurvePoint> curveOf(int count)
     return points;
 }
 
-QByteArray indexText(int index)
-{
-    return QByteArray::number(index, 16).rightJustified(2, '0');
-}
-
-// The records as the wire carries them, formatted here on their own: six
-// decimals, and no sign on a value that rounds to zero.
+// The records of a write of these points, as the protocol codec formats them.
 QList<QByteArray> wireRecords(const QVector<CurvePoint> &sorted)
 {
     bool ok = false;
     const QVector<SplineCoefficients> spline = computeSpline(sorted, &ok);
     QList<QByteArray> records;
-    for (int i = 0; ok && i < spline.size(); ++i) {
-        QByteArray record = 'K' + indexText(i) + ';' + QByteArray::number(sorted.at(i).duty);
-        const SplineCoefficients &c = spline.at(i);
-        for (double value : {c.c0, c.c1, c.c2, c.c3}) {
-            QByteArray text = QString::asprintf("%.6f", value).toLatin1();
-            if (text == "-0.000000")
-                text = "0.000000";
-            record += ';' + text;
-        }
-        records << record;
-    }
+    for (int i = 0; ok && i < spline.size(); ++i)
+        records << FanProtocol::writeRecordCommand(i, sorted.at(i).duty, spline.at(i));
     return records;
 }
 
@@ -195,7 +181,7 @@ void TestTransfers::readCurve()
     QCOMPARE(check("cfgManualCheck")->isChecked(), bool(flags & 2));
     QList<QByteArray> expected{"L"};
     for (int i = 0; i <= stored.size(); ++i)
-        expected << 'k' + indexText(i);
+        expected << FanProtocol::readRecordCommand(i);
     QCOMPARE(session->fan().receivedCommands(), expected);
 
     // The read button reads again; the status poll stays off on this page.
@@ -465,7 +451,8 @@ void TestTransfers::badRecords()
         QVERIFY(!button("cfgWriteButton")->isEnabled());
         // No further record is asked for, and the read is not over.
         QTest::qWait(300);
-        QCOMPARE(session->fan().receivedCommands().constLast(), 'k' + indexText(kept));
+        QCOMPARE(session->fan().receivedCommands().constLast(),
+                 FanProtocol::readRecordCommand(kept));
         QVERIFY(statusText(window()) != QLatin1String("Config read"));
         QCOMPARE(tablePoints(window()), kStoredCurve.mid(0, kept));
         // The rows read so far are shown, not left behind a held-back repaint.
