@@ -81,6 +81,8 @@ TSVorlan::TSVorlan(QWidget *parent)
     ui->tableLoadTool->setMenu(loadMenu);
     ui->tableLoadTool->setPopupMode(QToolButton::InstantPopup);
 
+    // The identification is the device's own text and is shown as it came.
+    ui->devinfoLabel->setTextFormat(Qt::PlainText);
     ui->rpmProgress->setRange(0, 100);
     ui->rpmProgress->setValue(0);
 
@@ -113,6 +115,7 @@ TSVorlan::TSVorlan(QWidget *parent)
     connect(&tableRepaint, &QTimer::timeout, this, &TSVorlan::repaintTableNow);
 
     statusLabel = new QLabel(this);
+    statusLabel->setTextFormat(Qt::PlainText);
     statusBar()->addPermanentWidget(statusLabel, 0);
 
     QMetaObject::invokeMethod(this, "on_rescanTool_clicked", Qt::QueuedConnection);
@@ -134,6 +137,16 @@ void TSVorlan::updateMenus(int page)
 void TSVorlan::showStatusMessage(const QString &text)
 {
     statusBar()->showMessage(text);
+}
+
+// Warnings quote preset lines, file names and device replies. As rich text an
+// "<img src=...>" among them would make the box read that file (a FIFO blocks
+// the window for good), so they are always plain text.
+void TSVorlan::showWarning(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void TSVorlan::deferTableRepaint()
@@ -432,8 +445,7 @@ void TSVorlan::handleRecord(const QByteArray &payload)
         requestNextPoint();
         return;
     }
-    QMessageBox::warning(this, tr("Read Config"),
-                         tr("Device does not respond - invalid data received"), QMessageBox::Ok);
+    showWarning(tr("Read Config"), tr("Device does not respond - invalid data received"));
     ui->cfgWriteButton->setEnabled(false);
 }
 
@@ -525,13 +537,10 @@ QVector<CurvePoint> TSVorlan::collectSortedPoints(bool *ok)
     const CurveCheckResult result = checkAndSortCurve(model.points());
     switch (result.check) {
     case CurveCheck::TooFewPoints:
-        QMessageBox::warning(this, tr("Invalid Data"), tr("Please specify at least 2 points"),
-                             QMessageBox::Ok);
+        showWarning(tr("Invalid Data"), tr("Please specify at least 2 points"));
         break;
     case CurveCheck::DuplicateDuty:
-        QMessageBox::warning(this, tr("Invalid Data"),
-                             tr("Duplicate duty value %1").arg(result.duplicateDuty),
-                             QMessageBox::Ok);
+        showWarning(tr("Invalid Data"), tr("Duplicate duty value %1").arg(result.duplicateDuty));
         break;
     case CurveCheck::Ok:
         *ok = true;
@@ -550,13 +559,11 @@ bool TSVorlan::prepareCurve()
     QString error;
     segments = computeSpline(sortedPoints, &ok, &error);
     if (!ok) {
-        QMessageBox::warning(this, tr("Invalid Data"),
-                             tr("The data in the table is invalid. %1").arg(error),
-                             QMessageBox::Ok);
+        showWarning(tr("Invalid Data"), tr("The data in the table is invalid. %1").arg(error));
         return false;
     }
     if (segments.size() > FanProtocol::kMaxRecords) {
-        QMessageBox::warning(this, tr("Invalid Data"), tr("Too many points"), QMessageBox::Ok);
+        showWarning(tr("Invalid Data"), tr("Too many points"));
         return false;
     }
     return true;
@@ -624,17 +631,15 @@ void TSVorlan::on_tableExportTool_clicked()
 
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QMessageBox::warning(this, tr("Save Preset"),
-                             tr("File %1 is not writable: %2").arg(fileName, file.errorString()),
-                             QMessageBox::Ok);
+        showWarning(tr("Save Preset"),
+                    tr("File %1 is not writable: %2").arg(fileName, file.errorString()));
         return;
     }
     const QByteArray content = formatPreset(model.points(), QDateTime::currentDateTime());
     // A full disk must not leave a truncated preset behind without a word.
     if (file.write(content) != content.size() || !file.flush()) {
-        QMessageBox::warning(this, tr("Save Preset"),
-                             tr("File %1 is not writable: %2").arg(fileName, file.errorString()),
-                             QMessageBox::Ok);
+        showWarning(tr("Save Preset"),
+                    tr("File %1 is not writable: %2").arg(fileName, file.errorString()));
     }
 }
 
@@ -657,15 +662,13 @@ void TSVorlan::loadPreset(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        QMessageBox::warning(this, tr("Load Preset"),
-                             tr("Preset %1 is not readable: %2").arg(path, file.errorString()),
-                             QMessageBox::Ok);
+        showWarning(tr("Load Preset"),
+                    tr("Preset %1 is not readable: %2").arg(path, file.errorString()));
         return;
     }
     const PresetParseResult preset = parsePreset(file.readAll());
     if (!preset.ok) {
-        QMessageBox::warning(this, tr("Load Preset"), tr("Invalid line %1").arg(preset.invalidLine),
-                             QMessageBox::Ok);
+        showWarning(tr("Load Preset"), tr("Invalid line %1").arg(preset.invalidLine));
         return;
     }
     table_setPoints(preset.points);
@@ -706,7 +709,6 @@ void TSVorlan::on_actionChange_Language_triggered()
     if (stored == code)
         return;
     settings.setValue(QLatin1String(SettingsKeys::kLanguage), code);
-    QMessageBox::warning(this, tr("Change Language"),
-                         tr("The application's language will be changed at the next launch"),
-                         QMessageBox::Ok);
+    showWarning(tr("Change Language"),
+                tr("The application's language will be changed at the next launch"));
 }

@@ -89,6 +89,7 @@ private:
     void loadPreset(const QString &path);
     void updateMenus(int page);
     void showStatusMessage(const QString &text);
+    void showWarning(const QString &title, const QString &text);
     void deferTableRepaint();
     void repaintTableNow();
 

@@ -1,6 +1,7 @@
 #include "fanfault.h"
 #include "labsession.h"
 #include "mainwindowfixture.h"
+#include "markupprobe.h"
 #include "vorlan2resources.h"
 
 #include <QAction>
@@ -48,6 +49,7 @@ private slots:
 
     void identify_data();
     void identify();
+    void identificationIsPlainText();
     void firstIdentificationMayTakeTwoSeconds();
     void statusPollEveryTwoSeconds();
     void statusReplies_data();
@@ -156,6 +158,20 @@ void TestDeviceLink::identify()
     // After "D" the device leaves the bus and takes the link down with it.
     if (!upgrade)
         QCOMPARE(page(window()), int(TSVorlan::P_Status));
+}
+
+void TestDeviceLink::identificationIsPlainText()
+{
+    // Markup in the identification must not make the window read a file.
+    MarkupProbe probe;
+    QVERIFY(probe.isValid());
+    session->fan().setFirmwareVersion(QStringLiteral("3.2Z ") + probe.markup());
+    QVERIFY(session->connectAndPoll());
+    auto *label = child<QLabel>(window(), "devinfoLabel");
+    QCOMPARE(label->text(), QString::fromLatin1(session->fan().identification()));
+    QVERIFY2(label->sizeHint().height() < MarkupProbe::kImageHeight,
+             qPrintable(QString::number(label->sizeHint().height())));
+    QVERIFY(action(window(), "actionFactory_Reset")->isVisible());
 }
 
 void TestDeviceLink::firstIdentificationMayTakeTwoSeconds()

@@ -1,4 +1,5 @@
 #include "mainwindowfixture.h"
+#include "markupprobe.h"
 #include "serialportsettings.h"
 #include "modalwatcher.h"
 #include "splinegraph.h"
@@ -83,6 +84,7 @@ private:
     }
 
     QTemporaryDir dir;
+    MarkupProbe markup;
     QScopedPointer<TSVorlan> window;
     QScopedPointer<ModalWatcher> watcher;
 };
@@ -329,6 +331,9 @@ void TestMainWindow::loadPresetRefusals_data()
     QTest::newRow("windows line ends")
         << QByteArray("# x\r\n10,1274\r\n") << "Invalid line 10,1274\r";
     QTest::newRow("blank after comma") << QByteArray("10, 1274\n") << "Invalid line 10, 1274";
+    // Shown as it stands, not rendered: the box must not read the named file.
+    QTest::newRow("markup") << ("10,1274\n" + markup.markup().toUtf8() + '\n')
+                            << "Invalid line " + markup.markup();
 }
 
 void TestMainWindow::loadPresetRefusals()
@@ -343,9 +348,16 @@ void TestMainWindow::loadPresetRefusals()
     }
     enterPoints(window.data(), {{1, 2}, {3, 4}});
     answerFileDialog(path);
+    int boxHeight = -1;
+    watcher->queue([&boxHeight](QWidget *w) {
+        boxHeight = w->sizeHint().height();
+        qobject_cast<QDialog *>(w)->accept();
+    });
     triggerLoadMenu(0);
     QCOMPARE(watcher->shown().size(), 2);
     QCOMPARE(watcher->shown().at(1), QStringLiteral("Load Preset|") + message);
+    QVERIFY2(boxHeight > 0 && boxHeight < MarkupProbe::kImageHeight,
+             qPrintable(QString::number(boxHeight)));
     QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{1, 2}, {3, 4}}));
 }
 
