@@ -4,6 +4,7 @@
 #include "appshell.h"
 #include "qmaterialicon.h"
 #include "settingskeys.h"
+#include "settingsstorecheck.h"
 #include "translations.h"
 #include "tsvorlan.h"
 
@@ -60,6 +61,8 @@ void firstRunSetUp(QApplication &app)
     setUpCommandLine(commandLineParser);
     commandLineParser.process(app);
 
+    // Before anything reads a value: a store Qt would abort on is not read.
+    SettingsStoreCheck::setAsideIfUnsafe();
     QSettings settings;
     if (commandLineParser.isSet(QLatin1String(kResetOption)))
         resetSettingsIfConfirmed(settings);
