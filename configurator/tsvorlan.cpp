@@ -4,6 +4,7 @@
 #include "curvevalidation.h"
 #include "appidentity.h"
 #include "fanprotocol.h"
+#include "presetfile.h"
 #include "presetformat.h"
 #include "qautoclosemessagebox.h"
 #include "qmaterialicon.h"
@@ -621,26 +622,39 @@ void TSVorlan::table_setPoints(const QVector<CurvePoint> &points)
 
 void TSVorlan::on_tableExportTool_clicked()
 {
-    QString fileName = QFileDialog::getSaveFileName(this, tr("Save Preset"), presetDirectory(),
-                                                    tr("Fan Presets (*.fancfg)"));
+    QFileDialog dialog(this, tr("Save Preset"), presetDirectory(), tr("Fan Presets (*.fancfg)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The dialog then asks before replacing the file that is really written:
+    // "keep" becomes "keep.fancfg" before its check, not after it.
+    dialog.setDefaultSuffix(QStringLiteral("fancfg"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QString fileName = dialog.selectedFiles().constFirst();
     if (fileName.isEmpty())
         return;
     rememberPresetDirectory(fileName);
-    if (!fileName.endsWith(QLatin1String(".fancfg"), Qt::CaseInsensitive))
+    if (!fileName.endsWith(QLatin1String(".fancfg"), Qt::CaseInsensitive)) {
+        // A name with a suffix of its own ("curve.v2") gets no default suffix
+        // from the dialog, which therefore asked about another file.
         fileName += QLatin1String(".fancfg");
+        if (QFileInfo::exists(fileName) && !confirmReplace(fileName))
+            return;
+    }
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        showWarning(tr("Save Preset"),
-                    tr("File %1 is not writable: %2").arg(fileName, file.errorString()));
-        return;
-    }
-    const QByteArray content = formatPreset(model.points(), QDateTime::currentDateTime());
-    // A full disk must not leave a truncated preset behind without a word.
-    if (file.write(content) != content.size() || !file.flush()) {
-        showWarning(tr("Save Preset"),
-                    tr("File %1 is not writable: %2").arg(fileName, file.errorString()));
-    }
+    QString error;
+    if (!PresetFile::write(fileName, model.points(), QDateTime::currentDateTime(), &error))
+        showWarning(tr("Save Preset"), tr("File %1 is not writable: %2").arg(fileName, error));
+}
+
+bool TSVorlan::confirmReplace(const QString &fileName)
+{
+    QMessageBox box(
+        QMessageBox::Warning, tr("Save Preset"),
+        tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(fileName).fileName()),
+        QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void TSVorlan::table_loadPreset()

@@ -87,6 +87,7 @@ private:
     bool prepareCurve();
     void table_setPoints(const QVector<CurvePoint> &points);
     void loadPreset(const QString &path);
+    bool confirmReplace(const QString &fileName);
     void updateMenus(int page);
     void showStatusMessage(const QString &text);
     void showWarning(const QString &title, const QString &text);

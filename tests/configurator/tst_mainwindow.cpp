@@ -21,6 +21,49 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+const QByteArray kOldPreset = "# old\n1,2\n";
+
+QString replaceQuestion(const QString &fileName)
+{
+    return QStringLiteral("Save Preset|%1 already exists.\nDo you want to replace it?")
+        .arg(fileName);
+}
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Files this process writes may not grow past `bytes`, as on a nearly full
+// disk; the write that would pass the limit fails with EFBIG.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+};
+} // namespace
+
 using namespace MainWindowView;
 
 // The main window without a device: its start state, the help menu, the
@@ -58,6 +101,9 @@ private slots:
     void templatePreset();
     void savePreset_data();
     void savePreset();
+    void saveAsksBeforeReplacing_data();
+    void saveAsksBeforeReplacing();
+    void failedSaveKeepsOldPreset();
     void loadPresetRefusals_data();
     void loadPresetRefusals();
     void cancelledDialogsChangeNothing();
@@ -322,6 +368,81 @@ void TestMainWindow::savePreset()
     answerFileDialog(file.fileName());
     triggerLoadMenu(0);
     QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{50, 6000}, {10, 1274}, {0, 5}}));
+}
+
+void TestMainWindow::saveAsksBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<bool>("dialogAsks"); // the file dialog's own question, else the window's
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("extension added, kept") << "keep"
+                                           << "keep.fancfg" << true << false;
+    QTest::newRow("extension added, replaced") << "keep"
+                                               << "keep.fancfg" << true << true;
+    QTest::newRow("other suffix, kept") << "keep.v2"
+                                        << "keep.v2.fancfg" << false << false;
+    QTest::newRow("other suffix, replaced") << "keep.v2"
+                                            << "keep.v2.fancfg" << false << true;
+}
+
+// The name that is written is the one asked about, before anything is replaced.
+void TestMainWindow::saveAsksBeforeReplacing()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, existing);
+    QFETCH(bool, dialogAsks);
+    QFETCH(bool, replace);
+    const QString folder = dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    const QString path = folder + QLatin1Char('/') + existing;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kOldPreset) == kOldPreset.size());
+    }
+    enterPoints(window.data(), {{10, 1274}, {50, 6000}});
+    answerFileDialog(folder + QLatin1Char('/') + typed);
+    watcher->queueButton(replace ? QMessageBox::Yes : QMessageBox::No);
+    // Told not to replace, the file dialog stays open for another name.
+    if (dialogAsks && !replace)
+        watcher->queue([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+    child<QToolButton>(window.data(), "tableExportTool")->click();
+
+    QCOMPARE(watcher->shown().mid(0, 2),
+             (QStringList{QStringLiteral("Save Preset"), replaceQuestion(existing)}));
+    QCOMPARE(watcher->shown().size(), dialogAsks && !replace ? 3 : 2);
+    if (replace)
+        QCOMPARE(fileContent(path).split('\n').mid(1),
+                 (QList<QByteArray>{"10,1274", "50,6000", ""}));
+    else
+        QCOMPARE(fileContent(path), kOldPreset);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{existing});
+}
+
+void TestMainWindow::failedSaveKeepsOldPreset()
+{
+    const QString path = dir.filePath(QStringLiteral("keep.fancfg"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kOldPreset) == kOldPreset.size());
+    }
+    QVector<CurvePoint> points;
+    for (int i = 0; i < 27; ++i)
+        points.append({i, 10000 + i});
+    enterPoints(window.data(), points);
+    answerFileDialog(path);
+    watcher->queueButton(QMessageBox::Yes);
+    {
+        // The settings store still fits; the preset of some 300 bytes does not.
+        FileSizeLimit limit(200);
+        child<QToolButton>(window.data(), "tableExportTool")->click();
+    }
+    QCOMPARE(watcher->shown(),
+             (QStringList{
+                 QStringLiteral("Save Preset"), replaceQuestion(QStringLiteral("keep.fancfg")),
+                 QStringLiteral("Save Preset|File %1 is not writable: File too large").arg(path)}));
+    QCOMPARE(fileContent(path), kOldPreset);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.fancfg"});
 }
 
 void TestMainWindow::loadPresetRefusals_data()
