@@ -5,7 +5,6 @@
 #include "appidentity.h"
 #include "fanprotocol.h"
 #include "presetfile.h"
-#include "presetformat.h"
 #include "qautoclosemessagebox.h"
 #include "qmaterialicon.h"
 #include "serialportsettings.h"
@@ -15,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -674,18 +672,28 @@ void TSVorlan::table_loadDefalts()
 
 void TSVorlan::loadPreset(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Whatever goes wrong, the table keeps what it holds.
+    const PresetFile::ReadResult preset = PresetFile::read(path);
+    switch (preset.status) {
+    case PresetFile::ReadResult::Ok:
+        table_setPoints(preset.points);
+        return;
+    case PresetFile::ReadResult::NotReadable:
         showWarning(tr("Load Preset"),
-                    tr("Preset %1 is not readable: %2").arg(path, file.errorString()));
+                    tr("Preset %1 is not readable: %2").arg(path, preset.detail));
+        return;
+    case PresetFile::ReadResult::NotRegularFile:
+        showWarning(tr("Load Preset"), tr("Preset %1 is not a regular file").arg(path));
+        return;
+    case PresetFile::ReadResult::TooLarge:
+        showWarning(
+            tr("Load Preset"),
+            tr("Preset %1 is too large (over %2 KiB)").arg(path).arg(PresetFile::kMaxBytes / 1024));
+        return;
+    case PresetFile::ReadResult::InvalidLine:
+        showWarning(tr("Load Preset"), tr("Invalid line %1").arg(preset.detail));
         return;
     }
-    const PresetParseResult preset = parsePreset(file.readAll());
-    if (!preset.ok) {
-        showWarning(tr("Load Preset"), tr("Invalid line %1").arg(preset.invalidLine));
-        return;
-    }
-    table_setPoints(preset.points);
 }
 
 // ------------------------------------------------------------------- help menu

@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 namespace {
@@ -106,6 +107,8 @@ private slots:
     void failedSaveKeepsOldPreset();
     void loadPresetRefusals_data();
     void loadPresetRefusals();
+    void loadPresetRefusesOddFiles_data();
+    void loadPresetRefusesOddFiles();
     void cancelledDialogsChangeNothing();
 
 private:
@@ -452,6 +455,7 @@ void TestMainWindow::loadPresetRefusals_data()
     QTest::newRow("windows line ends")
         << QByteArray("# x\r\n10,1274\r\n") << "Invalid line 10,1274\r";
     QTest::newRow("blank after comma") << QByteArray("10, 1274\n") << "Invalid line 10, 1274";
+    QTest::newRow("duty over 100") << QByteArray("10,1274\n101,5\n") << "Invalid line 101,5";
     // Shown as it stands, not rendered: the box must not read the named file.
     QTest::newRow("markup") << ("10,1274\n" + markup.markup().toUtf8() + '\n')
                             << "Invalid line " + markup.markup();
@@ -479,6 +483,44 @@ void TestMainWindow::loadPresetRefusals()
     QCOMPARE(watcher->shown().at(1), QStringLiteral("Load Preset|") + message);
     QVERIFY2(boxHeight > 0 && boxHeight < MarkupProbe::kImageHeight,
              qPrintable(QString::number(boxHeight)));
+    QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{1, 2}, {3, 4}}));
+}
+
+void TestMainWindow::loadPresetRefusesOddFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message"); // %1: the path
+    // Opened, it would block the window until someone writes to it.
+    QTest::newRow("FIFO") << "fifo"
+                          << "Preset %1 is not a regular file";
+    QTest::newRow("link to a device") << "device"
+                                      << "Preset %1 is not a regular file";
+    QTest::newRow("just over 1 MiB") << "1048577"
+                                     << "Preset %1 is too large (over 1024 KiB)";
+    QTest::newRow("2 GiB") << "2147483648"
+                           << "Preset %1 is too large (over 1024 KiB)";
+}
+
+void TestMainWindow::loadPresetRefusesOddFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const QString path = dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".fancfg");
+    if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        // Sparse: no disk space is used for the size.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("10,1274\n") == 8);
+        QVERIFY(file.resize(kind.toLongLong()));
+    }
+    enterPoints(window.data(), {{1, 2}, {3, 4}});
+    answerFileDialog(path);
+    triggerLoadMenu(0);
+    QCOMPARE(watcher->shown(),
+             (QStringList{QStringLiteral("Load Preset"), "Load Preset|" + message.arg(path)}));
     QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{1, 2}, {3, 4}}));
 }
 
