@@ -8,6 +8,75 @@
 
 namespace FanProtocol {
 
+namespace {
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// One or two hexadecimal digits, either case, for an index below kMaxRecords;
+// -1 otherwise.
+int parseHexIndex(const QByteArray &field)
+{
+    if (field.isEmpty() || field.size() > 2)
+        return -1;
+    int value = 0;
+    for (char c : field) {
+        int digit = 0;
+        if (isDigit(c))
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value < kMaxRecords ? value : -1;
+}
+
+// A duty of 0 to 100 in decimal digits; -1 otherwise.
+int parseDuty(const QByteArray &field)
+{
+    if (field.isEmpty() || field.size() > 3)
+        return -1;
+    int value = 0;
+    for (char c : field) {
+        if (!isDigit(c))
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value <= CurvePoint::kMaxDuty ? value : -1;
+}
+
+// A plain decimal number as the records carry it: an optional minus sign,
+// digits, and a decimal point with digits after it. No exponent, no "inf" or
+// "nan", no hexadecimal; short enough to be finite and exact to the micro.
+bool parseDecimal(const QByteArray &field, double *value)
+{
+    constexpr int kMaxDigits = 24;
+    int i = field.startsWith('-') ? 1 : 0;
+    const int integerStart = i;
+    while (i < field.size() && isDigit(field.at(i)))
+        ++i;
+    if (i == integerStart)
+        return false;
+    if (i < field.size() && field.at(i) == '.') {
+        const int fractionStart = ++i;
+        while (i < field.size() && isDigit(field.at(i)))
+            ++i;
+        if (i == fractionStart)
+            return false;
+    }
+    if (i != field.size() || field.size() > kMaxDigits + 2)
+        return false;
+    bool ok = false;
+    *value = field.toDouble(&ok);
+    return ok;
+}
+} // namespace
+
 QByteArray recordIndex(int index)
 {
     return QByteArray::number(index, 16).rightJustified(2, '0');
@@ -53,24 +122,30 @@ RecordReply parseRecordReply(const QByteArray &payload)
         reply.kind = RecordReply::End;
         return reply;
     }
-    const QStringList parts =
-        QString::fromLatin1(payload).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    if (parts.size() != 6)
+    // A CR before the line feed (some serial bridges add one) does not belong
+    // to the last field.
+    QList<QByteArray> fields =
+        (payload.endsWith('\r') ? payload.left(payload.size() - 1) : payload).split(';');
+    fields.removeAll(QByteArray());
+    if (fields.size() != 6)
         return reply;
-    bool indexOk = false;
-    // An index that does not parse must not pass for record 0.
-    reply.index = parts.at(0).toInt(&indexOk, 16);
-    if (!indexOk) {
-        reply.index = -1;
-        return reply;
+    // Every field must be what the protocol puts there, in range: a record
+    // that does not parse must not pass for a 0 % or 0 rpm point, and a
+    // speed must be a number before it is rounded to an integer.
+    const int index = parseHexIndex(fields.at(0));
+    const int duty = parseDuty(fields.at(1));
+    double *const terms[] = {&reply.coefficients.c0, &reply.coefficients.c1, &reply.coefficients.c2,
+                             &reply.coefficients.c3};
+    for (int i = 0; i < 4; ++i) {
+        if (!parseDecimal(fields.at(2 + i), terms[i]))
+            return reply;
     }
-    reply.point.duty = parts.at(1).toInt();
-    reply.coefficients.c0 = parts.at(2).toDouble();
-    reply.coefficients.c1 = parts.at(3).toDouble();
-    reply.coefficients.c2 = parts.at(4).toDouble();
-    reply.coefficients.c3 = parts.at(5).toDouble();
-    reply.point.speed = static_cast<qint32>(std::floor(reply.coefficients.c0));
+    const double speed = std::floor(reply.coefficients.c0);
+    if (index < 0 || duty < 0 || speed < 0 || speed > CurvePoint::kMaxSpeed)
+        return reply;
     reply.kind = RecordReply::Record;
+    reply.index = index;
+    reply.point = CurvePoint{duty, static_cast<qint32>(speed)};
     return reply;
 }
 

@@ -36,6 +36,10 @@ QByteArray factoryResetCommand();
 // Each parser takes the reply's payload, the line without its letter.
 
 // A "k" reply: one stored record, the end of the stored curve, or neither.
+// A record is six fields separated by ";" (empty ones dropped): an index of
+// one or two hexadecimal digits below kMaxRecords, a duty of 0 to 100 and four
+// plain decimal coefficients, the first of which rounds down to a speed of 0
+// to 100000. Anything else is Invalid.
 struct RecordReply
 {
     enum Kind

@@ -97,6 +97,10 @@ void TestFanProtocol::recordReplies_data()
         << QByteArray("0A;60;3000;0;0;0") << record << 10 << CurvePoint{60, 3000};
     QTest::newRow("empty fields dropped")
         << QByteArray(";01;;20;900;0;0;0;") << record << 1 << CurvePoint{20, 900};
+    QTest::newRow("CR before the line feed")
+        << QByteArray("02;20;1500.000000;0;0;0\r") << record << 2 << CurvePoint{20, 1500};
+    QTest::newRow("CR inside") << QByteArray("02;20;1500.000000\r;0;0;0") << invalid << -1
+                               << CurvePoint();
     QTest::newRow("xx") << QByteArray("xx") << end << -1 << CurvePoint();
     QTest::newRow("xx and more") << QByteArray("xx;0;0") << end << -1 << CurvePoint();
     QTest::newRow("nothing") << QByteArray() << end << -1 << CurvePoint();
@@ -105,6 +109,41 @@ void TestFanProtocol::recordReplies_data()
     QTest::newRow("7 fields") << QByteArray("00;10;1274;0;0;0;0") << invalid << -1 << CurvePoint();
     QTest::newRow("index not hexadecimal")
         << QByteArray("zz;10;1274;0;0;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("last index") << QByteArray("1a;100;100000.999999;0;0;0") << record << 26
+                                << CurvePoint{100, 100000};
+    QTest::newRow("index past the last record")
+        << QByteArray("1b;100;5000;0;0;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("three index digits")
+        << QByteArray("001;10;1274;0;0;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("index with 0x")
+        << QByteArray("0x1;10;1274;0;0;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("duty 5x") << QByteArray("00;5x;1274;0;0;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("duty in hex") << QByteArray("00;0x32;1274;0;0;0") << invalid << -1
+                                 << CurvePoint();
+    QTest::newRow("duty over 100")
+        << QByteArray("00;101;1274;0;0;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("duty with sign")
+        << QByteArray("00;+5;1274;0;0;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("speed garbage")
+        << QByteArray("00;10;garbage;0;0;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("speed over 100000")
+        << QByteArray("00;10;100001.000000;0;0;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("negative speed")
+        << QByteArray("00;10;-0.5;0;0;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("speed beyond any integer")
+        << QByteArray("00;10;99999999999999999999.0;0;0;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("speed inf") << QByteArray("00;10;inf;0;0;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("speed nan") << QByteArray("00;10;nan;0;0;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("speed with exponent")
+        << QByteArray("00;10;1e3;0;0;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("coefficient garbage")
+        << QByteArray("00;10;1274;0;x;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("coefficient without digits after the point")
+        << QByteArray("00;10;1274;0;1.;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("coefficient with blanks")
+        << QByteArray("00;10;1274; 1;0;0") << invalid << -1 << CurvePoint();
+    QTest::newRow("negative coefficients")
+        << QByteArray("00;10;1274;-0.000000;-12.5;-3") << record << 0 << CurvePoint{10, 1274};
 }
 
 void TestFanProtocol::recordReplies()

@@ -87,6 +87,7 @@ private slots:
     void factoryReset();
     void badRecords_data();
     void badRecords();
+    void readNeverPassesRecordLimit();
     void replyTimeouts_data();
     void replyTimeouts();
     void unplug_data();
@@ -153,10 +154,6 @@ void TestTransfers::readCurve_data()
     QTest::newRow("2 points, reverse polarity") << QVector<CurvePoint>{{5, 700}, {95, 2500}} << 1
                                                 << QVector<CurvePoint>{{5, 700}, {95, 2500}};
     QTest::newRow("factory curve, manual override") << kFactoryCurve << 2 << kFactoryCurve;
-    // The table refuses the speed; the row stays at 0 %, 0 rpm and the read goes on.
-    QTest::newRow("speed above 100000 rpm")
-        << QVector<CurvePoint>{{10, 1000}, {50, 200000}, {90, 3000}} << 0
-        << QVector<CurvePoint>{{10, 1000}, {0, 0}, {90, 3000}};
 }
 
 void TestTransfers::readCurve()
@@ -425,6 +422,19 @@ void TestTransfers::badRecords_data()
     // Not hexadecimal: must not pass for the index 0 that was asked for.
     QTest::newRow("index not hexadecimal")
         << "letter:k" << QByteArray("kzz;0;400.000000;0;0;0\nX") << 0 << true;
+    // Fields that do not parse or are out of range: never a 0 % or 0 rpm row.
+    QTest::newRow("duty 5x") << "letter:k@1" << QByteArray("k01;5x;900.000000;0;0;0\nX") << 1
+                             << true;
+    QTest::newRow("duty in hex") << "letter:k@1" << QByteArray("k01;0x32;900.000000;0;0;0\nX") << 1
+                                 << true;
+    QTest::newRow("speed garbage")
+        << "letter:k@1" << QByteArray("k01;10;garbage;0;0;0\nX") << 1 << true;
+    QTest::newRow("speed inf") << "letter:k@1" << QByteArray("k01;10;inf;0;0;0\nX") << 1 << true;
+    QTest::newRow("speed nan") << "letter:k@1" << QByteArray("k01;10;nan;0;0;0\nX") << 1 << true;
+    QTest::newRow("speed beyond the integer range")
+        << "letter:k@1" << QByteArray("k01;10;99999999999.000000;0;0;0\nX") << 1 << true;
+    QTest::newRow("speed above 100000 rpm")
+        << "letter:k@2" << QByteArray("k02;20;200000.000000;0;0;0\nX") << 2 << true;
     QTest::newRow("k alone ends the read") << "letter:k@3" << QByteArray("k\nX") << 3 << false;
     QTest::newRow("kx ends the read") << "letter:k@3" << QByteArray("kx\nX") << 3 << false;
     QTest::newRow("record in pieces") << "split:k@4" << QByteArray() << 10 << false;
@@ -468,6 +478,22 @@ void TestTransfers::badRecords()
         QVERIFY(button("cfgWriteButton")->isEnabled());
         QVERIFY(session->watcher().shown().isEmpty());
     }
+}
+
+// A device that never sends the end of its curve gets no 28th row.
+void TestTransfers::readNeverPassesRecordLimit()
+{
+    const QVector<CurvePoint> full = curveOf(FanProtocol::kMaxRecords);
+    session->fan().setCurve(full);
+    QVERIFY(session->connectAndPoll());
+    session->injectFault(QStringLiteral("letter:k@27"), "k1b;100;5000.000000;0;0;0\nX");
+    session->fan().clearReceived();
+    start(QStringLiteral("config"));
+    QVERIFY(session->watcher().waitShown(1));
+    QCOMPARE(session->watcher().shown(), QStringList{kInvalidRecord});
+    QTest::qWait(300);
+    QCOMPARE(session->fan().receivedCommands().constLast(), QByteArray("k1b"));
+    QCOMPARE(tablePoints(window()), full);
 }
 
 void TestTransfers::replyTimeouts_data()
