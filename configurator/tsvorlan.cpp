@@ -252,15 +252,45 @@ void TSVorlan::processLine(const QByteArray &line)
         return;
     const char c = line.at(0);
     const QByteArray payload = line.mid(1);
-
-    if (state == S_Connecting) {
-        if (c == 'A' || c == 'k')
-            return;
-    } else if (c == lastCommand) {
+    // Only an answer to the command sent last: the identification is awaited
+    // in S_Connecting, every other command set lastCommand when it went out.
+    const bool answersLastCommand = state != S_Connecting && c == lastCommand;
+    if (answersLastCommand)
         replyTimer.stop();
-    }
 
     switch (c) {
+    case 'I':
+        if (state == S_Connecting)
+            checkFirmware(payload);
+        break;
+    case 'R':
+        ui->maxRPMIndicator->display(static_cast<double>(FanProtocol::parseSpeed(payload).value));
+        updateSpeedBar();
+        break;
+    case 'r':
+        ui->currentRPMIndicator->display(
+            static_cast<double>(FanProtocol::parseSpeed(payload).value));
+        updateSpeedBar();
+        if (state == S_ReadStatus)
+            state = S_Idle;
+        break;
+    case 't':
+        showTemperature(payload);
+        break;
+    default:
+        // A transfer moves on only on the reply to its own command. A line
+        // that merely starts with a transfer letter (line noise, a late reply
+        // of an earlier link) must not: an "A" before "A" was sent would
+        // report a write done while the device holds half a curve.
+        if (answersLastCommand)
+            handleTransferReply(c, line, payload);
+        break;
+    }
+}
+
+void TSVorlan::handleTransferReply(char letter, const QByteArray &line, const QByteArray &payload)
+{
+    switch (letter) {
     case 'A':
         if (state == S_WriteConfig) {
             state = S_Idle;
@@ -268,10 +298,8 @@ void TSVorlan::processLine(const QByteArray &line)
         }
         break;
     case 'E':
-        handleFactoryReset(line);
-        break;
-    case 'I':
-        checkFirmware(payload);
+        if (state == S_FactRst)
+            handleFactoryReset(line);
         break;
     case 'K':
         if (state == S_WriteConfig)
@@ -279,10 +307,6 @@ void TSVorlan::processLine(const QByteArray &line)
         break;
     case 'L':
         handleFlags(payload);
-        break;
-    case 'R':
-        ui->maxRPMIndicator->display(static_cast<double>(FanProtocol::parseSpeed(payload).value));
-        updateSpeedBar();
         break;
     case 'W':
         if (state == S_WriteConfig) {
@@ -294,16 +318,6 @@ void TSVorlan::processLine(const QByteArray &line)
     case 'k':
         if (state == S_ReadConfig)
             handleRecord(payload);
-        break;
-    case 'r':
-        ui->currentRPMIndicator->display(
-            static_cast<double>(FanProtocol::parseSpeed(payload).value));
-        updateSpeedBar();
-        if (state == S_ReadStatus)
-            state = S_Idle;
-        break;
-    case 't':
-        showTemperature(payload);
         break;
     default:
         break;

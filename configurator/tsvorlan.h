@@ -74,6 +74,7 @@ private slots:
 private:
     void sendCommand(const QByteArray &command);
     void processLine(const QByteArray &line);
+    void handleTransferReply(char letter, const QByteArray &line, const QByteArray &payload);
     void onReplyTimeout();
     void checkFirmware(const QByteArray &payload);
     void showTemperature(const QByteArray &payload);

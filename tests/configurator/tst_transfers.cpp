@@ -81,6 +81,8 @@ private slots:
     void writeCurve_data();
     void writeCurve();
     void writeKeepsItsCurve();
+    void lineNoiseDuringWrite_data();
+    void lineNoiseDuringWrite();
     void busyRefusals_data();
     void busyRefusals();
     void factoryReset_data();
@@ -289,6 +291,46 @@ void TestTransfers::writeKeepsItsCurve()
     QCOMPARE(session->fan().receivedBytes(), expected);
     QCOMPARE(session->fan().storedRecords().size(), first.size());
     QCOMPARE(session->watcher().shown(), QStringList{kWriteBusy});
+}
+
+void TestTransfers::lineNoiseDuringWrite_data()
+{
+    QTest::addColumn<QByteArray>("noise"); // a line ahead of the second record's reply
+
+    QTest::newRow("A") << QByteArray("A\n");
+    QTest::newRow("W") << QByteArray("W\n");
+    QTest::newRow("L") << QByteArray("L0\n");
+    QTest::newRow("factory reset confirmation") << QByteArray("E7305\n");
+    QTest::newRow("identification") << QByteArray("Ifw 1.9Z\n");
+}
+
+// Lines that start with a reply letter but answer nothing that was sent leave
+// the write alone: it goes on record by record and ends with the device's "A".
+void TestTransfers::lineNoiseDuringWrite()
+{
+    QFETCH(QByteArray, noise);
+
+    const QVector<CurvePoint> points = curveOf(5);
+    QVERIFY(openConfigPage());
+    enterPoints(window(), points);
+    session->injectFault(QStringLiteral("garbage:K@1"), noise);
+    session->fan().clearReceived();
+    start(QStringLiteral("write"));
+    // Replies are read only once the event loop runs again: nothing is missed.
+    QSignalSpy messages(window()->statusBar(), &QStatusBar::messageChanged);
+    QVERIFY(session->waitStatus(QStringLiteral("Config written")));
+    QTest::qWait(100);
+
+    QByteArray expected = "L0\nW\n";
+    for (const QByteArray &record : wireRecords(points))
+        expected += record + '\n';
+    expected += "A\n";
+    QCOMPARE(session->fan().receivedBytes(), expected);
+    QCOMPARE(session->fan().storedRecords().size(), points.size());
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Config written"));
+    QCOMPARE(tablePoints(window()), points);
+    QVERIFY(session->watcher().shown().isEmpty());
 }
 
 void TestTransfers::busyRefusals_data()
