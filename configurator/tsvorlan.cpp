@@ -199,6 +199,8 @@ void TSVorlan::on_connectButton_clicked()
 
 void TSVorlan::on_actionStatus_triggered()
 {
+    if (refuseWhileWriting(ui->actionStatus->text()))
+        return;
     ui->stackedWidget->setCurrentIndex(P_Status);
     if (state == S_Connecting)
         return;
@@ -210,6 +212,8 @@ void TSVorlan::on_actionStatus_triggered()
 
 void TSVorlan::on_actionFirmware_Upgrade_triggered()
 {
+    if (refuseWhileWriting(ui->actionFirmware_Upgrade->text()))
+        return;
     sendCommand("D");
     nextMode = 2;
     QCoreApplication::quit();
@@ -217,7 +221,8 @@ void TSVorlan::on_actionFirmware_Upgrade_triggered()
 
 void TSVorlan::poll_timeout()
 {
-    if (!serialPort.isOpen() || ui->stackedWidget->currentIndex() != P_Status)
+    // A poll overrides the state; it must not abandon a write or a reset.
+    if (!serialPort.isOpen() || ui->stackedWidget->currentIndex() != P_Status || writingToDevice())
         return;
     state = S_ReadStatus;
     sendCommand("t\nR\nr");
@@ -392,10 +397,14 @@ void TSVorlan::onReplyTimeout()
     // The link is dropped before the notice goes up: while the notice counts
     // down, the poll timer must not send to the silent device again and stack
     // a second notice on the first.
+    const bool incomplete = curveMayBeIncomplete();
     serialPort.close();
     ui->stackedWidget->setCurrentIndex(P_Init);
-    QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, tr("Vorlan2"),
-                                  tr("The device is not responding"), QMessageBox::Ok,
+    showLinkLost(incomplete);
+    QString text = tr("The device is not responding");
+    if (incomplete)
+        text += QLatin1Char('\n') + incompleteCurveText();
+    QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, tr("Vorlan2"), text, QMessageBox::Ok,
                                   QMessageBox::NoButton);
 }
 
@@ -414,6 +423,7 @@ void TSVorlan::handle_error(QSerialPort::SerialPortError error)
     }
     if (!serialPort.isOpen())
         return;
+    const bool incomplete = curveMayBeIncomplete();
     serialPort.close();
     pollTimer.stop();
     // The reply awaited from the vanished device will not come either; left
@@ -421,6 +431,45 @@ void TSVorlan::handle_error(QSerialPort::SerialPortError error)
     // notice half a second later.
     replyTimer.stop();
     ui->stackedWidget->setCurrentIndex(P_Init);
+    showLinkLost(incomplete);
+}
+
+bool TSVorlan::writingToDevice() const
+{
+    return state == S_WriteConfig || state == S_FactRst;
+}
+
+bool TSVorlan::curveMayBeIncomplete() const
+{
+    // From "W" (the device erases its records) to the "A" reply.
+    return state == S_WriteConfig && lastCommand != 'L';
+}
+
+QString TSVorlan::incompleteCurveText()
+{
+    return tr("The device may hold an incomplete curve: write it again");
+}
+
+void TSVorlan::showLinkLost(bool curveIncomplete)
+{
+    // "Config read" or "Config written" would speak for a link that is gone.
+    if (curveIncomplete)
+        showStatusMessage(incompleteCurveText());
+    else
+        statusBar()->clearMessage();
+}
+
+// A write or a factory reset that is left half done leaves the device with a
+// partial curve (or in the middle of an erase), so nothing else may take the
+// link over while one runs: a page switch would start polling or a read.
+bool TSVorlan::refuseWhileWriting(const QString &title)
+{
+    if (!writingToDevice())
+        return false;
+    QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, title,
+                                  tr("The device is busy. Please wait"), QMessageBox::Ok,
+                                  QMessageBox::NoButton);
+    return true;
 }
 
 // ------------------------------------------------------ configuration transfers
@@ -491,7 +540,8 @@ void TSVorlan::sendNextSegment()
 
 void TSVorlan::on_actionConfig_triggered()
 {
-    if (ui->stackedWidget->currentIndex() == P_Config)
+    if (ui->stackedWidget->currentIndex() == P_Config ||
+        refuseWhileWriting(ui->actionConfig->text()))
         return;
     pollTimer.stop();
     ui->stackedWidget->setCurrentIndex(P_Config);
@@ -531,6 +581,8 @@ void TSVorlan::on_cfgWriteButton_clicked()
 
 void TSVorlan::on_actionFactory_Reset_triggered()
 {
+    if (refuseWhileWriting(ui->actionFactory_Reset->text()))
+        return;
     const auto answer = QMessageBox::question(
         this, tr("Factory Reset"),
         tr("Perform a factory reset?\nThis will erase all the device configuration and restore "

@@ -76,6 +76,11 @@ private:
     void processLine(const QByteArray &line);
     void handleTransferReply(char letter, const QByteArray &line, const QByteArray &payload);
     void onReplyTimeout();
+    bool writingToDevice() const;
+    bool curveMayBeIncomplete() const;
+    static QString incompleteCurveText();
+    void showLinkLost(bool curveIncomplete);
+    bool refuseWhileWriting(const QString &title);
     void checkFirmware(const QByteArray &payload);
     void showTemperature(const QByteArray &payload);
     void updateSpeedBar();

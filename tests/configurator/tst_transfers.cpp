@@ -18,6 +18,8 @@ using namespace MainWindowView;
 
 namespace {
 const QString kNotResponding = QStringLiteral("Vorlan2|The device is not responding");
+const QString kIncompleteCurve =
+    QStringLiteral("The device may hold an incomplete curve: write it again");
 const QString kInvalidRecord =
     QStringLiteral("Read Config|Device does not respond - invalid data received");
 const QString kReadBusy = QStringLiteral("Read Config|The device is busy. Please wait");
@@ -85,6 +87,8 @@ private slots:
     void lineNoiseDuringWrite();
     void busyRefusals_data();
     void busyRefusals();
+    void writeCannotBeAbandoned_data();
+    void writeCannotBeAbandoned();
     void factoryReset_data();
     void factoryReset();
     void badRecords_data();
@@ -119,9 +123,12 @@ private:
                 box->defaultButton()->click();
         });
     }
-    void start(const QString &what)
+    // Starts a transfer as the user would; the status bar keeps the last
+    // transfer's message only when asked to.
+    void start(const QString &what, bool keepStatus = false)
     {
-        window()->statusBar()->clearMessage();
+        if (!keepStatus)
+            window()->statusBar()->clearMessage();
         if (what == QLatin1String("config"))
             action(window(), "actionConfig")->trigger();
         else if (what == QLatin1String("read"))
@@ -387,6 +394,70 @@ void TestTransfers::busyRefusals()
     QCOMPARE(session->watcher().shown(), QStringList{refusal});
 }
 
+void TestTransfers::writeCannotBeAbandoned_data()
+{
+    QTest::addColumn<QString>("transfer");
+    QTest::addColumn<QString>("hold"); // a slow reply that keeps the transfer going
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("status during a write") << "write"
+                                           << "late:W=400000"
+                                           << "actionStatus"
+                                           << "Status";
+    QTest::newRow("factory reset during a write") << "write"
+                                                  << "late:K@2=400000"
+                                                  << "actionFactory_Reset"
+                                                  << "Factory Reset";
+    QTest::newRow("firmware upgrade during a write") << "write"
+                                                     << "late:W=400000"
+                                                     << "actionFirmware_Upgrade"
+                                                     << "Firmware Upgrade";
+    QTest::newRow("status during a factory reset") << "reset"
+                                                   << "late:E=400000"
+                                                   << "actionStatus"
+                                                   << "Status";
+}
+
+// A write or factory reset left half done leaves the device erased or with
+// part of a curve: the menus wait for it with the busy notice.
+void TestTransfers::writeCannotBeAbandoned()
+{
+    QFETCH(QString, transfer);
+    QFETCH(QString, hold);
+    QFETCH(QString, request);
+    QFETCH(QString, title);
+
+    const QVector<CurvePoint> points = curveOf(4);
+    QVERIFY(openConfigPage());
+    enterPoints(window(), points);
+    session->injectFault(hold);
+    session->fan().clearReceived();
+    if (transfer == QLatin1String("reset"))
+        session->watcher().queueButton(QMessageBox::Yes);
+    start(transfer);
+    QVERIFY(session->waitCommands(transfer == QLatin1String("reset") ? 1 : 2));
+    bool autoClosing = false;
+    expectNotice(&autoClosing);
+    action(window(), request.toLatin1().constData())->trigger();
+    QVERIFY(autoClosing);
+    QCOMPARE(session->watcher().shown().constLast(),
+             title + QStringLiteral("|The device is busy. Please wait"));
+    QCOMPARE(page(window()), int(TSVorlan::P_Config));
+
+    if (transfer == QLatin1String("write")) {
+        QVERIFY(session->waitStatus(QStringLiteral("Config written")));
+        QCOMPARE(commandLetters(), QByteArray("LWKKKKA"));
+        QCOMPARE(session->fan().storedRecords().size(), points.size());
+    } else {
+        QVERIFY(session->waitStatus(QStringLiteral("Config read")));
+        QCOMPARE(tablePoints(window()), kFactoryCurve);
+        QCOMPARE(commandLetters(), QByteArray("ELkkkkk"));
+    }
+    QVERIFY(session->port()->isOpen());
+    QVERIFY(!LabSession::takeQuitRequest());
+}
+
 void TestTransfers::factoryReset_data()
 {
     QTest::addColumn<int>("answer");
@@ -543,26 +614,28 @@ void TestTransfers::replyTimeouts_data()
     QTest::addColumn<QString>("faultText");
     QTest::addColumn<QString>("transfer");
     QTest::addColumn<int>("minMs");
+    QTest::addColumn<bool>("incomplete"); // the device may hold part of a curve
 
     QTest::newRow("L of View, Config") << "noreply:L"
-                                       << "config" << 450;
+                                       << "config" << 450 << false;
     QTest::newRow("k") << "noreply:k@3"
-                       << "read" << 450;
+                       << "read" << 450 << false;
     QTest::newRow("k, other letter") << "letter:k@3"
-                                     << "read" << 450;
+                                     << "read" << 450 << false;
+    // Nothing erased yet.
     QTest::newRow("L of a write") << "noreply:L"
-                                  << "write" << 450;
+                                  << "write" << 450 << false;
     QTest::newRow("W") << "noreply:W"
-                       << "write" << 9000;
+                       << "write" << 9000 << true;
     QTest::newRow("K") << "noreply:K@2"
-                       << "write" << 450;
+                       << "write" << 450 << true;
     // After "W" the ordinary 500 ms apply again.
     QTest::newRow("K, late") << "late:K@2"
-                             << "write" << 450;
+                             << "write" << 450 << true;
     QTest::newRow("A") << "noreply:A"
-                       << "write" << 450;
+                       << "write" << 450 << true;
     QTest::newRow("E") << "noreply:E"
-                       << "reset" << 9000;
+                       << "reset" << 9000 << false;
 }
 
 void TestTransfers::replyTimeouts()
@@ -570,6 +643,7 @@ void TestTransfers::replyTimeouts()
     QFETCH(QString, faultText);
     QFETCH(QString, transfer);
     QFETCH(int, minMs);
+    QFETCH(bool, incomplete);
 
     if (transfer == QLatin1String("config"))
         QVERIFY(session->connectAndPoll());
@@ -587,10 +661,13 @@ void TestTransfers::replyTimeouts()
         qobject_cast<QMessageBox *>(w)->defaultButton()->click();
     });
     clock.start();
-    start(transfer);
+    start(transfer, true);
     const int expectedShown = transfer == QLatin1String("reset") ? 2 : 1;
     QVERIFY(session->watcher().waitShown(expectedShown, minMs + 3000));
-    QCOMPARE(session->watcher().shown().constLast(), kNotResponding);
+    QCOMPARE(session->watcher().shown().constLast(),
+             incomplete ? kNotResponding + QLatin1Char('\n') + kIncompleteCurve : kNotResponding);
+    // No "Config read" of the lost link stays up.
+    QCOMPARE(statusText(window()), incomplete ? kIncompleteCurve : QString());
     QVERIFY2(shownAfter >= minMs && shownAfter < minMs + 2500,
              qPrintable(QString::number(shownAfter)));
     QVERIFY(linkDownFirst);
@@ -610,21 +687,25 @@ void TestTransfers::unplug_data()
 {
     QTest::addColumn<QString>("faultText");
     QTest::addColumn<QString>("transfer");
+    QTest::addColumn<bool>("incomplete");
 
     QTest::newRow("L of View, Config") << "unplug:L"
-                                       << "config";
+                                       << "config" << false;
     QTest::newRow("k") << "unplug:k@4"
-                       << "read";
+                       << "read" << false;
+    QTest::newRow("L of a write") << "unplug:L"
+                                  << "write" << false;
     QTest::newRow("K") << "unplug:K@1"
-                       << "write";
+                       << "write" << true;
     QTest::newRow("E") << "unplug:E"
-                       << "reset";
+                       << "reset" << false;
 }
 
 void TestTransfers::unplug()
 {
     QFETCH(QString, faultText);
     QFETCH(QString, transfer);
+    QFETCH(bool, incomplete);
 
     if (transfer == QLatin1String("config"))
         QVERIFY(session->connectAndPoll());
@@ -633,8 +714,10 @@ void TestTransfers::unplug()
     session->injectFault(faultText);
     if (transfer == QLatin1String("reset"))
         session->watcher().queueButton(QMessageBox::Yes);
-    start(transfer);
+    start(transfer, true);
     QTRY_VERIFY(!session->port()->isOpen());
+    // Quietly, but the status bar says what the user must know.
+    QCOMPARE(statusText(window()), incomplete ? kIncompleteCurve : QString());
     QCOMPARE(page(window()), int(TSVorlan::P_Init));
     // Past the 500 ms of an ordinary reply: the drop stays quiet.
     QTest::qWait(600);
