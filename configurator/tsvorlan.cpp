@@ -497,6 +497,8 @@ void TSVorlan::handleRecord(const QByteArray &payload)
         repaintTableNow();
         showStatusMessage(tr("Config read"));
         state = S_Idle;
+        // The table holds the device's whole curve again.
+        ui->cfgWriteButton->setEnabled(true);
         return;
     }
     if (record.kind == FanProtocol::RecordReply::Record && record.index == transferIndex) {
@@ -507,17 +509,22 @@ void TSVorlan::handleRecord(const QByteArray &payload)
         requestNextPoint();
         return;
     }
-    showWarning(tr("Read Config"), tr("Device does not respond - invalid data received"));
+    // The read ends here: the table holds part of the device's curve, which
+    // must not be written back as if it were all of it, until a read completes.
+    state = S_Idle;
     ui->cfgWriteButton->setEnabled(false);
+    showWarning(tr("Read Config"), tr("Device does not respond - invalid data received"));
 }
 
 void TSVorlan::handleFactoryReset(const QByteArray &line)
 {
     replyTimer.setInterval(kReplyTimeoutMs);
-    if (!FanProtocol::isFactoryResetConfirmation(line))
-        return;
-    showStatusMessage(tr("Factory reset has been performed."));
     state = S_Idle;
+    if (!FanProtocol::isFactoryResetConfirmation(line)) {
+        showWarning(tr("Factory Reset"), tr("The device did not confirm the factory reset"));
+        return;
+    }
+    showStatusMessage(tr("Factory reset has been performed."));
     QMetaObject::invokeMethod(this, "on_cfgReadButton_clicked", Qt::QueuedConnection);
 }
 

@@ -23,6 +23,8 @@ const QString kIncompleteCurve =
 const QString kInvalidRecord =
     QStringLiteral("Read Config|Device does not respond - invalid data received");
 const QString kReadBusy = QStringLiteral("Read Config|The device is busy. Please wait");
+const QString kResetUnconfirmed =
+    QStringLiteral("Factory Reset|The device did not confirm the factory reset");
 const QString kWriteBusy = QStringLiteral("Write Config|The device is busy. Please wait");
 const QString kResetQuestion =
     QStringLiteral("Factory Reset|Perform a factory reset?\nThis will erase all the device "
@@ -466,7 +468,8 @@ void TestTransfers::factoryReset_data()
 
     QTest::newRow("confirmed") << int(QMessageBox::Yes) << "" << true;
     QTest::newRow("declined") << int(QMessageBox::No) << "" << false;
-    // Not the confirmation: the reset is not reported and nothing is read.
+    // Not the confirmation: the reset is not reported as done, nothing is
+    // read, and the window says so and is idle again.
     QTest::newRow("reply with CR") << int(QMessageBox::Yes) << "crlf:E" << false;
 }
 
@@ -503,18 +506,17 @@ void TestTransfers::factoryReset()
         QVERIFY(!check("cfgPolCheck")->isChecked() && !check("cfgManualCheck")->isChecked());
         QCOMPARE(session->fan().receivedCommands().mid(0, 2), QList<QByteArray>({"E7305", "L"}));
     } else {
-        QVERIFY(session->waitCommands(1));
+        QVERIFY(session->watcher().waitShown(2));
+        QCOMPARE(session->watcher().shown(), (QStringList{kResetQuestion, kResetUnconfirmed}));
+        QTest::qWait(600); // past an ordinary reply time-out
         QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>{"E7305"});
-        QTest::qWait(1200); // past the erase and an ordinary reply time-out
         QVERIFY(messages.isEmpty());
         QCOMPARE(tablePoints(window()), kStoredCurve);
-        // The window still waits for the reset: a read is refused.
-        bool autoClosing = false;
-        expectNotice(&autoClosing);
-        button("cfgReadButton")->click();
-        QVERIFY(autoClosing);
-        QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>{"E7305"});
-        QCOMPARE(session->watcher().shown(), (QStringList{kResetQuestion, kReadBusy}));
+        // Idle again: a read goes out and reads what the device holds.
+        start(QStringLiteral("read"));
+        QVERIFY(session->waitStatus(QStringLiteral("Config read")));
+        QCOMPARE(tablePoints(window()), kFactoryCurve);
+        QCOMPARE(session->watcher().shown().size(), 2);
     }
     QVERIFY(session->port()->isOpen());
     if (performed || answer == QMessageBox::No)
@@ -580,10 +582,13 @@ void TestTransfers::badRecords()
         QCOMPARE(tablePoints(window()), kStoredCurve.mid(0, kept));
         // The rows read so far are shown, not left behind a held-back repaint.
         QVERIFY(child<QTableView>(window(), "curveTable")->updatesEnabled());
-        bool autoClosing = false;
-        expectNotice(&autoClosing);
-        button("cfgReadButton")->click();
-        QCOMPARE(session->watcher().shown(), (QStringList{kInvalidRecord, kReadBusy}));
+        // The read is over: the next one goes out, and a complete read lets
+        // the curve be written again.
+        start(QStringLiteral("read"));
+        QVERIFY(session->waitStatus(QStringLiteral("Config read")));
+        QCOMPARE(tablePoints(window()), kStoredCurve);
+        QVERIFY(button("cfgWriteButton")->isEnabled());
+        QCOMPARE(session->watcher().shown(), QStringList{kInvalidRecord});
         QVERIFY(session->port()->isOpen());
     } else {
         QVERIFY(session->waitStatus(QStringLiteral("Config read")));
