@@ -269,13 +269,10 @@ void TSVorlan::processLine(const QByteArray &line)
             checkFirmware(payload);
         break;
     case 'R':
-        ui->maxRPMIndicator->display(static_cast<double>(FanProtocol::parseSpeed(payload).value));
-        updateSpeedBar();
+        showSpeed(ui->maxRPMIndicator, payload);
         break;
     case 'r':
-        ui->currentRPMIndicator->display(
-            static_cast<double>(FanProtocol::parseSpeed(payload).value));
-        updateSpeedBar();
+        showSpeed(ui->currentRPMIndicator, payload);
         if (state == S_ReadStatus)
             state = S_Idle;
         break;
@@ -382,14 +379,27 @@ void TSVorlan::showTemperature(const QByteArray &payload)
         QStringLiteral("%1℃, %2V").arg(status.degrees).arg(status.millivolts / 1000.0, 0, 'g', 2));
 }
 
+void TSVorlan::showSpeed(QLCDNumber *indicator, const QByteArray &payload)
+{
+    // A reading that is not a number leaves the display as it was.
+    const FanProtocol::Number rpm = FanProtocol::parseSpeed(payload);
+    if (!rpm.ok)
+        return;
+    indicator->display(static_cast<double>(rpm.value));
+    updateSpeedBar();
+}
+
 void TSVorlan::updateSpeedBar()
 {
     const double max = ui->maxRPMIndicator->value();
     const double cur = ui->currentRPMIndicator->value();
-    if (std::fabs(max) <= 1e-12)
+    if (std::fabs(max) <= 1e-12) {
         ui->rpmProgress->setValue(0);
-    else
-        ui->rpmProgress->setValue(qRound(cur * 100 / max));
+        return;
+    }
+    // Clamped to the bar before it becomes an int: a current speed far above
+    // the maximum (4294967295 of 1, say) is beyond the int range.
+    ui->rpmProgress->setValue(qRound(qBound(0.0, cur * 100 / max, 100.0)));
 }
 
 void TSVorlan::onReplyTimeout()

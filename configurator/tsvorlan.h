@@ -10,6 +10,7 @@
 #include <QVersionNumber>
 
 class QLabel;
+class QLCDNumber;
 class SplineGraph;
 
 namespace Ui {
@@ -83,6 +84,7 @@ private:
     bool refuseWhileWriting(const QString &title);
     void checkFirmware(const QByteArray &payload);
     void showTemperature(const QByteArray &payload);
+    void showSpeed(QLCDNumber *indicator, const QByteArray &payload);
     void updateSpeedBar();
     void handleFlags(const QByteArray &payload);
     void handleRecord(const QByteArray &payload);

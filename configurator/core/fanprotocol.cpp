@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QRegularExpression>
-#include <QStringList>
 
 #include <cmath>
 
@@ -34,6 +33,30 @@ int parseHexIndex(const QByteArray &field)
         value = value * 16 + digit;
     }
     return value < kMaxRecords ? value : -1;
+}
+
+// Decimal digits only, no sign or blank, within 32 bits.
+bool parseUnsigned(const QByteArray &field, quint32 *value)
+{
+    if (field.isEmpty() || field.size() > 10)
+        return false;
+    quint64 v = 0;
+    for (char c : field) {
+        if (!isDigit(c))
+            return false;
+        v = v * 10 + quint64(c - '0');
+    }
+    if (v > 0xFFFFFFFFu)
+        return false;
+    *value = quint32(v);
+    return true;
+}
+
+// A CR before the line feed (some serial bridges add one) is not part of
+// the reply's last field.
+QByteArray withoutCarriageReturn(const QByteArray &payload)
+{
+    return payload.endsWith('\r') ? payload.left(payload.size() - 1) : payload;
 }
 
 // A duty of 0 to 100 in decimal digits; -1 otherwise.
@@ -122,10 +145,7 @@ RecordReply parseRecordReply(const QByteArray &payload)
         reply.kind = RecordReply::End;
         return reply;
     }
-    // A CR before the line feed (some serial bridges add one) does not belong
-    // to the last field.
-    QList<QByteArray> fields =
-        (payload.endsWith('\r') ? payload.left(payload.size() - 1) : payload).split(';');
+    QList<QByteArray> fields = withoutCarriageReturn(payload).split(';');
     fields.removeAll(QByteArray());
     if (fields.size() != 6)
         return reply;
@@ -165,31 +185,24 @@ Identification parseIdentification(const QByteArray &payload)
 Number parseSpeed(const QByteArray &payload)
 {
     Number n;
-    n.value = payload.toUInt(&n.ok);
+    n.ok = parseUnsigned(withoutCarriageReturn(payload), &n.value);
     return n;
 }
 
 Number parseFlags(const QByteArray &payload)
 {
-    Number n;
-    n.value = payload.toUInt(&n.ok) & 0xFFu;
+    Number n = parseSpeed(payload);
+    n.value &= 0xFFu;
     return n;
 }
 
 BoardStatus parseBoardStatus(const QByteArray &payload)
 {
     BoardStatus status;
-    const QList<QByteArray> parts = payload.split(',');
-    QList<QByteArray> values;
-    for (const QByteArray &part : parts) {
-        if (!part.isEmpty())
-            values.append(part);
-    }
-    if (values.size() != 2)
-        return status;
-    status.degrees = values.at(0).toUInt();
-    status.millivolts = values.at(1).toUInt();
-    status.ok = true;
+    QList<QByteArray> parts = withoutCarriageReturn(payload).split(',');
+    parts.removeAll(QByteArray());
+    status.ok = parts.size() == 2 && parseUnsigned(parts.at(0), &status.degrees) &&
+                parseUnsigned(parts.at(1), &status.millivolts);
     return status;
 }
 

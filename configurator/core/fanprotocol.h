@@ -65,7 +65,8 @@ struct Identification
 };
 Identification parseIdentification(const QByteArray &payload);
 
-// An "R" or "r" reply (rpm), or the flags of an "L" reply.
+// An "R" or "r" reply (rpm), or the flags of an "L" reply: decimal digits
+// only, within 32 bits.
 struct Number
 {
     bool ok = false;
@@ -75,7 +76,8 @@ Number parseSpeed(const QByteArray &payload);
 // Only the low byte of the number counts.
 Number parseFlags(const QByteArray &payload);
 
-// A "t" reply: board temperature and supply voltage.
+// A "t" reply: board temperature and supply voltage, two such numbers
+// separated by "," (empty parts dropped).
 struct BoardStatus
 {
     bool ok = false;

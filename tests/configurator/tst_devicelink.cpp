@@ -54,6 +54,8 @@ private slots:
     void statusPollEveryTwoSeconds();
     void statusReplies_data();
     void statusReplies();
+    void speedBarIsClamped_data();
+    void speedBarIsClamped();
     void malformedReplies_data();
     void malformedReplies();
     void replyTimeouts_data();
@@ -235,10 +237,12 @@ void TestDeviceLink::statusReplies_data()
     // bar then keeps the value that the "R" reply gave it with the old speed.
     const QString letter = QStringLiteral("letter:r");
     QTest::newRow("maximum 0") << letter << QByteArray("R0\nr") << real << 0 << 2688 << 0;
-    QTest::newRow("current above maximum")
-        << letter << QByteArray("r9999\nX") << real << kMaxSpeed << 9999 << 35;
     QTest::newRow("current at maximum")
         << letter << QByteArray("r3000\nX") << real << kMaxSpeed << 3000 << 100;
+    // Not a number: the display keeps the reading of the poll before. (The
+    // "t" line after it shows when it has been taken.)
+    QTest::newRow("speed not a number") << letter << QByteArray("rfast\nt25,12000\nX") << "25℃, 12V"
+                                        << kMaxSpeed << kSpeedAt40 << 35;
 }
 
 void TestDeviceLink::statusReplies()
@@ -255,11 +259,36 @@ void TestDeviceLink::statusReplies()
     session->fan().setDutyPercent(80);
     session->injectFault(faultText, bytes);
     QVERIFY(pollNow());
+    QTRY_COMPARE(session->temperatureText(), temperature);
     // The speed is the poll's last line.
     QTRY_COMPARE(lcd("currentRPMIndicator"), speed);
     QCOMPARE(lcd("maxRPMIndicator"), maxSpeed);
-    QCOMPARE(session->temperatureText(), temperature);
     QCOMPARE(speedBar(), bar);
+    QVERIFY(session->watcher().shown().isEmpty());
+}
+
+void TestDeviceLink::speedBarIsClamped_data()
+{
+    QTest::addColumn<QByteArray>("lines"); // in place of the poll's "r" reply
+    QTest::addColumn<double>("speed");
+
+    QTest::newRow("current above maximum") << QByteArray("r9999\nX") << 9999.0;
+    // 429496729500 % in a double; no int holds it.
+    QTest::newRow("largest current of a maximum 1")
+        << QByteArray("R1\nr4294967295\nX") << 4294967295.0;
+}
+
+void TestDeviceLink::speedBarIsClamped()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(double, speed);
+
+    QVERIFY(session->connectAndPoll());
+    QTRY_COMPARE(speedBar(), 35);
+    session->injectFault(QStringLiteral("letter:r"), lines);
+    QVERIFY(pollNow());
+    QTRY_COMPARE(child<QLCDNumber>(window(), "currentRPMIndicator")->value(), speed);
+    QCOMPARE(speedBar(), 100);
     QVERIFY(session->watcher().shown().isEmpty());
 }
 

@@ -213,6 +213,16 @@ void TestFanProtocol::statusReplies_data()
     QTest::newRow("flags: low byte only")
         << QByteArray("258") << false << 0u << 0u << true << 258u << 2u;
     QTest::newRow("not a number") << QByteArray("fast") << false << 0u << 0u << false << 0u << 0u;
+    QTest::newRow("CR before the line feed")
+        << QByteArray("4500\r") << false << 0u << 0u << true << 4500u << 148u;
+    QTest::newRow("board reading, CR")
+        << QByteArray("25,12000\r") << true << 25u << 12000u << false << 0u << 0u;
+    QTest::newRow("leading blank") << QByteArray(" 25") << false << 0u << 0u << false << 0u << 0u;
+    QTest::newRow("sign") << QByteArray("+25") << false << 0u << 0u << false << 0u << 0u;
+    QTest::newRow("trailing letters")
+        << QByteArray("25rpm") << false << 0u << 0u << false << 0u << 0u;
+    QTest::newRow("board reading, not numbers")
+        << QByteArray("25,12V") << false << 0u << 0u << false << 0u << 0u;
 }
 
 void TestFanProtocol::statusReplies()
