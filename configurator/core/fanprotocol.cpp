@@ -171,7 +171,10 @@ RecordReply parseRecordReply(const QByteArray &payload)
 
 Identification parseIdentification(const QByteArray &payload)
 {
-    static const QRegularExpression versionPattern(QStringLiteral("(\\d)\\.(\\d)Z"));
+    // Whole numbers: "10.0Z" is 10.0, not the "0.0Z" inside it. Nine digits
+    // each at most, so they convert; a longer number is no version at all.
+    static const QRegularExpression versionPattern(
+        QStringLiteral("(?<!\\d)(\\d{1,9})\\.(\\d{1,9})Z"));
     Identification id;
     id.text = QString::fromLatin1(payload);
     const QRegularExpressionMatch match = versionPattern.match(id.text);

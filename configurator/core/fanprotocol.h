@@ -56,7 +56,8 @@ struct RecordReply
 };
 RecordReply parseRecordReply(const QByteArray &payload);
 
-// An "I" reply: the identification as text and the firmware version found in it.
+// An "I" reply: the identification as text and the firmware version found in
+// it, the first "<major>.<minor>Z" with whole numbers of up to nine digits.
 struct Identification
 {
     QString text;        // the payload as Latin-1

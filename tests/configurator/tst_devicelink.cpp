@@ -111,6 +111,9 @@ void TestDeviceLink::identify_data()
     QTest::newRow("3.1Z, upgrade") << "3.1Z" << yes << offer << true << true << false << false;
     QTest::newRow("3.2Z") << "3.2Z" << 0 << "" << false << false << true << true;
     QTest::newRow("9.0Z") << "9.0Z" << 0 << "" << false << false << true << true;
+    // Whole numbers, not the single digits at the end of them.
+    QTest::newRow("10.0Z") << "10.0Z" << 0 << "" << false << false << true << true;
+    QTest::newRow("13.1Z") << "13.1Z" << 0 << "" << false << false << true << true;
     QTest::newRow("2.0 without Z") << "2.0" << 0 << "" << false << false << true << false;
     QTest::newRow("1.0 without Z") << "1.0" << 0 << "" << false << false << true << false;
     QTest::newRow("no version") << "" << 0 << "" << false << false << true << false;

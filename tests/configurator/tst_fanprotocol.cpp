@@ -169,6 +169,14 @@ void TestFanProtocol::identification_data()
                              << QVersionNumber(3, 2);
     QTest::newRow("first match counts")
         << QByteArray("1.9Z, then 3.2Z") << "1.9Z" << QVersionNumber(1, 9);
+    QTest::newRow("two-digit major") << QByteArray("fw 10.0Z") << "10.0Z" << QVersionNumber(10, 0);
+    QTest::newRow("two-digit minor") << QByteArray("fw 1.10Z") << "1.10Z" << QVersionNumber(1, 10);
+    QTest::newRow("13.1 is not 3.1")
+        << QByteArray("fw 13.1Z sn 1") << "13.1Z" << QVersionNumber(13, 1);
+    QTest::newRow("nine digits") << QByteArray("fw 123456789.987654321Z") << "123456789.987654321Z"
+                                 << QVersionNumber(123456789, 987654321);
+    QTest::newRow("ten digits: no version")
+        << QByteArray("fw 1234567890.0Z") << "" << QVersionNumber();
     QTest::newRow("no Z") << QByteArray("fw 2.0") << "" << QVersionNumber();
     QTest::newRow("lower-case z") << QByteArray("fw 2.0z") << "" << QVersionNumber();
     QTest::newRow("no version") << QByteArray("Vorlan2 Fan Emulator") << "" << QVersionNumber();
