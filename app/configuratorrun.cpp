@@ -66,9 +66,11 @@ void firstRunSetUp(QApplication &app)
     QSettings settings;
     if (commandLineParser.isSet(QLatin1String(kResetOption)))
         resetSettingsIfConfirmed(settings);
-    if (commandLineParser.isSet(QLatin1String(kLangOption))) {
-        settings.setValue(QLatin1String(SettingsKeys::kLanguage),
-                          commandLineParser.value(QLatin1String(kLangOption)));
+    // A language that is no plausible locale name is ignored, not stored:
+    // every later start would look for translation files by it.
+    const QString language = commandLineParser.value(QLatin1String(kLangOption));
+    if (commandLineParser.isSet(QLatin1String(kLangOption)) && isPlausibleLocaleName(language)) {
+        settings.setValue(QLatin1String(SettingsKeys::kLanguage), language);
     } else if (!settings.contains(QLatin1String(SettingsKeys::kLanguage))) {
         settings.setValue(QLatin1String(SettingsKeys::kLanguage), QLocale::system().name());
     }

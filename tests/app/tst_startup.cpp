@@ -355,9 +355,17 @@ void TestStartup::language_data()
                                 << "ru_RU" << true;
     QTest::newRow("lang en on a Russian system") << QStringList{"--lang", "en"} << "ru_RU.UTF-8"
                                                  << "en" << false;
-    QTest::newRow("unknown language stored as given")
-        << QStringList{"--lang", "Klingon"} << "ru_RU.UTF-8"
-        << "Klingon" << false;
+    QTest::newRow("language without a translation stored as given")
+        << QStringList{"--lang", "sr_Latn_RS"} << "ru_RU.UTF-8"
+        << "sr_Latn_RS" << false;
+    // No locale name: ignored, and the first start stores the system's.
+    QTest::newRow("no locale name") << QStringList{"--lang", "Klingon"} << "ru_RU.UTF-8"
+                                    << "ru_RU" << true;
+    QTest::newRow("file pattern") << QStringList{"--lang", "*"} << "en_US.UTF-8"
+                                  << "en_US" << false;
+    QTest::newRow("64 KiB") << QStringList{"--lang", QString(65536, QLatin1Char('r'))}
+                            << "en_US.UTF-8"
+                            << "en_US" << false;
 }
 
 void TestStartup::language()
