@@ -51,6 +51,8 @@ private slots:
     void splineProperties();
     void constantCurve();
     void refusesRepeatedDuty();
+    void refusesUnsortedPoints_data();
+    void refusesUnsortedPoints();
     void refusesFewerThanTwoPoints();
 };
 
@@ -177,6 +179,26 @@ void TestSplineCurve::refusesRepeatedDuty()
     ok = true;
     QVERIFY(computeSpline(pts({{5, 1}, {5, 2}}), &ok).isEmpty());
     QVERIFY(!ok);
+}
+
+void TestSplineCurve::refusesUnsortedPoints_data()
+{
+    QTest::addColumn<QVector<CurvePoint>>("points");
+    QTest::newRow("two, reversed") << pts({{100, 3000}, {0, 0}});
+    QTest::newRow("middle pair swapped") << pts({{0, 500}, {60, 2000}, {40, 1500}, {100, 3000}});
+    QTest::newRow("last before the one ahead") << pts({{10, 1}, {50, 2}, {90, 3}, {89, 4}});
+}
+
+// Unsorted points used to come back as ok, with NaN or a curve through
+// nothing: a caller that does not sort learns it from the result.
+void TestSplineCurve::refusesUnsortedPoints()
+{
+    QFETCH(QVector<CurvePoint>, points);
+    bool ok = true;
+    QString error;
+    QVERIFY(computeSpline(points, &ok, &error).isEmpty());
+    QVERIFY(!ok);
+    QCOMPARE(error, QStringLiteral("Duty values must be in ascending order!"));
 }
 
 void TestSplineCurve::refusesFewerThanTwoPoints()
