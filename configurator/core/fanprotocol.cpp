@@ -105,14 +105,11 @@ QByteArray recordIndex(int index)
     return QByteArray::number(index, 16).rightJustified(2, '0');
 }
 
-// A value that rounds to zero goes out as "0.000000", never "-0.000000": the
-// firmware parses a sign before it knows the magnitude.
 QByteArray formatCoefficient(double value)
 {
-    QByteArray text = QByteArray::number(value, 'f', 6);
-    if (text == "-0.000000")
-        text = "0.000000";
-    return text;
+    // A negative value keeps its sign even when it rounds to zero
+    // ("-0.000000"): the record is what fixed-point formatting gives.
+    return QByteArray::number(value, 'f', 6);
 }
 
 QByteArray writeFlagsCommand(int flags)

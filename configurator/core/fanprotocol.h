@@ -21,7 +21,8 @@ constexpr int kMaxRecords = 27;
 
 // A record index as the wire carries it: two lower-case hexadecimal digits.
 QByteArray recordIndex(int index);
-// One coefficient of a record: fixed-point with six decimals.
+// One coefficient of a record: fixed-point with six decimals, "." as the
+// decimal point, a minus sign when negative (also when it rounds to zero).
 QByteArray formatCoefficient(double value);
 // "L<flags>": bit 0 reverse polarity, bit 1 manual override.
 QByteArray writeFlagsCommand(int flags);

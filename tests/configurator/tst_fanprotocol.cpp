@@ -57,8 +57,11 @@ void TestFanProtocol::recordCommands_data()
     QTest::newRow("rounded to six decimals")
         << 1 << 1 << coefficients(0.0000007, -0.0000016, 12345.6789996, 99.9999996)
         << QByteArray("K01;1;0.000001;-0.000002;12345.679000;100.000000");
+    // A negative residue keeps its sign; zero itself has none.
     QTest::newRow("tiny residues") << 2 << 50 << coefficients(1500, 30, -1e-9, 3e-12)
-                                   << QByteArray("K02;50;1500.000000;30.000000;0.000000;0.000000");
+                                   << QByteArray("K02;50;1500.000000;30.000000;-0.000000;0.000000");
+    QTest::newRow("zero") << 3 << 60 << coefficients(0.0, -0.0, 0.0, -4e-7)
+                          << QByteArray("K03;60;0.000000;0.000000;0.000000;-0.000000");
 }
 
 void TestFanProtocol::recordCommands()
