@@ -173,7 +173,8 @@ Identification parseIdentification(const QByteArray &payload)
     static const QRegularExpression versionPattern(
         QStringLiteral("(?<!\\d)(\\d{1,9})\\.(\\d{1,9})Z"));
     Identification id;
-    id.text = QString::fromLatin1(payload);
+    // All of it: a NUL byte must not hide what follows.
+    id.text = QString::fromLatin1(payload.constData(), payload.size());
     const QRegularExpressionMatch match = versionPattern.match(id.text);
     if (match.hasMatch()) {
         id.versionText = match.captured(0);

@@ -184,6 +184,7 @@ void TestFanProtocol::identification_data()
     QTest::newRow("lower-case z") << QByteArray("fw 2.0z") << "" << QVersionNumber();
     QTest::newRow("no version") << QByteArray("Vorlan2 Fan Emulator") << "" << QVersionNumber();
     QTest::newRow("empty") << QByteArray() << "" << QVersionNumber();
+    QTest::newRow("NUL inside") << QByteArray("fw\0 3.2Z", 9) << "3.2Z" << QVersionNumber(3, 2);
 }
 
 void TestFanProtocol::identification()
@@ -193,7 +194,7 @@ void TestFanProtocol::identification()
     QFETCH(QVersionNumber, version);
 
     const Identification id = parseIdentification(payload);
-    QCOMPARE(id.text, QString::fromLatin1(payload));
+    QCOMPARE(id.text, QString::fromLatin1(payload.constData(), payload.size()));
     QCOMPARE(id.versionText, versionText);
     QCOMPARE(id.version, version);
 }
