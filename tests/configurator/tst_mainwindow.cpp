@@ -40,6 +40,13 @@ QByteArray fileContent(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
+}
+
 // Files this process writes may not grow past `bytes`, as on a nearly full
 // disk; the write that would pass the limit fails with EFBIG.
 class FileSizeLimit
@@ -399,10 +406,7 @@ void TestMainWindow::saveAsksBeforeReplacing()
     const QString folder = dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(QDir(dir.path()).mkpath(folder));
     const QString path = folder + QLatin1Char('/') + existing;
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kOldPreset) == kOldPreset.size());
-    }
+    QVERIFY(writeFile(path, kOldPreset));
     enterPoints(window.data(), {{10, 1274}, {50, 6000}});
     answerFileDialog(folder + QLatin1Char('/') + typed);
     watcher->queueButton(replace ? QMessageBox::Yes : QMessageBox::No);
@@ -425,10 +429,7 @@ void TestMainWindow::saveAsksBeforeReplacing()
 void TestMainWindow::failedSaveKeepsOldPreset()
 {
     const QString path = dir.filePath(QStringLiteral("keep.fancfg"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kOldPreset) == kOldPreset.size());
-    }
+    QVERIFY(writeFile(path, kOldPreset));
     QVector<CurvePoint> points;
     for (int i = 0; i < 27; ++i)
         points.append({i, 10000 + i});
@@ -466,11 +467,7 @@ void TestMainWindow::loadPresetRefusals()
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
     const QString path = dir.filePath(QStringLiteral("bad.fancfg"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-    }
+    QVERIFY(writeFile(path, content));
     enterPoints(window.data(), {{1, 2}, {3, 4}});
     answerFileDialog(path);
     int boxHeight = -1;

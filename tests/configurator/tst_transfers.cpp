@@ -55,6 +55,15 @@ QList<QByteArray> wireRecords(const QVector<CurvePoint> &sorted)
     return records;
 }
 
+// Everything a complete write sends: the flags, "W", the records and "A".
+QByteArray writeBytes(int flags, const QList<QByteArray> &records)
+{
+    QByteArray bytes = "L" + QByteArray::number(flags) + "\nW\n";
+    for (const QByteArray &record : records)
+        bytes += record + '\n';
+    return bytes + "A\n";
+}
+
 QVector<CurvePoint> sortedByDuty(QVector<CurvePoint> points)
 {
     std::sort(points.begin(), points.end(),
@@ -247,11 +256,7 @@ void TestTransfers::writeCurve()
 
     start(QStringLiteral("write"));
     QVERIFY(session->waitStatus(QStringLiteral("Config written")));
-    QByteArray expected = "L" + QByteArray::number(flags) + "\nW\n";
-    for (const QByteArray &record : records)
-        expected += record + '\n';
-    expected += "A\n";
-    QCOMPARE(session->fan().receivedBytes(), expected);
+    QCOMPARE(session->fan().receivedBytes(), writeBytes(flags, records));
 
     // The device holds exactly what was sent.
     QList<QByteArray> stored;
@@ -293,11 +298,7 @@ void TestTransfers::writeKeepsItsCurve()
     QVERIFY(autoClosing);
 
     QVERIFY(session->waitStatus(QStringLiteral("Config written"), 5000));
-    QByteArray expected = "L0\nW\n";
-    for (const QByteArray &record : wireRecords(first))
-        expected += record + '\n';
-    expected += "A\n";
-    QCOMPARE(session->fan().receivedBytes(), expected);
+    QCOMPARE(session->fan().receivedBytes(), writeBytes(0, wireRecords(first)));
     QCOMPARE(session->fan().storedRecords().size(), first.size());
     QCOMPARE(session->watcher().shown(), QStringList{kWriteBusy});
 }
@@ -330,11 +331,7 @@ void TestTransfers::lineNoiseDuringWrite()
     QVERIFY(session->waitStatus(QStringLiteral("Config written")));
     QTest::qWait(100);
 
-    QByteArray expected = "L0\nW\n";
-    for (const QByteArray &record : wireRecords(points))
-        expected += record + '\n';
-    expected += "A\n";
-    QCOMPARE(session->fan().receivedBytes(), expected);
+    QCOMPARE(session->fan().receivedBytes(), writeBytes(0, wireRecords(points)));
     QCOMPARE(session->fan().storedRecords().size(), points.size());
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Config written"));
