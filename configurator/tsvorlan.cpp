@@ -486,9 +486,13 @@ bool TSVorlan::refuseWhileWriting(const QString &title)
 
 void TSVorlan::handleFlags(const QByteArray &payload)
 {
-    const uint flags = FanProtocol::parseFlags(payload).value;
-    ui->cfgPolCheck->setChecked(flags & 1u);
-    ui->cfgManualCheck->setChecked(flags & 2u);
+    // Flags that do not parse leave the check boxes as they are; the transfer
+    // goes on, since this line did answer its "L".
+    const FanProtocol::Number flags = FanProtocol::parseFlags(payload);
+    if (flags.ok) {
+        ui->cfgPolCheck->setChecked(flags.value & 1u);
+        ui->cfgManualCheck->setChecked(flags.value & 2u);
+    }
     if (state == S_WriteConfig) {
         replyTimer.setInterval(kSlowReplyTimeoutMs);
         sendCommand("W");
@@ -769,9 +773,9 @@ void TSVorlan::loadPreset(const QString &path)
         showWarning(tr("Load Preset"), tr("Preset %1 is not a regular file").arg(path));
         return;
     case PresetFile::ReadResult::TooLarge:
-        showWarning(
-            tr("Load Preset"),
-            tr("Preset %1 is too large (over %2 KiB)").arg(path).arg(PresetFile::kMaxBytes / 1024));
+        showWarning(tr("Load Preset"),
+                    tr("Preset %1 is too large (over %2 KiB)")
+                        .arg(path, QString::number(PresetFile::kMaxBytes / 1024)));
         return;
     case PresetFile::ReadResult::InvalidLine:
         showWarning(tr("Load Preset"), tr("Invalid line %1").arg(preset.detail));
