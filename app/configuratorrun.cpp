@@ -4,6 +4,7 @@
 #include "appshell.h"
 #include "qmaterialicon.h"
 #include "settingskeys.h"
+#include "settingsstorecheck.h"
 #include "translations.h"
 #include "tsvorlan.h"
 
@@ -60,12 +61,16 @@ void firstRunSetUp(QApplication &app)
     setUpCommandLine(commandLineParser);
     commandLineParser.process(app);
 
+    // Before anything reads a value: a store Qt would abort on is not read.
+    SettingsStoreCheck::setAsideIfUnsafe();
     QSettings settings;
     if (commandLineParser.isSet(QLatin1String(kResetOption)))
         resetSettingsIfConfirmed(settings);
-    if (commandLineParser.isSet(QLatin1String(kLangOption))) {
-        settings.setValue(QLatin1String(SettingsKeys::kLanguage),
-                          commandLineParser.value(QLatin1String(kLangOption)));
+    // A language that is no plausible locale name is ignored, not stored:
+    // every later start would look for translation files by it.
+    const QString language = commandLineParser.value(QLatin1String(kLangOption));
+    if (commandLineParser.isSet(QLatin1String(kLangOption)) && isPlausibleLocaleName(language)) {
+        settings.setValue(QLatin1String(SettingsKeys::kLanguage), language);
     } else if (!settings.contains(QLatin1String(SettingsKeys::kLanguage))) {
         settings.setValue(QLatin1String(SettingsKeys::kLanguage), QLocale::system().name());
     }

@@ -6,10 +6,18 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTranslator>
 
 #include <memory>
+
+bool isPlausibleLocaleName(const QString &name)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[a-z]{2,3}(?:[_-][A-Z][a-z]{3})?(?:[_-](?:[A-Z]{2}|[0-9]{3}))?")));
+    return pattern.match(name).hasMatch();
+}
 
 QList<QTranslator *> loadTranslations(QSettings *settings, const QString &directoryName)
 {
@@ -23,7 +31,7 @@ QList<QTranslator *> loadTranslations(QSettings *settings, const QString &direct
         language = settings->value(QLatin1String(SettingsKeys::kLanguage), QLocale::system().name())
                        .toString();
     }
-    if (language.isEmpty())
+    if (!isPlausibleLocaleName(language))
         language = QLocale::system().name();
 
     QList<QTranslator *> installed;

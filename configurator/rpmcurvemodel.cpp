@@ -5,12 +5,12 @@
 namespace {
 bool dutyInRange(int duty)
 {
-    return duty >= 0 && duty <= RPMCurveModel::kMaxDuty;
+    return duty >= 0 && duty <= CurvePoint::kMaxDuty;
 }
 
 bool speedInRange(int speed)
 {
-    return speed >= 0 && speed <= RPMCurveModel::kMaxSpeed;
+    return speed >= 0 && speed <= CurvePoint::kMaxSpeed;
 }
 } // namespace
 
@@ -127,7 +127,7 @@ bool RPMCurveModel::setPoint(int row, const CurvePoint &point)
 {
     if (row < 0 || row >= m_points.size())
         return false;
-    if (!dutyInRange(point.duty) || !speedInRange(point.speed))
+    if (!point.isInRange())
         return false;
     m_points[row] = point;
     emit dataChanged(index(row, 0), index(row, 1), {Qt::DisplayRole});

@@ -13,9 +13,6 @@ class RPMCurveModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    static constexpr int kMaxDuty = 100;
-    static constexpr int kMaxSpeed = 100000;
-
     explicit RPMCurveModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -4,7 +4,7 @@
 #include "curvevalidation.h"
 #include "appidentity.h"
 #include "fanprotocol.h"
-#include "presetformat.h"
+#include "presetfile.h"
 #include "qautoclosemessagebox.h"
 #include "qmaterialicon.h"
 #include "serialportsettings.h"
@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -22,7 +21,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -47,22 +45,6 @@ QString presetDirectory()
 void rememberPresetDirectory(const QString &file)
 {
     QSettings().setValue(QLatin1String(SettingsKeys::kPresetDir), QFileInfo(file).absolutePath());
-}
-
-// Six decimals on the wire. A value that rounds to zero goes out as
-// "0.000000", never "-0.000000": the firmware parses a sign before it knows
-// the magnitude.
-QByteArray formatCoefficient(double value)
-{
-    QByteArray text = QByteArray::number(value, 'f', 6);
-    if (text == "-0.000000")
-        text = "0.000000";
-    return text;
-}
-
-QByteArray recordIndex(int index)
-{
-    return QByteArray::number(index, 16).rightJustified(2, '0');
 }
 } // namespace
 
@@ -98,6 +80,8 @@ TSVorlan::TSVorlan(QWidget *parent)
     ui->tableLoadTool->setMenu(loadMenu);
     ui->tableLoadTool->setPopupMode(QToolButton::InstantPopup);
 
+    // The identification is the device's own text and is shown as it came.
+    ui->devinfoLabel->setTextFormat(Qt::PlainText);
     ui->rpmProgress->setRange(0, 100);
     ui->rpmProgress->setValue(0);
 
@@ -130,6 +114,7 @@ TSVorlan::TSVorlan(QWidget *parent)
     connect(&tableRepaint, &QTimer::timeout, this, &TSVorlan::repaintTableNow);
 
     statusLabel = new QLabel(this);
+    statusLabel->setTextFormat(Qt::PlainText);
     statusBar()->addPermanentWidget(statusLabel, 0);
 
     QMetaObject::invokeMethod(this, "on_rescanTool_clicked", Qt::QueuedConnection);
@@ -151,6 +136,16 @@ void TSVorlan::updateMenus(int page)
 void TSVorlan::showStatusMessage(const QString &text)
 {
     statusBar()->showMessage(text);
+}
+
+// Warnings quote preset lines, file names and device replies. As rich text an
+// "<img src=...>" among them would make the box read that file (a FIFO blocks
+// the window for good), so they are always plain text.
+void TSVorlan::showWarning(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void TSVorlan::deferTableRepaint()
@@ -204,6 +199,8 @@ void TSVorlan::on_connectButton_clicked()
 
 void TSVorlan::on_actionStatus_triggered()
 {
+    if (refuseWhileWriting(ui->actionStatus->text()))
+        return;
     ui->stackedWidget->setCurrentIndex(P_Status);
     if (state == S_Connecting)
         return;
@@ -215,6 +212,8 @@ void TSVorlan::on_actionStatus_triggered()
 
 void TSVorlan::on_actionFirmware_Upgrade_triggered()
 {
+    if (refuseWhileWriting(ui->actionFirmware_Upgrade->text()))
+        return;
     sendCommand("D");
     nextMode = 2;
     QCoreApplication::quit();
@@ -222,7 +221,8 @@ void TSVorlan::on_actionFirmware_Upgrade_triggered()
 
 void TSVorlan::poll_timeout()
 {
-    if (!serialPort.isOpen() || ui->stackedWidget->currentIndex() != P_Status)
+    // A poll overrides the state; it must not abandon a write or a reset.
+    if (!serialPort.isOpen() || ui->stackedWidget->currentIndex() != P_Status || writingToDevice())
         return;
     state = S_ReadStatus;
     sendCommand("t\nR\nr");
@@ -257,15 +257,42 @@ void TSVorlan::processLine(const QByteArray &line)
         return;
     const char c = line.at(0);
     const QByteArray payload = line.mid(1);
-
-    if (state == S_Connecting) {
-        if (c == 'A' || c == 'k')
-            return;
-    } else if (c == lastCommand) {
+    // Only an answer to the command sent last: the identification is awaited
+    // in S_Connecting, every other command set lastCommand when it went out.
+    const bool answersLastCommand = state != S_Connecting && c == lastCommand;
+    if (answersLastCommand)
         replyTimer.stop();
-    }
 
     switch (c) {
+    case 'I':
+        if (state == S_Connecting)
+            checkFirmware(payload);
+        break;
+    case 'R':
+        showSpeed(ui->maxRPMIndicator, payload);
+        break;
+    case 'r':
+        showSpeed(ui->currentRPMIndicator, payload);
+        if (state == S_ReadStatus)
+            state = S_Idle;
+        break;
+    case 't':
+        showTemperature(payload);
+        break;
+    default:
+        // A transfer moves on only on the reply to its own command. A line
+        // that merely starts with a transfer letter (line noise, a late reply
+        // of an earlier link) must not: an "A" before "A" was sent would
+        // report a write done while the device holds half a curve.
+        if (answersLastCommand)
+            handleTransferReply(c, line, payload);
+        break;
+    }
+}
+
+void TSVorlan::handleTransferReply(char letter, const QByteArray &line, const QByteArray &payload)
+{
+    switch (letter) {
     case 'A':
         if (state == S_WriteConfig) {
             state = S_Idle;
@@ -273,10 +300,8 @@ void TSVorlan::processLine(const QByteArray &line)
         }
         break;
     case 'E':
-        handleFactoryReset(line);
-        break;
-    case 'I':
-        checkFirmware(payload);
+        if (state == S_FactRst)
+            handleFactoryReset(line);
         break;
     case 'K':
         if (state == S_WriteConfig)
@@ -284,10 +309,6 @@ void TSVorlan::processLine(const QByteArray &line)
         break;
     case 'L':
         handleFlags(payload);
-        break;
-    case 'R':
-        ui->maxRPMIndicator->display(static_cast<double>(payload.toUInt()));
-        updateSpeedBar();
         break;
     case 'W':
         if (state == S_WriteConfig) {
@@ -298,16 +319,7 @@ void TSVorlan::processLine(const QByteArray &line)
         break;
     case 'k':
         if (state == S_ReadConfig)
-            handleRecord(line);
-        break;
-    case 'r':
-        ui->currentRPMIndicator->display(static_cast<double>(payload.toUInt()));
-        updateSpeedBar();
-        if (state == S_ReadStatus)
-            state = S_Idle;
-        break;
-    case 't':
-        showTemperature(payload);
+            handleRecord(payload);
         break;
     default:
         break;
@@ -316,16 +328,15 @@ void TSVorlan::processLine(const QByteArray &line)
 
 void TSVorlan::checkFirmware(const QByteArray &payload)
 {
-    ui->devinfoLabel->setText(QString::fromLatin1(payload));
-    static const QRegularExpression versionPattern(QStringLiteral("(\\d)\\.(\\d)Z"));
-    const QRegularExpressionMatch match = versionPattern.match(ui->devinfoLabel->text());
-    if (match.hasMatch()) {
+    const FanProtocol::Identification id = FanProtocol::parseIdentification(payload);
+    ui->devinfoLabel->setText(id.text);
+    if (!id.version.isNull()) {
         replyTimer.stop();
-        firmwareVersion = QVersionNumber(match.captured(1).toInt(), match.captured(2).toInt());
+        firmwareVersion = id.version;
         if (firmwareVersion < QVersionNumber(2, 0)) {
             const QString text = tr("The device firmware %1 is too old, this utility cannot work "
                                     "with it!")
-                                     .arg(match.captured(0)) +
+                                     .arg(id.versionText) +
                                  QStringLiteral("<br>") + tr("Please update the device firmware.") +
                                  QStringLiteral("<br>") +
                                  tr("Launch the firware upgrade utility now?");
@@ -361,27 +372,34 @@ void TSVorlan::checkFirmware(const QByteArray &payload)
 
 void TSVorlan::showTemperature(const QByteArray &payload)
 {
-    const QList<QByteArray> parts = payload.split(',');
-    QList<QByteArray> values;
-    for (const QByteArray &part : parts) {
-        if (!part.isEmpty())
-            values.append(part);
-    }
-    if (values.size() != 2)
+    const FanProtocol::BoardStatus status = FanProtocol::parseBoardStatus(payload);
+    if (!status.ok)
         return;
-    statusLabel->setText(QStringLiteral("%1℃, %2V")
-                             .arg(values.at(0).toUInt())
-                             .arg(values.at(1).toUInt() / 1000.0, 0, 'g', 2));
+    statusLabel->setText(
+        QStringLiteral("%1℃, %2V").arg(status.degrees).arg(status.millivolts / 1000.0, 0, 'g', 2));
+}
+
+void TSVorlan::showSpeed(QLCDNumber *indicator, const QByteArray &payload)
+{
+    // A reading that is not a number leaves the display as it was.
+    const FanProtocol::Number rpm = FanProtocol::parseSpeed(payload);
+    if (!rpm.ok)
+        return;
+    indicator->display(static_cast<double>(rpm.value));
+    updateSpeedBar();
 }
 
 void TSVorlan::updateSpeedBar()
 {
     const double max = ui->maxRPMIndicator->value();
     const double cur = ui->currentRPMIndicator->value();
-    if (std::fabs(max) <= 1e-12)
+    if (std::fabs(max) <= 1e-12) {
         ui->rpmProgress->setValue(0);
-    else
-        ui->rpmProgress->setValue(qRound(cur * 100 / max));
+        return;
+    }
+    // Clamped to the bar before it becomes an int: a current speed far above
+    // the maximum (4294967295 of 1, say) is beyond the int range.
+    ui->rpmProgress->setValue(qRound(qBound(0.0, cur * 100 / max, 100.0)));
 }
 
 void TSVorlan::onReplyTimeout()
@@ -389,10 +407,14 @@ void TSVorlan::onReplyTimeout()
     // The link is dropped before the notice goes up: while the notice counts
     // down, the poll timer must not send to the silent device again and stack
     // a second notice on the first.
+    const bool incomplete = curveMayBeIncomplete();
     serialPort.close();
     ui->stackedWidget->setCurrentIndex(P_Init);
-    QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, tr("Vorlan2"),
-                                  tr("The device is not responding"), QMessageBox::Ok,
+    showLinkLost(incomplete);
+    QString text = tr("The device is not responding");
+    if (incomplete)
+        text += QLatin1Char('\n') + incompleteCurveText();
+    QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, tr("Vorlan2"), text, QMessageBox::Ok,
                                   QMessageBox::NoButton);
 }
 
@@ -411,6 +433,7 @@ void TSVorlan::handle_error(QSerialPort::SerialPortError error)
     }
     if (!serialPort.isOpen())
         return;
+    const bool incomplete = curveMayBeIncomplete();
     serialPort.close();
     pollTimer.stop();
     // The reply awaited from the vanished device will not come either; left
@@ -418,15 +441,58 @@ void TSVorlan::handle_error(QSerialPort::SerialPortError error)
     // notice half a second later.
     replyTimer.stop();
     ui->stackedWidget->setCurrentIndex(P_Init);
+    showLinkLost(incomplete);
+}
+
+bool TSVorlan::writingToDevice() const
+{
+    return state == S_WriteConfig || state == S_FactRst;
+}
+
+bool TSVorlan::curveMayBeIncomplete() const
+{
+    // From "W" (the device erases its records) to the "A" reply.
+    return state == S_WriteConfig && lastCommand != 'L';
+}
+
+QString TSVorlan::incompleteCurveText()
+{
+    return tr("The device may hold an incomplete curve: write it again");
+}
+
+void TSVorlan::showLinkLost(bool curveIncomplete)
+{
+    // "Config read" or "Config written" would speak for a link that is gone.
+    if (curveIncomplete)
+        showStatusMessage(incompleteCurveText());
+    else
+        statusBar()->clearMessage();
+}
+
+// A write or a factory reset that is left half done leaves the device with a
+// partial curve (or in the middle of an erase), so nothing else may take the
+// link over while one runs: a page switch would start polling or a read.
+bool TSVorlan::refuseWhileWriting(const QString &title)
+{
+    if (!writingToDevice())
+        return false;
+    QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, title,
+                                  tr("The device is busy. Please wait"), QMessageBox::Ok,
+                                  QMessageBox::NoButton);
+    return true;
 }
 
 // ------------------------------------------------------ configuration transfers
 
 void TSVorlan::handleFlags(const QByteArray &payload)
 {
-    const uint flags = payload.toUInt() & 0xFFu;
-    ui->cfgPolCheck->setChecked(flags & 1u);
-    ui->cfgManualCheck->setChecked(flags & 2u);
+    // Flags that do not parse leave the check boxes as they are; the transfer
+    // goes on, since this line did answer its "L".
+    const FanProtocol::Number flags = FanProtocol::parseFlags(payload);
+    if (flags.ok) {
+        ui->cfgPolCheck->setChecked(flags.value & 1u);
+        ui->cfgManualCheck->setChecked(flags.value & 2u);
+    }
     if (state == S_WriteConfig) {
         replyTimer.setInterval(kSlowReplyTimeoutMs);
         sendCommand("W");
@@ -438,49 +504,48 @@ void TSVorlan::handleFlags(const QByteArray &payload)
     }
 }
 
-void TSVorlan::handleRecord(const QByteArray &line)
+void TSVorlan::handleRecord(const QByteArray &payload)
 {
-    if (line.size() <= 2 || line.mid(1, 2) == "xx") {
+    const FanProtocol::RecordReply record = FanProtocol::parseRecordReply(payload);
+    if (record.kind == FanProtocol::RecordReply::End) {
         repaintTableNow();
         showStatusMessage(tr("Config read"));
         state = S_Idle;
+        // The table holds the device's whole curve again.
+        ui->cfgWriteButton->setEnabled(true);
         return;
     }
-    const QStringList parts =
-        QString::fromLatin1(line.mid(1)).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    bool indexOk = false;
-    // An index that does not parse must not pass for record 0.
-    const int index = parts.isEmpty() ? -1 : parts.at(0).toInt(&indexOk, 16);
-    if (parts.size() == 6 && indexOk && index == transferIndex) {
+    if (record.kind == FanProtocol::RecordReply::Record && record.index == transferIndex) {
         deferTableRepaint();
         const int row = model.rowCount();
         model.insertRows(row, 1);
-        CurvePoint point;
-        point.duty = parts.at(1).toInt();
-        point.speed = static_cast<qint32>(std::floor(parts.at(2).toDouble()));
-        model.setPoint(row, point);
+        model.setPoint(row, record.point);
         requestNextPoint();
         return;
     }
-    QMessageBox::warning(this, tr("Read Config"),
-                         tr("Device does not respond - invalid data received"), QMessageBox::Ok);
+    // The read ends here: the table holds part of the device's curve, which
+    // must not be written back as if it were all of it, until a read completes.
+    state = S_Idle;
     ui->cfgWriteButton->setEnabled(false);
+    showWarning(tr("Read Config"), tr("Device does not respond - invalid data received"));
 }
 
 void TSVorlan::handleFactoryReset(const QByteArray &line)
 {
     replyTimer.setInterval(kReplyTimeoutMs);
-    if (line != QByteArray("E") + FanProtocol::kFactoryResetCode)
-        return;
-    showStatusMessage(tr("Factory reset has been performed."));
     state = S_Idle;
+    if (!FanProtocol::isFactoryResetConfirmation(line)) {
+        showWarning(tr("Factory Reset"), tr("The device did not confirm the factory reset"));
+        return;
+    }
+    showStatusMessage(tr("Factory reset has been performed."));
     QMetaObject::invokeMethod(this, "on_cfgReadButton_clicked", Qt::QueuedConnection);
 }
 
 void TSVorlan::requestNextPoint()
 {
     ++transferIndex;
-    sendCommand("k" + recordIndex(transferIndex));
+    sendCommand(FanProtocol::readRecordCommand(transferIndex));
 }
 
 void TSVorlan::sendNextSegment()
@@ -490,17 +555,14 @@ void TSVorlan::sendNextSegment()
         sendCommand("A");
         return;
     }
-    const SplineCoefficients &c = writtenSegments.at(transferIndex);
-    QByteArray command = "K" + recordIndex(transferIndex);
-    command += ';' + QByteArray::number(writtenPoints.at(transferIndex).duty);
-    for (double value : {c.c0, c.c1, c.c2, c.c3})
-        command += ';' + formatCoefficient(value);
-    sendCommand(command);
+    sendCommand(FanProtocol::writeRecordCommand(transferIndex, writtenPoints.at(transferIndex).duty,
+                                                writtenSegments.at(transferIndex)));
 }
 
 void TSVorlan::on_actionConfig_triggered()
 {
-    if (ui->stackedWidget->currentIndex() == P_Config)
+    if (ui->stackedWidget->currentIndex() == P_Config ||
+        refuseWhileWriting(ui->actionConfig->text()))
         return;
     pollTimer.stop();
     ui->stackedWidget->setCurrentIndex(P_Config);
@@ -530,7 +592,7 @@ void TSVorlan::on_cfgWriteButton_clicked()
         writtenSegments = segments;
         const int flags =
             (ui->cfgPolCheck->isChecked() ? 1 : 0) | (ui->cfgManualCheck->isChecked() ? 2 : 0);
-        sendCommand("L" + QByteArray::number(flags));
+        sendCommand(FanProtocol::writeFlagsCommand(flags));
         return;
     }
     QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, tr("Write Config"),
@@ -540,6 +602,8 @@ void TSVorlan::on_cfgWriteButton_clicked()
 
 void TSVorlan::on_actionFactory_Reset_triggered()
 {
+    if (refuseWhileWriting(ui->actionFactory_Reset->text()))
+        return;
     const auto answer = QMessageBox::question(
         this, tr("Factory Reset"),
         tr("Perform a factory reset?\nThis will erase all the device configuration and restore "
@@ -549,7 +613,7 @@ void TSVorlan::on_actionFactory_Reset_triggered()
         return;
     state = S_FactRst;
     replyTimer.setInterval(kSlowReplyTimeoutMs);
-    sendCommand(QByteArray("E") + FanProtocol::kFactoryResetCode);
+    sendCommand(FanProtocol::factoryResetCommand());
 }
 
 // ------------------------------------------------------------ curve preparation
@@ -559,13 +623,10 @@ QVector<CurvePoint> TSVorlan::collectSortedPoints(bool *ok)
     const CurveCheckResult result = checkAndSortCurve(model.points());
     switch (result.check) {
     case CurveCheck::TooFewPoints:
-        QMessageBox::warning(this, tr("Invalid Data"), tr("Please specify at least 2 points"),
-                             QMessageBox::Ok);
+        showWarning(tr("Invalid Data"), tr("Please specify at least 2 points"));
         break;
     case CurveCheck::DuplicateDuty:
-        QMessageBox::warning(this, tr("Invalid Data"),
-                             tr("Duplicate duty value %1").arg(result.duplicateDuty),
-                             QMessageBox::Ok);
+        showWarning(tr("Invalid Data"), tr("Duplicate duty value %1").arg(result.duplicateDuty));
         break;
     case CurveCheck::Ok:
         *ok = true;
@@ -584,13 +645,11 @@ bool TSVorlan::prepareCurve()
     QString error;
     segments = computeSpline(sortedPoints, &ok, &error);
     if (!ok) {
-        QMessageBox::warning(this, tr("Invalid Data"),
-                             tr("The data in the table is invalid. %1").arg(error),
-                             QMessageBox::Ok);
+        showWarning(tr("Invalid Data"), tr("The data in the table is invalid. %1").arg(error));
         return false;
     }
     if (segments.size() > FanProtocol::kMaxRecords) {
-        QMessageBox::warning(this, tr("Invalid Data"), tr("Too many points"), QMessageBox::Ok);
+        showWarning(tr("Invalid Data"), tr("Too many points"));
         return false;
     }
     return true;
@@ -648,28 +707,39 @@ void TSVorlan::table_setPoints(const QVector<CurvePoint> &points)
 
 void TSVorlan::on_tableExportTool_clicked()
 {
-    QString fileName = QFileDialog::getSaveFileName(this, tr("Save Preset"), presetDirectory(),
-                                                    tr("Fan Presets (*.fancfg)"));
+    QFileDialog dialog(this, tr("Save Preset"), presetDirectory(), tr("Fan Presets (*.fancfg)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The dialog then asks before replacing the file that is really written:
+    // "keep" becomes "keep.fancfg" before its check, not after it.
+    dialog.setDefaultSuffix(QStringLiteral("fancfg"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QString fileName = dialog.selectedFiles().constFirst();
     if (fileName.isEmpty())
         return;
     rememberPresetDirectory(fileName);
-    if (!fileName.endsWith(QLatin1String(".fancfg"), Qt::CaseInsensitive))
+    if (!fileName.endsWith(QLatin1String(".fancfg"), Qt::CaseInsensitive)) {
+        // A name with a suffix of its own ("curve.v2") gets no default suffix
+        // from the dialog, which therefore asked about another file.
         fileName += QLatin1String(".fancfg");
+        if (QFileInfo::exists(fileName) && !confirmReplace(fileName))
+            return;
+    }
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QMessageBox::warning(this, tr("Save Preset"),
-                             tr("File %1 is not writable: %2").arg(fileName, file.errorString()),
-                             QMessageBox::Ok);
-        return;
-    }
-    const QByteArray content = formatPreset(model.points(), QDateTime::currentDateTime());
-    // A full disk must not leave a truncated preset behind without a word.
-    if (file.write(content) != content.size() || !file.flush()) {
-        QMessageBox::warning(this, tr("Save Preset"),
-                             tr("File %1 is not writable: %2").arg(fileName, file.errorString()),
-                             QMessageBox::Ok);
-    }
+    QString error;
+    if (!PresetFile::write(fileName, model.points(), QDateTime::currentDateTime(), &error))
+        showWarning(tr("Save Preset"), tr("File %1 is not writable: %2").arg(fileName, error));
+}
+
+bool TSVorlan::confirmReplace(const QString &fileName)
+{
+    QMessageBox box(
+        QMessageBox::Warning, tr("Save Preset"),
+        tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(fileName).fileName()),
+        QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void TSVorlan::table_loadPreset()
@@ -689,20 +759,28 @@ void TSVorlan::table_loadDefalts()
 
 void TSVorlan::loadPreset(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QMessageBox::warning(this, tr("Load Preset"),
-                             tr("Preset %1 is not readable: %2").arg(path, file.errorString()),
-                             QMessageBox::Ok);
+    // Whatever goes wrong, the table keeps what it holds.
+    const PresetFile::ReadResult preset = PresetFile::read(path);
+    switch (preset.status) {
+    case PresetFile::ReadResult::Ok:
+        table_setPoints(preset.points);
+        return;
+    case PresetFile::ReadResult::NotReadable:
+        showWarning(tr("Load Preset"),
+                    tr("Preset %1 is not readable: %2").arg(path, preset.detail));
+        return;
+    case PresetFile::ReadResult::NotRegularFile:
+        showWarning(tr("Load Preset"), tr("Preset %1 is not a regular file").arg(path));
+        return;
+    case PresetFile::ReadResult::TooLarge:
+        showWarning(tr("Load Preset"),
+                    tr("Preset %1 is too large (over %2 KiB)")
+                        .arg(path, QString::number(PresetFile::kMaxBytes / 1024)));
+        return;
+    case PresetFile::ReadResult::InvalidLine:
+        showWarning(tr("Load Preset"), tr("Invalid line %1").arg(preset.detail));
         return;
     }
-    const PresetParseResult preset = parsePreset(file.readAll());
-    if (!preset.ok) {
-        QMessageBox::warning(this, tr("Load Preset"), tr("Invalid line %1").arg(preset.invalidLine),
-                             QMessageBox::Ok);
-        return;
-    }
-    table_setPoints(preset.points);
 }
 
 // ------------------------------------------------------------------- help menu
@@ -740,7 +818,6 @@ void TSVorlan::on_actionChange_Language_triggered()
     if (stored == code)
         return;
     settings.setValue(QLatin1String(SettingsKeys::kLanguage), code);
-    QMessageBox::warning(this, tr("Change Language"),
-                         tr("The application's language will be changed at the next launch"),
-                         QMessageBox::Ok);
+    showWarning(tr("Change Language"),
+                tr("The application's language will be changed at the next launch"));
 }

@@ -10,6 +10,7 @@
 #include <QVersionNumber>
 
 class QLabel;
+class QLCDNumber;
 class SplineGraph;
 
 namespace Ui {
@@ -74,12 +75,19 @@ private slots:
 private:
     void sendCommand(const QByteArray &command);
     void processLine(const QByteArray &line);
+    void handleTransferReply(char letter, const QByteArray &line, const QByteArray &payload);
     void onReplyTimeout();
+    bool writingToDevice() const;
+    bool curveMayBeIncomplete() const;
+    static QString incompleteCurveText();
+    void showLinkLost(bool curveIncomplete);
+    bool refuseWhileWriting(const QString &title);
     void checkFirmware(const QByteArray &payload);
     void showTemperature(const QByteArray &payload);
+    void showSpeed(QLCDNumber *indicator, const QByteArray &payload);
     void updateSpeedBar();
     void handleFlags(const QByteArray &payload);
-    void handleRecord(const QByteArray &line);
+    void handleRecord(const QByteArray &payload);
     void handleFactoryReset(const QByteArray &line);
     void requestNextPoint();
     void sendNextSegment();
@@ -87,8 +95,10 @@ private:
     bool prepareCurve();
     void table_setPoints(const QVector<CurvePoint> &points);
     void loadPreset(const QString &path);
+    bool confirmReplace(const QString &fileName);
     void updateMenus(int page);
     void showStatusMessage(const QString &text);
+    void showWarning(const QString &title, const QString &text);
     void deferTableRepaint();
     void repaintTableNow();
 

@@ -286,5 +286,31 @@ This will erase all the device configuration and restore the factory defaults.</
         <source>The application&apos;s language will be changed at the next launch</source>
         <translation>Язык программы будет изменён при следующем запуске</translation>
     </message>
+    <message>
+        <source>Duty values must be in ascending order!</source>
+        <translation>Значения скважности должны идти по возрастанию!</translation>
+    </message>
+    <message>
+        <source>The device may hold an incomplete curve: write it again</source>
+        <translation>В устройстве может остаться неполная кривая: запишите её снова</translation>
+    </message>
+    <message>
+        <source>The device did not confirm the factory reset</source>
+        <translation>Устройство не подтвердило сброс к заводским настройкам</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 уже существует.
+Заменить его?</translation>
+    </message>
+    <message>
+        <source>Preset %1 is not a regular file</source>
+        <translation>Пресет %1 не является обычным файлом</translation>
+    </message>
+    <message>
+        <source>Preset %1 is too large (over %2 KiB)</source>
+        <translation>Пресет %1 слишком велик (более %2 КиБ)</translation>
+    </message>
 </context>
 </TS>

@@ -7,8 +7,17 @@
 // One point of the duty-to-speed curve as the user entered it.
 struct CurvePoint
 {
+    // What the table accepts, a preset may hold and a device record may carry.
+    static constexpr std::int32_t kMaxDuty = 100;
+    static constexpr std::int32_t kMaxSpeed = 100000;
+
     std::int32_t duty = 0;  // percent of PWM duty
     std::int32_t speed = 0; // rpm
+
+    bool isInRange() const
+    {
+        return duty >= 0 && duty <= kMaxDuty && speed >= 0 && speed <= kMaxSpeed;
+    }
 };
 
 // The cubic of one curve record, in the duty measured from the record's point:

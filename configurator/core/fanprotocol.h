@@ -1,11 +1,93 @@
 #pragma once
 
-// Facts of the fan emulator's serial protocol that the host and the device
-// (and the device lab that stands in for it) must agree on.
+#include "curvetypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVersionNumber>
+
+// The fan emulator's serial protocol as the host speaks it: the facts the host
+// and the device (and the device lab that stands in for it) must agree on, the
+// commands the host builds and the replies it takes apart. The window and the
+// tests both go through here, so a record is formatted and read in one place.
 namespace FanProtocol {
 // Four ASCII digits the firmware expects after "E" before it erases its
 // configuration; anything else is not a factory reset.
 constexpr const char kFactoryResetCode[] = "7305";
 // Records are numbered with two hexadecimal digits on the wire, 00 to 1a.
 constexpr int kMaxRecords = 27;
+
+// ------------------------------------------------------------- host to device
+
+// A record index as the wire carries it: two lower-case hexadecimal digits.
+QByteArray recordIndex(int index);
+// One coefficient of a record: fixed-point with six decimals, "." as the
+// decimal point, a minus sign when negative (also when it rounds to zero).
+QByteArray formatCoefficient(double value);
+// "L<flags>": bit 0 reverse polarity, bit 1 manual override.
+QByteArray writeFlagsCommand(int flags);
+// "k<ii>": asks for the stored record ii.
+QByteArray readRecordCommand(int index);
+// "K<ii>;<duty>;<c0>;<c1>;<c2>;<c3>": one record of a curve write.
+QByteArray writeRecordCommand(int index, int duty, const SplineCoefficients &c);
+// "E" and the factory-reset code.
+QByteArray factoryResetCommand();
+
+// ------------------------------------------------------------- device to host
+// Each parser takes the reply's payload, the line without its letter.
+
+// A "k" reply: one stored record, the end of the stored curve, or neither.
+// A record is six fields separated by ";" (empty ones dropped): an index of
+// one or two hexadecimal digits below kMaxRecords, a duty of 0 to 100 and four
+// plain decimal coefficients, the first of which rounds down to a speed of 0
+// to 100000. Anything else is Invalid.
+struct RecordReply
+{
+    enum Kind
+    {
+        Record,
+        End,
+        Invalid,
+    };
+    Kind kind = Invalid;
+    int index = -1;
+    // The point the record starts at: its duty and its constant term, rounded down.
+    CurvePoint point;
+    SplineCoefficients coefficients;
+};
+RecordReply parseRecordReply(const QByteArray &payload);
+
+// An "I" reply: the identification as text and the firmware version found in
+// it, the first "<major>.<minor>Z" with whole numbers of up to nine digits.
+struct Identification
+{
+    QString text;        // the payload as Latin-1
+    QString versionText; // the matched version, e.g. "3.2Z"; empty when there is none
+    QVersionNumber version;
+};
+Identification parseIdentification(const QByteArray &payload);
+
+// An "R" or "r" reply (rpm), or the flags of an "L" reply: decimal digits
+// only, within 32 bits.
+struct Number
+{
+    bool ok = false;
+    quint32 value = 0;
+};
+Number parseSpeed(const QByteArray &payload);
+// Only the low byte of the number counts.
+Number parseFlags(const QByteArray &payload);
+
+// A "t" reply: board temperature and supply voltage, two such numbers
+// separated by "," (empty parts dropped).
+struct BoardStatus
+{
+    bool ok = false;
+    quint32 degrees = 0;
+    quint32 millivolts = 0;
+};
+BoardStatus parseBoardStatus(const QByteArray &payload);
+
+// True for the whole line that confirms a factory reset, letter included.
+bool isFactoryResetConfirmation(const QByteArray &line);
 } // namespace FanProtocol

@@ -18,15 +18,20 @@ PresetParseResult parsePreset(const QByteArray &fileContent)
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
             continue;
         const QRegularExpressionMatch m = pointLine.match(line);
-        if (!m.hasMatch()) {
+        bool dutyOk = false;
+        bool speedOk = false;
+        CurvePoint p;
+        if (m.hasMatch()) {
+            p.duty = m.captured(1).toInt(&dutyOk);
+            p.speed = m.captured(2).toInt(&speedOk);
+        }
+        // A point the table would refuse (or a number beyond any range) is as
+        // wrong as a malformed line: it must not turn into a silent 0.
+        if (!dutyOk || !speedOk || !p.isInRange()) {
             result.invalidLine = line;
             result.points.clear();
             return result;
         }
-        CurvePoint p;
-        // A number beyond the 32-bit range fails the conversion and reads as 0.
-        p.duty = m.captured(1).toInt();
-        p.speed = m.captured(2).toInt();
         result.points.append(p);
     }
     result.ok = true;

@@ -15,8 +15,9 @@ struct PresetParseResult
 };
 
 // Reads a ".fancfg" preset: comment and blank lines are skipped, every other
-// line must be "duty<sep>speed" as a whole. Ranges, duplicates and the number
-// of points are left to the table and the curve validation.
+// line must be "duty<sep>speed" as a whole, with a duty of 0 to 100 and a
+// speed of 0 to 100000. Duplicates and the number of points are left to the
+// curve validation.
 PresetParseResult parsePreset(const QByteArray &fileContent);
 
 // The preset file text for the points in the given order, with a header that

@@ -37,6 +37,15 @@ QVector<SplineCoefficients> computeSpline(const QVector<CurvePoint> &sortedPoint
                     QCoreApplication::translate("TSVorlan", "Duty values must not repeat!");
             return fail();
         }
+        // Out of order, the system below has negative steps and the result
+        // is no spline (NaN, or a curve that misses its points). The window
+        // sorts first; another caller may not.
+        if (h[i] < 0.0) {
+            if (errorText)
+                *errorText = QCoreApplication::translate("TSVorlan",
+                                                         "Duty values must be in ascending order!");
+            return fail();
+        }
         rec[i].c0 = y(i);
     }
     rec[n].c0 = y(n);

@@ -91,6 +91,8 @@ private slots:
     void helpListsOptionsInOrder();
     void reset_data();
     void reset();
+    void corruptStore_data();
+    void corruptStore();
     void language_data();
     void language();
     void secondRunReusesFirstRun();
@@ -103,6 +105,7 @@ private:
     Report runChild(const QStringList &args, const QString &answers = QStringLiteral("-"),
                     int runs = 1, const QString &locale = QStringLiteral("en_US.UTF-8"));
     void seedSettings(const QMap<QString, QString> &values);
+    QString storePath() const;
     QProcessEnvironment programEnvironment() const;
     void startBus(uint colorScheme);
     void stopBus();
@@ -157,12 +160,16 @@ QProcessEnvironment TestStartup::programEnvironment() const
     return env;
 }
 
+QString TestStartup::storePath() const
+{
+    return home->filePath(
+        QStringLiteral("config/%1/%2.conf")
+            .arg(QLatin1String(kOrganisationName), QLatin1String(kApplicationName)));
+}
+
 void TestStartup::seedSettings(const QMap<QString, QString> &values)
 {
-    QSettings settings(
-        home->filePath(QStringLiteral("config/%1/%2.conf")
-                           .arg(QLatin1String(kOrganisationName), QLatin1String(kApplicationName))),
-        QSettings::IniFormat);
+    QSettings settings(storePath(), QSettings::IniFormat);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         settings.setValue(it.key(), it.value());
 }
@@ -291,6 +298,48 @@ void TestStartup::reset()
     QCOMPARE(stored, expected);
 }
 
+void TestStartup::corruptStore_data()
+{
+    QTest::addColumn<QByteArray>("store");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("answers");
+
+    // A string list that claims 2^30 entries, as Qt serializes one.
+    const QByteArray hugeList = "@Variant(\\0\\0\\0\\v@\\0\\0\\0)";
+    QTest::newRow("under Port") << "[General]\nPort=" + hugeList + "\nPresetDir=/tmp\n"
+                                << QStringList() << "-";
+    QTest::newRow("under UI/Language") << "[UI]\nLanguage=" + hugeList + "\n"
+                                       << QStringList() << "-";
+    QTest::newRow("reset") << "[General]\nPort=" + hugeList + "\n"
+                           << QStringList{"--reset"} << "Yes,Ok";
+}
+
+// A store that Qt cannot read without aborting is set aside, and the program
+// starts from defaults, with or without a reset.
+void TestStartup::corruptStore()
+{
+    QFETCH(QByteArray, store);
+    QFETCH(QStringList, args);
+    QFETCH(QString, answers);
+    QVERIFY(QDir().mkpath(QFileInfo(storePath()).path()));
+    QFile file(storePath());
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(store) == store.size());
+    file.close();
+
+    const Report report = runChild(args, answers);
+    QCOMPARE(values(report, QStringLiteral("window")), QStringList{"Vorlan2"});
+    QCOMPARE(values(report, QStringLiteral("result")), QStringList{"0"});
+    QCOMPARE(values(report, QStringLiteral("box")).size(), args.isEmpty() ? 0 : 2);
+    QStringList stored;
+    for (const auto &entry : report)
+        if (entry.first.startsWith(QLatin1String("setting:")))
+            stored << entry.first.mid(8) + QLatin1Char('=') + entry.second;
+    QCOMPARE(stored, QStringList{"UI/Language=en_US"});
+    QFile setAside(storePath() + QLatin1String(".corrupt"));
+    QVERIFY(setAside.open(QIODevice::ReadOnly));
+    QCOMPARE(setAside.readAll(), store);
+}
+
 void TestStartup::language_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -307,9 +356,17 @@ void TestStartup::language_data()
                                 << "ru_RU" << true;
     QTest::newRow("lang en on a Russian system") << QStringList{"--lang", "en"} << "ru_RU.UTF-8"
                                                  << "en" << false;
-    QTest::newRow("unknown language stored as given")
-        << QStringList{"--lang", "Klingon"} << "ru_RU.UTF-8"
-        << "Klingon" << false;
+    QTest::newRow("language without a translation stored as given")
+        << QStringList{"--lang", "sr_Latn_RS"} << "ru_RU.UTF-8"
+        << "sr_Latn_RS" << false;
+    // No locale name: ignored, and the first start stores the system's.
+    QTest::newRow("no locale name") << QStringList{"--lang", "Klingon"} << "ru_RU.UTF-8"
+                                    << "ru_RU" << true;
+    QTest::newRow("file pattern") << QStringList{"--lang", "*"} << "en_US.UTF-8"
+                                  << "en_US" << false;
+    QTest::newRow("64 KiB") << QStringList{"--lang", QString(65536, QLatin1Char('r'))}
+                            << "en_US.UTF-8"
+                            << "en_US" << false;
 }
 
 void TestStartup::language()

@@ -24,6 +24,9 @@ private slots:
         QTest::newRow("en") << "en" << false;
         QTest::newRow("en_GB") << "en_GB" << false;
         QTest::newRow("unknown") << "xx" << false;
+        // Stored by an older version or by hand: not a locale name, not used.
+        QTest::newRow("file pattern") << "*" << false;
+        QTest::newRow("64 KiB") << QString(65536, QLatin1Char('r')) << false;
     }
 
     void languages()
@@ -49,6 +52,24 @@ private slots:
             QCOMPARE(connect, QStringLiteral("Connect"));
         }
         QCOMPARE(settings.value(QStringLiteral("UI/Language")).toString(), language);
+    }
+
+    void localeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("plausible");
+        for (const char *name : {"ru", "en", "ru_RU", "fil", "sr_Latn_RS", "zh-Hans", "es_419"})
+            QTest::newRow(name) << name << true;
+        for (const char *name :
+             {"", "C", "RU", "ru_ru", "ru_RU.UTF-8", "../ru", "*", "ru_*", "Klingon", "ru RU"})
+            QTest::newRow(*name ? name : "empty") << name << false;
+    }
+
+    void localeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, plausible);
+        QCOMPARE(isPlausibleLocaleName(name), plausible);
     }
 
     void qtBaseTranslationComesFirst()

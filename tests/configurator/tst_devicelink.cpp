@@ -1,6 +1,7 @@
 #include "fanfault.h"
 #include "labsession.h"
 #include "mainwindowfixture.h"
+#include "markupprobe.h"
 #include "vorlan2resources.h"
 
 #include <QAction>
@@ -48,10 +49,13 @@ private slots:
 
     void identify_data();
     void identify();
+    void identificationIsPlainText();
     void firstIdentificationMayTakeTwoSeconds();
     void statusPollEveryTwoSeconds();
     void statusReplies_data();
     void statusReplies();
+    void speedBarIsClamped_data();
+    void speedBarIsClamped();
     void malformedReplies_data();
     void malformedReplies();
     void replyTimeouts_data();
@@ -107,6 +111,9 @@ void TestDeviceLink::identify_data()
     QTest::newRow("3.1Z, upgrade") << "3.1Z" << yes << offer << true << true << false << false;
     QTest::newRow("3.2Z") << "3.2Z" << 0 << "" << false << false << true << true;
     QTest::newRow("9.0Z") << "9.0Z" << 0 << "" << false << false << true << true;
+    // Whole numbers, not the single digits at the end of them.
+    QTest::newRow("10.0Z") << "10.0Z" << 0 << "" << false << false << true << true;
+    QTest::newRow("13.1Z") << "13.1Z" << 0 << "" << false << false << true << true;
     QTest::newRow("2.0 without Z") << "2.0" << 0 << "" << false << false << true << false;
     QTest::newRow("1.0 without Z") << "1.0" << 0 << "" << false << false << true << false;
     QTest::newRow("no version") << "" << 0 << "" << false << false << true << false;
@@ -156,6 +163,20 @@ void TestDeviceLink::identify()
     // After "D" the device leaves the bus and takes the link down with it.
     if (!upgrade)
         QCOMPARE(page(window()), int(TSVorlan::P_Status));
+}
+
+void TestDeviceLink::identificationIsPlainText()
+{
+    // Markup in the identification must not make the window read a file.
+    MarkupProbe probe;
+    QVERIFY(probe.isValid());
+    session->fan().setFirmwareVersion(QStringLiteral("3.2Z ") + probe.markup());
+    QVERIFY(session->connectAndPoll());
+    auto *label = child<QLabel>(window(), "devinfoLabel");
+    QCOMPARE(label->text(), QString::fromLatin1(session->fan().identification()));
+    QVERIFY2(label->sizeHint().height() < MarkupProbe::kImageHeight,
+             qPrintable(QString::number(label->sizeHint().height())));
+    QVERIFY(action(window(), "actionFactory_Reset")->isVisible());
 }
 
 void TestDeviceLink::firstIdentificationMayTakeTwoSeconds()
@@ -219,10 +240,12 @@ void TestDeviceLink::statusReplies_data()
     // bar then keeps the value that the "R" reply gave it with the old speed.
     const QString letter = QStringLiteral("letter:r");
     QTest::newRow("maximum 0") << letter << QByteArray("R0\nr") << real << 0 << 2688 << 0;
-    QTest::newRow("current above maximum")
-        << letter << QByteArray("r9999\nX") << real << kMaxSpeed << 9999 << 35;
     QTest::newRow("current at maximum")
         << letter << QByteArray("r3000\nX") << real << kMaxSpeed << 3000 << 100;
+    // Not a number: the display keeps the reading of the poll before. (The
+    // "t" line after it shows when it has been taken.)
+    QTest::newRow("speed not a number") << letter << QByteArray("rfast\nt25,12000\nX") << "25℃, 12V"
+                                        << kMaxSpeed << kSpeedAt40 << 35;
 }
 
 void TestDeviceLink::statusReplies()
@@ -239,11 +262,36 @@ void TestDeviceLink::statusReplies()
     session->fan().setDutyPercent(80);
     session->injectFault(faultText, bytes);
     QVERIFY(pollNow());
+    QTRY_COMPARE(session->temperatureText(), temperature);
     // The speed is the poll's last line.
     QTRY_COMPARE(lcd("currentRPMIndicator"), speed);
     QCOMPARE(lcd("maxRPMIndicator"), maxSpeed);
-    QCOMPARE(session->temperatureText(), temperature);
     QCOMPARE(speedBar(), bar);
+    QVERIFY(session->watcher().shown().isEmpty());
+}
+
+void TestDeviceLink::speedBarIsClamped_data()
+{
+    QTest::addColumn<QByteArray>("lines"); // in place of the poll's "r" reply
+    QTest::addColumn<double>("speed");
+
+    QTest::newRow("current above maximum") << QByteArray("r9999\nX") << 9999.0;
+    // 429496729500 % in a double; no int holds it.
+    QTest::newRow("largest current of a maximum 1")
+        << QByteArray("R1\nr4294967295\nX") << 4294967295.0;
+}
+
+void TestDeviceLink::speedBarIsClamped()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(double, speed);
+
+    QVERIFY(session->connectAndPoll());
+    QTRY_COMPARE(speedBar(), 35);
+    session->injectFault(QStringLiteral("letter:r"), lines);
+    QVERIFY(pollNow());
+    QTRY_COMPARE(child<QLCDNumber>(window(), "currentRPMIndicator")->value(), speed);
+    QCOMPARE(speedBar(), 100);
     QVERIFY(session->watcher().shown().isEmpty());
 }
 

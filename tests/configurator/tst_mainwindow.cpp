@@ -1,4 +1,5 @@
 #include "mainwindowfixture.h"
+#include "markupprobe.h"
 #include "serialportsettings.h"
 #include "modalwatcher.h"
 #include "splinegraph.h"
@@ -19,6 +20,57 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/resource.h>
+
+namespace {
+const QByteArray kOldPreset = "# old\n1,2\n";
+
+QString replaceQuestion(const QString &fileName)
+{
+    return QStringLiteral("Save Preset|%1 already exists.\nDo you want to replace it?")
+        .arg(fileName);
+}
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
+}
+
+// Files this process writes may not grow past `bytes`, as on a nearly full
+// disk; the write that would pass the limit fails with EFBIG.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+};
+} // namespace
 
 using namespace MainWindowView;
 
@@ -57,8 +109,13 @@ private slots:
     void templatePreset();
     void savePreset_data();
     void savePreset();
+    void saveAsksBeforeReplacing_data();
+    void saveAsksBeforeReplacing();
+    void failedSaveKeepsOldPreset();
     void loadPresetRefusals_data();
     void loadPresetRefusals();
+    void loadPresetRefusesOddFiles_data();
+    void loadPresetRefusesOddFiles();
     void cancelledDialogsChangeNothing();
 
 private:
@@ -83,6 +140,7 @@ private:
     }
 
     QTemporaryDir dir;
+    MarkupProbe markup;
     QScopedPointer<TSVorlan> window;
     QScopedPointer<ModalWatcher> watcher;
 };
@@ -322,6 +380,75 @@ void TestMainWindow::savePreset()
     QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{50, 6000}, {10, 1274}, {0, 5}}));
 }
 
+void TestMainWindow::saveAsksBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<bool>("dialogAsks"); // the file dialog's own question, else the window's
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("extension added, kept") << "keep"
+                                           << "keep.fancfg" << true << false;
+    QTest::newRow("extension added, replaced") << "keep"
+                                               << "keep.fancfg" << true << true;
+    QTest::newRow("other suffix, kept") << "keep.v2"
+                                        << "keep.v2.fancfg" << false << false;
+    QTest::newRow("other suffix, replaced") << "keep.v2"
+                                            << "keep.v2.fancfg" << false << true;
+}
+
+// The name that is written is the one asked about, before anything is replaced.
+void TestMainWindow::saveAsksBeforeReplacing()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, existing);
+    QFETCH(bool, dialogAsks);
+    QFETCH(bool, replace);
+    const QString folder = dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    const QString path = folder + QLatin1Char('/') + existing;
+    QVERIFY(writeFile(path, kOldPreset));
+    enterPoints(window.data(), {{10, 1274}, {50, 6000}});
+    answerFileDialog(folder + QLatin1Char('/') + typed);
+    watcher->queueButton(replace ? QMessageBox::Yes : QMessageBox::No);
+    // Told not to replace, the file dialog stays open for another name.
+    if (dialogAsks && !replace)
+        watcher->queue([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+    child<QToolButton>(window.data(), "tableExportTool")->click();
+
+    QCOMPARE(watcher->shown().mid(0, 2),
+             (QStringList{QStringLiteral("Save Preset"), replaceQuestion(existing)}));
+    QCOMPARE(watcher->shown().size(), dialogAsks && !replace ? 3 : 2);
+    if (replace)
+        QCOMPARE(fileContent(path).split('\n').mid(1),
+                 (QList<QByteArray>{"10,1274", "50,6000", ""}));
+    else
+        QCOMPARE(fileContent(path), kOldPreset);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{existing});
+}
+
+void TestMainWindow::failedSaveKeepsOldPreset()
+{
+    const QString path = dir.filePath(QStringLiteral("keep.fancfg"));
+    QVERIFY(writeFile(path, kOldPreset));
+    QVector<CurvePoint> points;
+    for (int i = 0; i < 27; ++i)
+        points.append({i, 10000 + i});
+    enterPoints(window.data(), points);
+    answerFileDialog(path);
+    watcher->queueButton(QMessageBox::Yes);
+    {
+        // The settings store still fits; the preset of some 300 bytes does not.
+        FileSizeLimit limit(200);
+        child<QToolButton>(window.data(), "tableExportTool")->click();
+    }
+    QCOMPARE(watcher->shown(),
+             (QStringList{
+                 QStringLiteral("Save Preset"), replaceQuestion(QStringLiteral("keep.fancfg")),
+                 QStringLiteral("Save Preset|File %1 is not writable: File too large").arg(path)}));
+    QCOMPARE(fileContent(path), kOldPreset);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.fancfg"});
+}
+
 void TestMainWindow::loadPresetRefusals_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -329,6 +456,10 @@ void TestMainWindow::loadPresetRefusals_data()
     QTest::newRow("windows line ends")
         << QByteArray("# x\r\n10,1274\r\n") << "Invalid line 10,1274\r";
     QTest::newRow("blank after comma") << QByteArray("10, 1274\n") << "Invalid line 10, 1274";
+    QTest::newRow("duty over 100") << QByteArray("10,1274\n101,5\n") << "Invalid line 101,5";
+    // Shown as it stands, not rendered: the box must not read the named file.
+    QTest::newRow("markup") << ("10,1274\n" + markup.markup().toUtf8() + '\n')
+                            << "Invalid line " + markup.markup();
 }
 
 void TestMainWindow::loadPresetRefusals()
@@ -336,16 +467,57 @@ void TestMainWindow::loadPresetRefusals()
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
     const QString path = dir.filePath(QStringLiteral("bad.fancfg"));
-    {
+    QVERIFY(writeFile(path, content));
+    enterPoints(window.data(), {{1, 2}, {3, 4}});
+    answerFileDialog(path);
+    int boxHeight = -1;
+    watcher->queue([&boxHeight](QWidget *w) {
+        boxHeight = w->sizeHint().height();
+        qobject_cast<QDialog *>(w)->accept();
+    });
+    triggerLoadMenu(0);
+    QCOMPARE(watcher->shown().size(), 2);
+    QCOMPARE(watcher->shown().at(1), QStringLiteral("Load Preset|") + message);
+    QVERIFY2(boxHeight > 0 && boxHeight < MarkupProbe::kImageHeight,
+             qPrintable(QString::number(boxHeight)));
+    QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{1, 2}, {3, 4}}));
+}
+
+void TestMainWindow::loadPresetRefusesOddFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message"); // %1: the path
+    // Opened, it would block the window until someone writes to it.
+    QTest::newRow("FIFO") << "fifo"
+                          << "Preset %1 is not a regular file";
+    QTest::newRow("link to a device") << "device"
+                                      << "Preset %1 is not a regular file";
+    QTest::newRow("just over 1 MiB") << "1048577"
+                                     << "Preset %1 is too large (over 1024 KiB)";
+    QTest::newRow("2 GiB") << "2147483648"
+                           << "Preset %1 is too large (over 1024 KiB)";
+}
+
+void TestMainWindow::loadPresetRefusesOddFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const QString path = dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".fancfg");
+    if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        // Sparse: no disk space is used for the size.
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("10,1274\n") == 8);
+        QVERIFY(file.resize(kind.toLongLong()));
     }
     enterPoints(window.data(), {{1, 2}, {3, 4}});
     answerFileDialog(path);
     triggerLoadMenu(0);
-    QCOMPARE(watcher->shown().size(), 2);
-    QCOMPARE(watcher->shown().at(1), QStringLiteral("Load Preset|") + message);
+    QCOMPARE(watcher->shown(),
+             (QStringList{QStringLiteral("Load Preset"), "Load Preset|" + message.arg(path)}));
     QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{1, 2}, {3, 4}}));
 }
 

@@ -28,8 +28,10 @@ void TestPresetFormat::parsesValidFiles_data()
     QTest::newRow("separators")
         << QByteArray("1,2\n3;4\n5 6\n7     8\n9\t10\n11\t\t12\n13 \t 14\n")
         << pts({{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}, {13, 14}});
-    QTest::newRow("file order kept, no checks")
-        << QByteArray("90,100\n10,200000\n90,5\n") << pts({{90, 100}, {10, 200000}, {90, 5}});
+    QTest::newRow("file order kept, duplicates left to the validation")
+        << QByteArray("90,100\n10,2000\n90,5\n") << pts({{90, 100}, {10, 2000}, {90, 5}});
+    QTest::newRow("range limits") << QByteArray("0,0\n100,100000\n")
+                                  << pts({{0, 0}, {100, 100000}});
     QTest::newRow("comments and blanks") << QByteArray("\n\n   # indented comment\n#\n \t \n"
                                                        "0,0\n\n\n#10,x\n100,3000")
                                          << pts({{0, 0}, {100, 3000}});
@@ -42,9 +44,6 @@ void TestPresetFormat::parsesValidFiles_data()
                                   << pts({{1, 2}, {3, 4}});
     QTest::newRow("NUL inside a line")
         << QByteArray("1,2\n30,4", 8) + QByteArray("\0x\n", 3) << pts({{1, 2}, {30, 4}});
-    QTest::newRow("too large for int32 reads 0")
-        << QByteArray("2147483647,2147483648\n99999999999999999999,5\n")
-        << pts({{2147483647, 0}, {0, 5}});
     QTest::newRow("leading zeros") << QByteArray("007,0100\n") << pts({{7, 100}});
 }
 
@@ -80,6 +79,13 @@ void TestPresetFormat::refusesInvalidLine_data()
         << QByteArray("10,1274 # x\n") << QStringLiteral("10,1274 # x");
     QTest::newRow("non-ASCII digits")
         << QByteArray("\xd9\xa1,2\n") << QString::fromUtf8("\xd9\xa1,2");
+    // Out of range or beyond any integer: refused, never read as 0.
+    QTest::newRow("duty over 100") << QByteArray("10,1274\n101,5\n") << QStringLiteral("101,5");
+    QTest::newRow("speed over 100000") << QByteArray("5,100001\n") << QStringLiteral("5,100001");
+    QTest::newRow("beyond 32 bits")
+        << QByteArray("5,2147483648\n") << QStringLiteral("5,2147483648");
+    QTest::newRow("beyond 64 bits")
+        << QByteArray("99999999999999999999,5\n") << QStringLiteral("99999999999999999999,5");
     // Points read before the bad line do not survive.
     QTest::newRow("bad line after points")
         << QByteArray("1,2\n3,4\nfoo\n5,6\n") << QStringLiteral("foo");

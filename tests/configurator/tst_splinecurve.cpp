@@ -1,5 +1,6 @@
 #include "splinecurve.h"
 #include "curvepoints.h"
+#include "fanprotocol.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -8,16 +9,6 @@
 #include <cmath>
 
 namespace {
-
-// The record as the device receives it: index, duty and the four terms.
-QString wire(int index, const CurvePoint &p, const SplineCoefficients &c)
-{
-    return QStringLiteral("K%1;%2;%3;%4;%5;%6")
-        .arg(index, 2, 16, QLatin1Char('0'))
-        .arg(p.duty)
-        .arg(QString::number(c.c0, 'f', 6), QString::number(c.c1, 'f', 6),
-             QString::number(c.c2, 'f', 6), QString::number(c.c3, 'f', 6));
-}
 
 // Value and derivatives of record k's cubic at offset t from its point.
 double value(const SplineCoefficients &c, double t)
@@ -60,6 +51,8 @@ private slots:
     void splineProperties();
     void constantCurve();
     void refusesRepeatedDuty();
+    void refusesUnsortedPoints_data();
+    void refusesUnsortedPoints();
     void refusesFewerThanTwoPoints();
 };
 
@@ -92,9 +85,11 @@ void TestSplineCurve::workedExamples()
     QVERIFY(ok);
     QCOMPARE(error, QStringLiteral("untouched"));
     QCOMPARE(rec.size(), points.size());
+    // Compared as the device receives the records.
     QStringList got;
     for (int i = 0; i < rec.size(); ++i)
-        got << ::wire(i, points.at(i), rec.at(i));
+        got << QString::fromLatin1(
+            FanProtocol::writeRecordCommand(i, points.at(i).duty, rec.at(i)));
     QCOMPARE(got, wire);
 }
 
@@ -184,6 +179,26 @@ void TestSplineCurve::refusesRepeatedDuty()
     ok = true;
     QVERIFY(computeSpline(pts({{5, 1}, {5, 2}}), &ok).isEmpty());
     QVERIFY(!ok);
+}
+
+void TestSplineCurve::refusesUnsortedPoints_data()
+{
+    QTest::addColumn<QVector<CurvePoint>>("points");
+    QTest::newRow("two, reversed") << pts({{100, 3000}, {0, 0}});
+    QTest::newRow("middle pair swapped") << pts({{0, 500}, {60, 2000}, {40, 1500}, {100, 3000}});
+    QTest::newRow("last before the one ahead") << pts({{10, 1}, {50, 2}, {90, 3}, {89, 4}});
+}
+
+// Unsorted points used to come back as ok, with NaN or a curve through
+// nothing: a caller that does not sort learns it from the result.
+void TestSplineCurve::refusesUnsortedPoints()
+{
+    QFETCH(QVector<CurvePoint>, points);
+    bool ok = true;
+    QString error;
+    QVERIFY(computeSpline(points, &ok, &error).isEmpty());
+    QVERIFY(!ok);
+    QCOMPARE(error, QStringLiteral("Duty values must be in ascending order!"));
 }
 
 void TestSplineCurve::refusesFewerThanTwoPoints()

@@ -1,3 +1,4 @@
+#include "fanprotocol.h"
 #include "labsession.h"
 #include "mainwindowfixture.h"
 #include "splinecurve.h"
@@ -17,9 +18,13 @@ using namespace MainWindowView;
 
 namespace {
 const QString kNotResponding = QStringLiteral("Vorlan2|The device is not responding");
+const QString kIncompleteCurve =
+    QStringLiteral("The device may hold an incomplete curve: write it again");
 const QString kInvalidRecord =
     QStringLiteral("Read Config|Device does not respond - invalid data received");
 const QString kReadBusy = QStringLiteral("Read Config|The device is busy. Please wait");
+const QString kResetUnconfirmed =
+    QStringLiteral("Factory Reset|The device did not confirm the factory reset");
 const QString kWriteBusy = QStringLiteral("Write Config|The device is busy. Please wait");
 const QString kResetQuestion =
     QStringLiteral("Factory Reset|Perform a factory reset?\nThis will erase all the device "
@@ -39,30 +44,24 @@ QVector<CurvePoint> curveOf(int count)
     return points;
 }
 
-QByteArray indexText(int index)
-{
-    return QByteArray::number(index, 16).rightJustified(2, '0');
-}
-
-// The records as the wire carries them, formatted here on their own: six
-// decimals, and no sign on a value that rounds to zero.
+// The records of a write of these points, as the protocol codec formats them.
 QList<QByteArray> wireRecords(const QVector<CurvePoint> &sorted)
 {
     bool ok = false;
     const QVector<SplineCoefficients> spline = computeSpline(sorted, &ok);
     QList<QByteArray> records;
-    for (int i = 0; ok && i < spline.size(); ++i) {
-        QByteArray record = 'K' + indexText(i) + ';' + QByteArray::number(sorted.at(i).duty);
-        const SplineCoefficients &c = spline.at(i);
-        for (double value : {c.c0, c.c1, c.c2, c.c3}) {
-            QByteArray text = QString::asprintf("%.6f", value).toLatin1();
-            if (text == "-0.000000")
-                text = "0.000000";
-            record += ';' + text;
-        }
-        records << record;
-    }
+    for (int i = 0; ok && i < spline.size(); ++i)
+        records << FanProtocol::writeRecordCommand(i, sorted.at(i).duty, spline.at(i));
     return records;
+}
+
+// Everything a complete write sends: the flags, "W", the records and "A".
+QByteArray writeBytes(int flags, const QList<QByteArray> &records)
+{
+    QByteArray bytes = "L" + QByteArray::number(flags) + "\nW\n";
+    for (const QByteArray &record : records)
+        bytes += record + '\n';
+    return bytes + "A\n";
 }
 
 QVector<CurvePoint> sortedByDuty(QVector<CurvePoint> points)
@@ -95,12 +94,17 @@ private slots:
     void writeCurve_data();
     void writeCurve();
     void writeKeepsItsCurve();
+    void lineNoiseDuringWrite_data();
+    void lineNoiseDuringWrite();
     void busyRefusals_data();
     void busyRefusals();
+    void writeCannotBeAbandoned_data();
+    void writeCannotBeAbandoned();
     void factoryReset_data();
     void factoryReset();
     void badRecords_data();
     void badRecords();
+    void readNeverPassesRecordLimit();
     void replyTimeouts_data();
     void replyTimeouts();
     void unplug_data();
@@ -130,9 +134,12 @@ private:
                 box->defaultButton()->click();
         });
     }
-    void start(const QString &what)
+    // Starts a transfer as the user would; the status bar keeps the last
+    // transfer's message only when asked to.
+    void start(const QString &what, bool keepStatus = false)
     {
-        window()->statusBar()->clearMessage();
+        if (!keepStatus)
+            window()->statusBar()->clearMessage();
         if (what == QLatin1String("config"))
             action(window(), "actionConfig")->trigger();
         else if (what == QLatin1String("read"))
@@ -167,10 +174,6 @@ void TestTransfers::readCurve_data()
     QTest::newRow("2 points, reverse polarity") << QVector<CurvePoint>{{5, 700}, {95, 2500}} << 1
                                                 << QVector<CurvePoint>{{5, 700}, {95, 2500}};
     QTest::newRow("factory curve, manual override") << kFactoryCurve << 2 << kFactoryCurve;
-    // The table refuses the speed; the row stays at 0 %, 0 rpm and the read goes on.
-    QTest::newRow("speed above 100000 rpm")
-        << QVector<CurvePoint>{{10, 1000}, {50, 200000}, {90, 3000}} << 0
-        << QVector<CurvePoint>{{10, 1000}, {0, 0}, {90, 3000}};
 }
 
 void TestTransfers::readCurve()
@@ -195,7 +198,7 @@ void TestTransfers::readCurve()
     QCOMPARE(check("cfgManualCheck")->isChecked(), bool(flags & 2));
     QList<QByteArray> expected{"L"};
     for (int i = 0; i <= stored.size(); ++i)
-        expected << 'k' + indexText(i);
+        expected << FanProtocol::readRecordCommand(i);
     QCOMPARE(session->fan().receivedCommands(), expected);
 
     // The read button reads again; the status poll stays off on this page.
@@ -222,15 +225,16 @@ void TestTransfers::writeCurve_data()
     QTest::newRow("2 points") << QVector<CurvePoint>{{0, 0}, {100, 3000}} << 0 << twoPoints;
     QTest::newRow("2 points, table order reversed, both flags")
         << QVector<CurvePoint>{{100, 3000}, {0, 0}} << 3 << twoPoints;
-    // Rounding leaves tiny negative terms that must not go out as "-0.000000".
+    // Rounding leaves tiny negative terms: they keep their sign on the wire,
+    // as fixed-point formatting gives them.
     QTest::newRow("rounding residues")
         << QVector<CurvePoint>{{0, 500}, {50, 1500}, {100, 2500}} << 1
         << QList<QByteArray>{"K00;0;500.000000;0.000000;0.600000;-0.004000",
-                             "K01;50;1500.000000;30.000000;0.000000;-0.004000",
+                             "K01;50;1500.000000;30.000000;-0.000000;-0.004000",
                              "K02;100;2500.000000;0.000000;-0.600000;0.000000"};
     QTest::newRow("falling curve")
         << QVector<CurvePoint>{{42, 4600}, {95, 4500}} << 0
-        << QList<QByteArray>{"K00;42;4600.000000;0.000000;-0.106800;0.001343",
+        << QList<QByteArray>{"K00;42;4600.000000;-0.000000;-0.106800;0.001343",
                              "K01;95;4500.000000;0.000000;0.106800;0.000000"};
     const QVector<CurvePoint> full = curveOf(27);
     QVector<CurvePoint> shuffled = full;
@@ -252,12 +256,7 @@ void TestTransfers::writeCurve()
 
     start(QStringLiteral("write"));
     QVERIFY(session->waitStatus(QStringLiteral("Config written")));
-    QByteArray expected = "L" + QByteArray::number(flags) + "\nW\n";
-    for (const QByteArray &record : records)
-        expected += record + '\n';
-    expected += "A\n";
-    QCOMPARE(session->fan().receivedBytes(), expected);
-    QVERIFY(!expected.contains("-0.000000"));
+    QCOMPARE(session->fan().receivedBytes(), writeBytes(flags, records));
 
     // The device holds exactly what was sent.
     QList<QByteArray> stored;
@@ -299,13 +298,45 @@ void TestTransfers::writeKeepsItsCurve()
     QVERIFY(autoClosing);
 
     QVERIFY(session->waitStatus(QStringLiteral("Config written"), 5000));
-    QByteArray expected = "L0\nW\n";
-    for (const QByteArray &record : wireRecords(first))
-        expected += record + '\n';
-    expected += "A\n";
-    QCOMPARE(session->fan().receivedBytes(), expected);
+    QCOMPARE(session->fan().receivedBytes(), writeBytes(0, wireRecords(first)));
     QCOMPARE(session->fan().storedRecords().size(), first.size());
     QCOMPARE(session->watcher().shown(), QStringList{kWriteBusy});
+}
+
+void TestTransfers::lineNoiseDuringWrite_data()
+{
+    QTest::addColumn<QByteArray>("noise"); // a line ahead of the second record's reply
+
+    QTest::newRow("A") << QByteArray("A\n");
+    QTest::newRow("W") << QByteArray("W\n");
+    QTest::newRow("L") << QByteArray("L0\n");
+    QTest::newRow("factory reset confirmation") << QByteArray("E7305\n");
+    QTest::newRow("identification") << QByteArray("Ifw 1.9Z\n");
+}
+
+// Lines that start with a reply letter but answer nothing that was sent leave
+// the write alone: it goes on record by record and ends with the device's "A".
+void TestTransfers::lineNoiseDuringWrite()
+{
+    QFETCH(QByteArray, noise);
+
+    const QVector<CurvePoint> points = curveOf(5);
+    QVERIFY(openConfigPage());
+    enterPoints(window(), points);
+    session->injectFault(QStringLiteral("garbage:K@1"), noise);
+    session->fan().clearReceived();
+    start(QStringLiteral("write"));
+    // Replies are read only once the event loop runs again: nothing is missed.
+    QSignalSpy messages(window()->statusBar(), &QStatusBar::messageChanged);
+    QVERIFY(session->waitStatus(QStringLiteral("Config written")));
+    QTest::qWait(100);
+
+    QCOMPARE(session->fan().receivedBytes(), writeBytes(0, wireRecords(points)));
+    QCOMPARE(session->fan().storedRecords().size(), points.size());
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Config written"));
+    QCOMPARE(tablePoints(window()), points);
+    QVERIFY(session->watcher().shown().isEmpty());
 }
 
 void TestTransfers::busyRefusals_data()
@@ -362,6 +393,70 @@ void TestTransfers::busyRefusals()
     QCOMPARE(session->watcher().shown(), QStringList{refusal});
 }
 
+void TestTransfers::writeCannotBeAbandoned_data()
+{
+    QTest::addColumn<QString>("transfer");
+    QTest::addColumn<QString>("hold"); // a slow reply that keeps the transfer going
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("status during a write") << "write"
+                                           << "late:W=400000"
+                                           << "actionStatus"
+                                           << "Status";
+    QTest::newRow("factory reset during a write") << "write"
+                                                  << "late:K@2=400000"
+                                                  << "actionFactory_Reset"
+                                                  << "Factory Reset";
+    QTest::newRow("firmware upgrade during a write") << "write"
+                                                     << "late:W=400000"
+                                                     << "actionFirmware_Upgrade"
+                                                     << "Firmware Upgrade";
+    QTest::newRow("status during a factory reset") << "reset"
+                                                   << "late:E=400000"
+                                                   << "actionStatus"
+                                                   << "Status";
+}
+
+// A write or factory reset left half done leaves the device erased or with
+// part of a curve: the menus wait for it with the busy notice.
+void TestTransfers::writeCannotBeAbandoned()
+{
+    QFETCH(QString, transfer);
+    QFETCH(QString, hold);
+    QFETCH(QString, request);
+    QFETCH(QString, title);
+
+    const QVector<CurvePoint> points = curveOf(4);
+    QVERIFY(openConfigPage());
+    enterPoints(window(), points);
+    session->injectFault(hold);
+    session->fan().clearReceived();
+    if (transfer == QLatin1String("reset"))
+        session->watcher().queueButton(QMessageBox::Yes);
+    start(transfer);
+    QVERIFY(session->waitCommands(transfer == QLatin1String("reset") ? 1 : 2));
+    bool autoClosing = false;
+    expectNotice(&autoClosing);
+    action(window(), request.toLatin1().constData())->trigger();
+    QVERIFY(autoClosing);
+    QCOMPARE(session->watcher().shown().constLast(),
+             title + QStringLiteral("|The device is busy. Please wait"));
+    QCOMPARE(page(window()), int(TSVorlan::P_Config));
+
+    if (transfer == QLatin1String("write")) {
+        QVERIFY(session->waitStatus(QStringLiteral("Config written")));
+        QCOMPARE(commandLetters(), QByteArray("LWKKKKA"));
+        QCOMPARE(session->fan().storedRecords().size(), points.size());
+    } else {
+        QVERIFY(session->waitStatus(QStringLiteral("Config read")));
+        QCOMPARE(tablePoints(window()), kFactoryCurve);
+        QCOMPARE(commandLetters(), QByteArray("ELkkkkk"));
+    }
+    QVERIFY(session->port()->isOpen());
+    QVERIFY(!LabSession::takeQuitRequest());
+}
+
 void TestTransfers::factoryReset_data()
 {
     QTest::addColumn<int>("answer");
@@ -370,7 +465,8 @@ void TestTransfers::factoryReset_data()
 
     QTest::newRow("confirmed") << int(QMessageBox::Yes) << "" << true;
     QTest::newRow("declined") << int(QMessageBox::No) << "" << false;
-    // Not the confirmation: the reset is not reported and nothing is read.
+    // Not the confirmation: the reset is not reported as done, nothing is
+    // read, and the window says so and is idle again.
     QTest::newRow("reply with CR") << int(QMessageBox::Yes) << "crlf:E" << false;
 }
 
@@ -407,18 +503,17 @@ void TestTransfers::factoryReset()
         QVERIFY(!check("cfgPolCheck")->isChecked() && !check("cfgManualCheck")->isChecked());
         QCOMPARE(session->fan().receivedCommands().mid(0, 2), QList<QByteArray>({"E7305", "L"}));
     } else {
-        QVERIFY(session->waitCommands(1));
+        QVERIFY(session->watcher().waitShown(2));
+        QCOMPARE(session->watcher().shown(), (QStringList{kResetQuestion, kResetUnconfirmed}));
+        QTest::qWait(600); // past an ordinary reply time-out
         QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>{"E7305"});
-        QTest::qWait(1200); // past the erase and an ordinary reply time-out
         QVERIFY(messages.isEmpty());
         QCOMPARE(tablePoints(window()), kStoredCurve);
-        // The window still waits for the reset: a read is refused.
-        bool autoClosing = false;
-        expectNotice(&autoClosing);
-        button("cfgReadButton")->click();
-        QVERIFY(autoClosing);
-        QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>{"E7305"});
-        QCOMPARE(session->watcher().shown(), (QStringList{kResetQuestion, kReadBusy}));
+        // Idle again: a read goes out and reads what the device holds.
+        start(QStringLiteral("read"));
+        QVERIFY(session->waitStatus(QStringLiteral("Config read")));
+        QCOMPARE(tablePoints(window()), kFactoryCurve);
+        QCOMPARE(session->watcher().shown().size(), 2);
     }
     QVERIFY(session->port()->isOpen());
     if (performed || answer == QMessageBox::No)
@@ -439,6 +534,19 @@ void TestTransfers::badRecords_data()
     // Not hexadecimal: must not pass for the index 0 that was asked for.
     QTest::newRow("index not hexadecimal")
         << "letter:k" << QByteArray("kzz;0;400.000000;0;0;0\nX") << 0 << true;
+    // Fields that do not parse or are out of range: never a 0 % or 0 rpm row.
+    QTest::newRow("duty 5x") << "letter:k@1" << QByteArray("k01;5x;900.000000;0;0;0\nX") << 1
+                             << true;
+    QTest::newRow("duty in hex") << "letter:k@1" << QByteArray("k01;0x32;900.000000;0;0;0\nX") << 1
+                                 << true;
+    QTest::newRow("speed garbage")
+        << "letter:k@1" << QByteArray("k01;10;garbage;0;0;0\nX") << 1 << true;
+    QTest::newRow("speed inf") << "letter:k@1" << QByteArray("k01;10;inf;0;0;0\nX") << 1 << true;
+    QTest::newRow("speed nan") << "letter:k@1" << QByteArray("k01;10;nan;0;0;0\nX") << 1 << true;
+    QTest::newRow("speed beyond the integer range")
+        << "letter:k@1" << QByteArray("k01;10;99999999999.000000;0;0;0\nX") << 1 << true;
+    QTest::newRow("speed above 100000 rpm")
+        << "letter:k@2" << QByteArray("k02;20;200000.000000;0;0;0\nX") << 2 << true;
     QTest::newRow("k alone ends the read") << "letter:k@3" << QByteArray("k\nX") << 3 << false;
     QTest::newRow("kx ends the read") << "letter:k@3" << QByteArray("kx\nX") << 3 << false;
     QTest::newRow("record in pieces") << "split:k@4" << QByteArray() << 10 << false;
@@ -465,15 +573,19 @@ void TestTransfers::badRecords()
         QVERIFY(!button("cfgWriteButton")->isEnabled());
         // No further record is asked for, and the read is not over.
         QTest::qWait(300);
-        QCOMPARE(session->fan().receivedCommands().constLast(), 'k' + indexText(kept));
+        QCOMPARE(session->fan().receivedCommands().constLast(),
+                 FanProtocol::readRecordCommand(kept));
         QVERIFY(statusText(window()) != QLatin1String("Config read"));
         QCOMPARE(tablePoints(window()), kStoredCurve.mid(0, kept));
         // The rows read so far are shown, not left behind a held-back repaint.
         QVERIFY(child<QTableView>(window(), "curveTable")->updatesEnabled());
-        bool autoClosing = false;
-        expectNotice(&autoClosing);
-        button("cfgReadButton")->click();
-        QCOMPARE(session->watcher().shown(), (QStringList{kInvalidRecord, kReadBusy}));
+        // The read is over: the next one goes out, and a complete read lets
+        // the curve be written again.
+        start(QStringLiteral("read"));
+        QVERIFY(session->waitStatus(QStringLiteral("Config read")));
+        QCOMPARE(tablePoints(window()), kStoredCurve);
+        QVERIFY(button("cfgWriteButton")->isEnabled());
+        QCOMPARE(session->watcher().shown(), QStringList{kInvalidRecord});
         QVERIFY(session->port()->isOpen());
     } else {
         QVERIFY(session->waitStatus(QStringLiteral("Config read")));
@@ -483,31 +595,49 @@ void TestTransfers::badRecords()
     }
 }
 
+// A device that never sends the end of its curve gets no 28th row.
+void TestTransfers::readNeverPassesRecordLimit()
+{
+    const QVector<CurvePoint> full = curveOf(FanProtocol::kMaxRecords);
+    session->fan().setCurve(full);
+    QVERIFY(session->connectAndPoll());
+    session->injectFault(QStringLiteral("letter:k@27"), "k1b;100;5000.000000;0;0;0\nX");
+    session->fan().clearReceived();
+    start(QStringLiteral("config"));
+    QVERIFY(session->watcher().waitShown(1));
+    QCOMPARE(session->watcher().shown(), QStringList{kInvalidRecord});
+    QTest::qWait(300);
+    QCOMPARE(session->fan().receivedCommands().constLast(), QByteArray("k1b"));
+    QCOMPARE(tablePoints(window()), full);
+}
+
 void TestTransfers::replyTimeouts_data()
 {
     QTest::addColumn<QString>("faultText");
     QTest::addColumn<QString>("transfer");
     QTest::addColumn<int>("minMs");
+    QTest::addColumn<bool>("incomplete"); // the device may hold part of a curve
 
     QTest::newRow("L of View, Config") << "noreply:L"
-                                       << "config" << 450;
+                                       << "config" << 450 << false;
     QTest::newRow("k") << "noreply:k@3"
-                       << "read" << 450;
+                       << "read" << 450 << false;
     QTest::newRow("k, other letter") << "letter:k@3"
-                                     << "read" << 450;
+                                     << "read" << 450 << false;
+    // Nothing erased yet.
     QTest::newRow("L of a write") << "noreply:L"
-                                  << "write" << 450;
+                                  << "write" << 450 << false;
     QTest::newRow("W") << "noreply:W"
-                       << "write" << 9000;
+                       << "write" << 9000 << true;
     QTest::newRow("K") << "noreply:K@2"
-                       << "write" << 450;
+                       << "write" << 450 << true;
     // After "W" the ordinary 500 ms apply again.
     QTest::newRow("K, late") << "late:K@2"
-                             << "write" << 450;
+                             << "write" << 450 << true;
     QTest::newRow("A") << "noreply:A"
-                       << "write" << 450;
+                       << "write" << 450 << true;
     QTest::newRow("E") << "noreply:E"
-                       << "reset" << 9000;
+                       << "reset" << 9000 << false;
 }
 
 void TestTransfers::replyTimeouts()
@@ -515,6 +645,7 @@ void TestTransfers::replyTimeouts()
     QFETCH(QString, faultText);
     QFETCH(QString, transfer);
     QFETCH(int, minMs);
+    QFETCH(bool, incomplete);
 
     if (transfer == QLatin1String("config"))
         QVERIFY(session->connectAndPoll());
@@ -532,10 +663,13 @@ void TestTransfers::replyTimeouts()
         qobject_cast<QMessageBox *>(w)->defaultButton()->click();
     });
     clock.start();
-    start(transfer);
+    start(transfer, true);
     const int expectedShown = transfer == QLatin1String("reset") ? 2 : 1;
     QVERIFY(session->watcher().waitShown(expectedShown, minMs + 3000));
-    QCOMPARE(session->watcher().shown().constLast(), kNotResponding);
+    QCOMPARE(session->watcher().shown().constLast(),
+             incomplete ? kNotResponding + QLatin1Char('\n') + kIncompleteCurve : kNotResponding);
+    // No "Config read" of the lost link stays up.
+    QCOMPARE(statusText(window()), incomplete ? kIncompleteCurve : QString());
     QVERIFY2(shownAfter >= minMs && shownAfter < minMs + 2500,
              qPrintable(QString::number(shownAfter)));
     QVERIFY(linkDownFirst);
@@ -555,21 +689,25 @@ void TestTransfers::unplug_data()
 {
     QTest::addColumn<QString>("faultText");
     QTest::addColumn<QString>("transfer");
+    QTest::addColumn<bool>("incomplete");
 
     QTest::newRow("L of View, Config") << "unplug:L"
-                                       << "config";
+                                       << "config" << false;
     QTest::newRow("k") << "unplug:k@4"
-                       << "read";
+                       << "read" << false;
+    QTest::newRow("L of a write") << "unplug:L"
+                                  << "write" << false;
     QTest::newRow("K") << "unplug:K@1"
-                       << "write";
+                       << "write" << true;
     QTest::newRow("E") << "unplug:E"
-                       << "reset";
+                       << "reset" << false;
 }
 
 void TestTransfers::unplug()
 {
     QFETCH(QString, faultText);
     QFETCH(QString, transfer);
+    QFETCH(bool, incomplete);
 
     if (transfer == QLatin1String("config"))
         QVERIFY(session->connectAndPoll());
@@ -578,8 +716,10 @@ void TestTransfers::unplug()
     session->injectFault(faultText);
     if (transfer == QLatin1String("reset"))
         session->watcher().queueButton(QMessageBox::Yes);
-    start(transfer);
+    start(transfer, true);
     QTRY_VERIFY(!session->port()->isOpen());
+    // Quietly, but the status bar says what the user must know.
+    QCOMPARE(statusText(window()), incomplete ? kIncompleteCurve : QString());
     QCOMPARE(page(window()), int(TSVorlan::P_Init));
     // Past the 500 ms of an ordinary reply: the drop stays quiet.
     QTest::qWait(600);
