@@ -48,6 +48,32 @@ QList<UartBootloaderModel *> Rs485BusModel::bootloaders() const
     return all;
 }
 
+bool Rs485BusModel::injectFault(const QString &text, QString *error)
+{
+    const int slash = text.indexOf(QLatin1Char('/'));
+    QString why;
+    const UartBootloaderFault fault = UartBootloaderFault::parse(text.mid(slash + 1), &why);
+    bool addressOk = true;
+    const uint address = slash < 0 ? 0 : text.left(slash).toUInt(&addressOk, 0);
+    if (why.isEmpty() && (!addressOk || address > 255))
+        why = QStringLiteral("bad address in fault \"%1\"").arg(text);
+    int hit = 0;
+    if (why.isEmpty()) {
+        QMutexLocker lock(&m_mutex);
+        for (const auto &device : m_devices) {
+            if (slash < 0 || device->address() == address) {
+                device->injectFault(fault);
+                ++hit;
+            }
+        }
+        if (hit == 0)
+            why = QStringLiteral("no device for the fault \"%1\"").arg(text);
+    }
+    if (error)
+        *error = why;
+    return why.isEmpty();
+}
+
 void Rs485BusModel::setBaud(int baud)
 {
     QMutexLocker lock(&m_mutex);

@@ -43,6 +43,10 @@ public:
     // The first bootloader at the address, or null.
     UartBootloaderModel *bootloader(quint8 address) const;
     QList<UartBootloaderModel *> bootloaders() const;
+    // "[ADDR/]FAULT": a UartBootloaderFault for the devices at ADDR, or for
+    // every device without it; for example "5/silent:status@2". False with
+    // *error when the text does not parse or no device has the address.
+    bool injectFault(const QString &text, QString *error);
 
     // The rate the devices are set up for.
     void setBaud(int baud);
