@@ -1,5 +1,6 @@
 #include "childprocess.h"
 #include "devicelab.h"
+#include "rs485busmodel.h"
 #include "simoptions.h"
 
 #include <QCoreApplication>
@@ -38,12 +39,24 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // The bus outlives the lab, which serves it through the adapter.
+    Rs485BusModel bus;
     DeviceLab lab;
     if (!lab.isValid()) {
         printError(lab.errorString());
         return 1;
     }
     options.applyTo(lab);
+    if (options.rs485.wanted()) {
+        const QString node = options.rs485.plugInto(lab, bus, options.trace, &error);
+        if (node.isEmpty()) {
+            printError(error);
+            return 1;
+        }
+        std::fprintf(stderr,
+                     "vorlan2-sim: RS-485 adapter on /dev/%s, %d bootloader(s) at %d baud\n",
+                     qPrintable(node), bus.bootloaders().size(), bus.baud());
+    }
     if (options.replugAfterMs > 0) {
         // No bootloader is emulated yet: the firmware restarts into itself.
         QObject::connect(&lab, &DeviceLab::fanRestartedIntoBootloader, &lab, [&] {

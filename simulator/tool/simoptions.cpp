@@ -79,7 +79,8 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
     }
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    parser.setApplicationDescription(QString::fromLatin1(kDescription) + QStringLiteral("\n\n") +
+                                     Rs485SimOptions::helpText());
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"),
@@ -143,6 +144,7 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
     parser.addOptions({firmwareOption, serialOption, curveOption, curveFileOption, flagsOption,
                        dutyOption, sweepOption, latencyOption, jitterOption, eraseOption,
                        faultOption, replugOption, traceOption});
+    rs485.addTo(parser);
 
     if (!parser.parse(own)) {
         *error = parser.errorText();
@@ -198,6 +200,8 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
         }
         faults << fault;
     }
+    if (!rs485.read(parser, error))
+        return false;
     if (command.isEmpty()) {
         *error = tr("No command given. Usage: vorlan2-sim [options] -- COMMAND [ARGS...]");
         return false;

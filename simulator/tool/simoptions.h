@@ -3,6 +3,7 @@
 #include "curvetypes.h"
 #include "fanemulatormodel.h"
 #include "fanfault.h"
+#include "rs485simoptions.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -25,6 +26,7 @@ public:
     QStringList command;
     int replugAfterMs = 2000;
     bool trace = false;
+    Rs485SimOptions rs485;
 
 private:
     static bool parseCurve(const QString &text, QVector<CurvePoint> *points);
