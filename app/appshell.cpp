@@ -16,13 +16,14 @@ void setApplicationIdentity(QApplication &app)
     app.setWindowIcon(QIcon(QStringLiteral(":/vorlan2.ico")));
 }
 
-void ensureIconFontRegistered()
+bool ensureIconFontRegistered()
 {
     QMaterialIcon *icons = QMaterialIcon::instance();
     const bool fresh = icons->fontRegistered;
     icons->fontRegistered = false;
-    if (!fresh) {
-        icons->unloadFont();
-        icons->loadFont();
-    }
+    if (fresh)
+        return false;
+    icons->unloadFont();
+    icons->loadFont();
+    return true;
 }

@@ -15,4 +15,5 @@ void setApplicationIdentity(QApplication &app);
 
 // The icon font belongs to the application object that existed when it was
 // registered; a later run's new application object needs it registered again.
-void ensureIconFontRegistered();
+// True when it had to be registered again.
+bool ensureIconFontRegistered();

@@ -2,25 +2,57 @@
 
 #include "appearance.h"
 #include "appshell.h"
-#include "qautoclosemessagebox.h"
+#include "qmaterialicon.h"
 #include "translations.h"
+#include "zarada.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QToolButton>
 
-// The updater is not part of this version of the program yet. Rather than
-// pretend to flash anything, say so plainly and end the process.
+namespace {
+// The USB product strings of the maker's bootloaders, in the order the
+// search tries them.
+QStringList bootloaderProducts()
+{
+    return {QStringLiteral("RL DFU"), QStringLiteral("TS DFU MS"),
+            QStringLiteral("TS HID Interface"), QStringLiteral("TS DFU Interface")};
+}
+
+// Kept in the catalogue but shown in English: it reports a fault of the
+// program itself, and support reads it as it stands.
+const char kStartFailureTitle[] = QT_TRANSLATE_NOOP("DfuLoop", "Firmware Updater");
+const char kStartFailure[] =
+    QT_TRANSLATE_NOOP("DfuLoop", "A problem with the Updater application has been detected. The "
+                                 "applictaion will be closed.");
+} // namespace
+
 RunMode runUpdater(int &argc, char **argv)
 {
+    RunMode result = RM_Config;
     QApplication app(argc, argv);
     setApplicationIdentity(app);
-    ensureIconFontRegistered();
-    applyDarkIfNeeded();
     const QList<QTranslator *> translators = loadTranslations(nullptr, QStringLiteral("lang"));
-    QAutoCloseMessageBox::information(
-        30, nullptr, QCoreApplication::translate("DfuLoop", "Firmware Upgrade"),
-        QCoreApplication::translate("DfuLoop",
-                                    "The firmware updater is not available in this version."),
-        QMessageBox::Ok, QMessageBox::Ok);
+    const QStringList products = bootloaderProducts();
+    if (ensureIconFontRegistered()) {
+        QMaterialIcon::instance()->setDark(isDarkTheme());
+        applyDarkIfNeeded();
+    }
+
+    auto *window = new ZARAda(nullptr, Qt::Window);
+    window->sdfuTool()->hide();
+    window->setTransport(QStringLiteral("usb"));
+    window->products = products;
+    if (window->startSearch()) {
+        window->show();
+        QApplication::exec();
+        result = window->nextMode;
+    } else {
+        QMessageBox::critical(nullptr, QString::fromLatin1(kStartFailureTitle),
+                              QString::fromLatin1(kStartFailure), QMessageBox::Ok);
+    }
+    delete window;
+
     unloadTranslations(translators);
-    return RM_Exit;
+    return result;
 }

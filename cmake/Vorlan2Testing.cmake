@@ -2,8 +2,9 @@
 #
 # Every test gets its own XDG directories inside the build tree, so it never
 # reads or writes the real user's settings, and runs on the offscreen platform.
-# LAB tests run under the umockdev preload so that the product's real serial,
-# hidraw and usbfs code talks to the simulated devices.
+# LAB tests run under the umockdev preload, followed by the lab's own
+# (vorlan2_labpreload), so that the product's real serial, hidraw and usbfs
+# code talks to the simulated devices.
 function(vorlan2_add_test)
     cmake_parse_arguments(T "LAB" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
@@ -22,8 +23,9 @@ function(vorlan2_add_test)
         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
     if(T_LAB)
         list(APPEND env
-            "LD_PRELOAD=libumockdev-preload.so.0"
+            "LD_PRELOAD=libumockdev-preload.so.0:$<TARGET_FILE:vorlan2_labpreload>"
             "ASAN_OPTIONS=verify_asan_link_order=0")
+        add_dependencies(${T_NAME} vorlan2_labpreload)
     endif()
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
     file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/cache)

@@ -4,12 +4,12 @@
 <context>
     <name>DfuLoop</name>
     <message>
-        <source>Firmware Upgrade</source>
+        <source>Firmware Updater</source>
         <translation>Обновление прошивки</translation>
     </message>
     <message>
-        <source>The firmware updater is not available in this version.</source>
-        <translation>Обновление прошивки в этой версии недоступно.</translation>
+        <source>A problem with the Updater application has been detected. The applictaion will be closed.</source>
+        <translation>Обнаружена проблема в программе обновления. Программа будет закрыта.</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>DropArea</name>
+    <message>
+        <source>Drop firmware file&lt;br&gt;here</source>
+        <translation>Перетащите файл прошивки&lt;br&gt;сюда</translation>
+    </message>
+    <message>
+        <source>Select DFU File</source>
+        <translation>Выберите файл DFU</translation>
+    </message>
+    <message>
+        <source>DFU Files (*.dfu)</source>
+        <translation>Файлы DFU (*.dfu)</translation>
+    </message>
+</context>
+<context>
     <name>RS485SetupDialog</name>
     <message>
         <source>Serial Port Config</source>
@@ -61,6 +76,141 @@
     <message>
         <source>Invalid stop bits value %1</source>
         <translation>Недопустимое число стоп-битов %1</translation>
+    </message>
+</context>
+<context>
+    <name>ZARAda</name>
+    <message>
+        <source>Firmware Updater</source>
+        <translation>Обновление прошивки</translation>
+    </message>
+    <message>
+        <source>Restart the bootloader</source>
+        <translation>Перезапустить загрузчик</translation>
+    </message>
+    <message>
+        <source>Switch to STM DFU</source>
+        <translation>Переключиться в STM DFU</translation>
+    </message>
+    <message>
+        <source>Data storage operations</source>
+        <translation>Операции с хранилищем данных</translation>
+    </message>
+    <message>
+        <source>Erase the configuration storage</source>
+        <translation>Стереть хранилище настроек</translation>
+    </message>
+    <message>
+        <source>Launch the firmware</source>
+        <translation>Запустить прошивку</translation>
+    </message>
+    <message>
+        <source>Search DFU Devices</source>
+        <translation>Поиск устройств DFU</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>&lt;no info&gt;</source>
+        <translation>&lt;нет сведений&gt;</translation>
+    </message>
+    <message>
+        <source>Firmware Update</source>
+        <translation>Обновление прошивки</translation>
+    </message>
+    <message>
+        <source>Update firmware to %1?</source>
+        <translation>Обновить прошивку до %1?</translation>
+    </message>
+    <message>
+        <source>Firmware has been written</source>
+        <translation>Прошивка записана</translation>
+    </message>
+    <message>
+        <source>Press &apos;Launch&apos; to reboot the device with the new firmware.</source>
+        <translation>Нажмите «Запустить», чтобы перезапустить устройство с новой прошивкой.</translation>
+    </message>
+    <message>
+        <source>The device configuration storage has been erased.</source>
+        <translation>Хранилище настроек устройства стёрто.</translation>
+    </message>
+    <message>
+        <source>No DFU capable USB device available</source>
+        <translation>Нет USB-устройств с поддержкой DFU</translation>
+    </message>
+    <message>
+        <source>A DFU device is connected, but this user is not allowed to open it (%1).</source>
+        <translation>Устройство DFU подключено, но у этого пользователя нет прав на его открытие (%1).</translation>
+    </message>
+    <message>
+        <source>To allow it, save the udev rules shown in the details of this message as %1 and run:</source>
+        <translation>Чтобы разрешить доступ, сохраните правила udev из подробностей этого сообщения в файл %1 и выполните:</translation>
+    </message>
+    <message>
+        <source>Then start the updater again with the &quot;dfu&quot; option (%1 --dfu).</source>
+        <translation>Затем снова запустите обновление с параметром «dfu» (%1 --dfu).</translation>
+    </message>
+    <message>
+        <source>The device is not connected</source>
+        <translation>Устройство не подключено</translation>
+    </message>
+    <message>
+        <source>Busy flashing. Please wait</source>
+        <translation>Идёт прошивка. Пожалуйста, подождите</translation>
+    </message>
+    <message>
+        <source>EEPROM Tool</source>
+        <translation>Работа с EEPROM</translation>
+    </message>
+    <message>
+        <source>Erase EEPROM?</source>
+        <translation>Стереть EEPROM?</translation>
+    </message>
+    <message>
+        <source>Opened firmware file %1</source>
+        <translation>Открыт файл прошивки %1</translation>
+    </message>
+    <message>
+        <source>Error erasing old firmware</source>
+        <translation>Ошибка стирания старой прошивки</translation>
+    </message>
+    <message>
+        <source>Non-fatal flashing error</source>
+        <translation>Некритическая ошибка прошивки</translation>
+    </message>
+    <message>
+        <source>Communication error: %1</source>
+        <translation>Ошибка связи: %1</translation>
+    </message>
+    <message>
+        <source>Error reading from file (%1)</source>
+        <translation>Ошибка чтения файла (%1)</translation>
+    </message>
+    <message>
+        <source>Error flasing new firmware. Internal error:</source>
+        <translation>Ошибка записи новой прошивки. Внутренняя ошибка:</translation>
+    </message>
+    <message>
+        <source>Firmware package processing error:</source>
+        <translation>Ошибка обработки пакета прошивки:</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Неизвестная ошибка</translation>
+    </message>
+    <message>
+        <source>The new firmware is being written. If you close the updater now, the device stays in its bootloader: it is not damaged and can be flashed again.</source>
+        <translation>Идёт запись новой прошивки. Если закрыть программу обновления сейчас, устройство останется в загрузчике: оно не повреждено, и его можно прошить снова.</translation>
+    </message>
+    <message>
+        <source>To do that, start the updater again with the &quot;dfu&quot; option (%1 --dfu).</source>
+        <translation>Для этого снова запустите обновление с параметром «dfu» (%1 --dfu).</translation>
+    </message>
+    <message>
+        <source>Close the updater now?</source>
+        <translation>Закрыть программу обновления?</translation>
     </message>
 </context>
 <context>

@@ -184,22 +184,30 @@ int HIDProxy::waitForInput(int timeoutMs)
     poll.setSingleShot(true);
     poll.setInterval(0);
     int result = -1;
+    // Timers that are due together may both fire before the loop returns;
+    // the first outcome counts.
+    bool done = false;
     connect(&guard, &QTimer::timeout, &loop, [&] {
-        // Nothing arrived in time, whatever the last poll said.
+        if (done)
+            return;
+        done = true;
         result = -1;
         loop.quit();
     });
     connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done)
+            return;
         result = readReport();
-        if (result > 0) {
-            loop.quit();
-        } else if (result < 0) {
+        if (result == 0) {
+            poll.start();
+            return;
+        }
+        done = true;
+        if (result < 0) {
             close();
             emit disconnected();
-            loop.quit();
-        } else {
-            poll.start();
         }
+        loop.quit();
     });
     poll.start();
     guard.start();

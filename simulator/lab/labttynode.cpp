@@ -4,21 +4,7 @@
 #include "modemcontrolioctl.h"
 
 #include <QRegularExpression>
-#include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
-
-namespace {
-void setFdFlags(int fd, bool nonBlocking)
-{
-    ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
-    if (nonBlocking)
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-} // namespace
 
 LabTtyNode::LabTtyNode(const QString &nodeName)
     : m_nodeName(nodeName), m_modem(std::make_unique<ModemControlIoctl>())
@@ -46,26 +32,10 @@ bool LabTtyNode::open(LabTestbed &bed, const QByteArray &record, const QStringLi
         return true;
     m_bed = &bed;
     m_sysPaths = sysPaths;
-    char name[256] = {};
-    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        if (error)
-            *error =
-                QStringLiteral("openpty failed: %1").arg(QString::fromLocal8Bit(strerror(errno)));
-        m_master = m_slave = -1;
+    if (!m_pty.open(error))
         return false;
-    }
-    m_ptyPath = QString::fromLocal8Bit(name);
-    // The lab holds the slave open as well, so the master never reports a
-    // hang-up while the host has the port closed.
-    setFdFlags(m_master, true);
-    setFdFlags(m_slave, false);
-    termios raw;
-    ::tcgetattr(m_slave, &raw);
-    ::cfmakeraw(&raw);
-    ::cfsetspeed(&raw, B115200);
-    ::tcsetattr(m_slave, TCSANOW, &raw);
-
-    if (!bed.addDevices(record, error) || !bed.linkDeviceNode(m_nodeName, m_ptyPath, majorMinor)) {
+    if (!bed.addDevices(record, error) ||
+        !bed.linkDeviceNode(m_nodeName, m_pty.path(), majorMinor)) {
         if (error && error->isEmpty())
             *error = QStringLiteral("cannot create %1").arg(devNode());
         close();
@@ -86,11 +56,9 @@ void LabTtyNode::close()
         // Children first: umockdev removes no device that still has any.
         for (auto path = m_sysPaths.crbegin(); path != m_sysPaths.crend(); ++path)
             m_bed->removeDevice(*path);
-        m_bed->unlinkDeviceNode(m_nodeName, m_ptyPath);
+        m_bed->unlinkDeviceNode(m_nodeName, m_pty.path());
     }
-    ::close(m_slave);
-    ::close(m_master);
-    m_slave = m_master = -1;
+    m_pty.close();
 }
 
 void LabTtyNode::setModemControlEmulated(bool emulated)
@@ -118,8 +86,8 @@ QByteArray LabTtyNode::readAvailable()
 {
     QByteArray input;
     char buffer[4096];
-    while (m_master >= 0) {
-        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+    while (m_pty.isOpen()) {
+        const ssize_t n = ::read(m_pty.master(), buffer, sizeof buffer);
         if (n <= 0)
             break;
         input.append(buffer, int(n));
@@ -129,8 +97,8 @@ QByteArray LabTtyNode::readAvailable()
 
 int LabTtyNode::writeSome(const QByteArray &bytes)
 {
-    if (m_master < 0 || bytes.isEmpty())
+    if (!m_pty.isOpen() || bytes.isEmpty())
         return 0;
-    const ssize_t n = ::write(m_master, bytes.constData(), size_t(bytes.size()));
+    const ssize_t n = ::write(m_pty.master(), bytes.constData(), size_t(bytes.size()));
     return n > 0 ? int(n) : 0;
 }

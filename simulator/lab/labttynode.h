@@ -1,5 +1,7 @@
 #pragma once
 
+#include "labpty.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -8,7 +10,7 @@
 class LabTestbed;
 class ModemControlIoctl;
 
-// The host's end of an emulated serial device: a raw pty whose slave is
+// The host's end of an emulated serial device: a LabPty whose slave is
 // /dev/<node> in the testbed, tied to the device's udev record, with the
 // modem-control ioctls answered as a USB serial port accepts them. The device
 // reads and writes the master. Not thread-safe: the lab serialises all calls.
@@ -25,9 +27,9 @@ public:
 
     QString nodeName() const { return m_nodeName; }
     QString devNode() const { return QStringLiteral("/dev/") + m_nodeName; }
-    bool isOpen() const { return m_master >= 0; }
-    int master() const { return m_master; }
-    int slave() const { return m_slave; }
+    bool isOpen() const { return m_pty.isOpen(); }
+    int master() const { return m_pty.master(); }
+    int slave() const { return m_pty.slave(); }
 
     // Opens the pty, adds the udev record (its sysfs paths, parents first, are
     // what close() removes again) and links /dev/<node> as device
@@ -58,8 +60,6 @@ private:
     std::unique_ptr<ModemControlIoctl> m_modem;
     bool m_ioctlAttached = false;
     bool m_modemControl = true;
-    int m_master = -1;
-    int m_slave = -1;
-    QString m_ptyPath;
+    LabPty m_pty;
     QStringList m_sysPaths;
 };

@@ -1,18 +1,12 @@
 #include "bootloaderfault.h"
 
 #include "bootloadererrors.h"
+#include "faultnames.h"
 
 #include <QRegularExpression>
-#include <QStringList>
 
 namespace {
-struct KindName
-{
-    const char *name;
-    BootloaderFault::Kind kind;
-};
-
-constexpr KindName kKindNames[] = {
+constexpr FaultName<BootloaderFault::Kind> kKindNames[] = {
     {"eraseerror", BootloaderFault::EraseError},
     {"blockerror", BootloaderFault::BlockError},
     {"statusfail", BootloaderFault::StatusFails},
@@ -72,41 +66,27 @@ BootloaderFault BootloaderFault::make(Kind kind, int skip)
 
 QString BootloaderFault::kindNames()
 {
-    QStringList names;
-    for (const KindName &entry : kKindNames)
-        names << QString::fromLatin1(entry.name);
-    return names.join(QStringLiteral(", "));
+    return FaultNames::join(kKindNames);
 }
 
 BootloaderFault BootloaderFault::parse(const QString &faultText, QString *error)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^([a-z]+)(?:@(\\d{1,9}))?(?:\\*(\\d{1,9}|all))?(?:=(.*))?$"));
-    const QRegularExpressionMatch match = pattern.match(faultText);
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;
         return BootloaderFault();
     };
-    if (!match.hasMatch())
-        return fail(QStringLiteral("malformed fault \"%1\"").arg(faultText));
-
-    const QString name = match.captured(1);
-    const KindName *found = nullptr;
-    for (const KindName &entry : kKindNames) {
-        if (name == QLatin1String(entry.name))
-            found = &entry;
-    }
+    QRegularExpressionMatch match;
+    QString why;
+    const FaultName<Kind> *found = FaultNames::lookUp(kKindNames, pattern, faultText, &match, &why);
     if (!found)
-        return fail(QStringLiteral("unknown fault kind \"%1\" (known: %2)").arg(name, kindNames()));
+        return fail(why);
 
     BootloaderFault fault =
         make(found->kind, match.captured(2).isEmpty() ? 0 : match.captured(2).toInt());
-    const QString count = match.captured(3);
-    if (count == QLatin1String("all"))
-        fault.count = -1;
-    else if (!count.isEmpty())
-        fault.count = count.toInt();
+    fault.count = FaultNames::count(match.captured(3), fault.count);
 
     if (match.capturedLength(4) > 0) {
         bool ok = false;

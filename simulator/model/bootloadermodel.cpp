@@ -48,52 +48,65 @@ BootloaderModel::BootloaderModel()
     m_flash.reset(kDefaultSpace, true);
 }
 
+void BootloaderModel::reset()
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings = Settings();
+    m_run = Run();
+    m_faults.clear();
+    m_flash.reset(kDefaultSpace, true);
+    m_storageErases = 0;
+    m_outputReports.clear();
+    m_featureReports.clear();
+    m_bulkTransfers.clear();
+}
+
 void BootloaderModel::setProduct(const QString &product)
 {
     QMutexLocker lock(&m_mutex);
-    m_product = product;
+    m_settings.product = product;
 }
 
 QString BootloaderModel::product() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_product;
+    return m_settings.product;
 }
 
 void BootloaderModel::setSerialNumber(const QString &serial)
 {
     QMutexLocker lock(&m_mutex);
-    m_serial = serial;
+    m_settings.serial = serial;
 }
 
 QString BootloaderModel::serialNumber() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_serial;
+    return m_settings.serial;
 }
 
 void BootloaderModel::setBulkInterface(bool offered)
 {
     QMutexLocker lock(&m_mutex);
-    m_bulkInterface = offered;
+    m_settings.bulkInterface = offered;
 }
 
 bool BootloaderModel::hasBulkInterface() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_bulkInterface;
+    return m_settings.bulkInterface;
 }
 
 void BootloaderModel::setBoardId(quint32 board)
 {
     QMutexLocker lock(&m_mutex);
-    m_boardId = board;
+    m_settings.boardId = board;
 }
 
 quint32 BootloaderModel::boardId() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_boardId;
+    return m_settings.boardId;
 }
 
 void BootloaderModel::setSpace(quint32 bytes)
@@ -111,19 +124,19 @@ quint32 BootloaderModel::space() const
 void BootloaderModel::setSpaceWithFlashBase(bool withBase)
 {
     QMutexLocker lock(&m_mutex);
-    m_spaceWithBase = withBase;
+    m_settings.spaceWithBase = withBase;
 }
 
 void BootloaderModel::setDescription(const QByteArray &text)
 {
     QMutexLocker lock(&m_mutex);
-    m_description = text.left(kDescriptionBytes);
+    m_settings.description = text.left(kDescriptionBytes);
 }
 
 void BootloaderModel::setStorageHint(StorageHint hint)
 {
     QMutexLocker lock(&m_mutex);
-    m_hint = hint;
+    m_settings.hint = hint;
 }
 
 QByteArray BootloaderModel::description() const
@@ -134,10 +147,10 @@ QByteArray BootloaderModel::description() const
 
 QByteArray BootloaderModel::descriptionLocked() const
 {
-    QByteArray text = m_description;
-    if (m_hint == StorageHint::Erasable)
+    QByteArray text = m_settings.description;
+    if (m_settings.hint == StorageHint::Erasable)
         text += " S";
-    else if (m_hint == StorageHint::Protected)
+    else if (m_settings.hint == StorageHint::Protected)
         text += " E";
     return text.left(kDescriptionBytes);
 }
@@ -145,13 +158,13 @@ QByteArray BootloaderModel::descriptionLocked() const
 void BootloaderModel::setTiming(const BootloaderTiming &timing)
 {
     QMutexLocker lock(&m_mutex);
-    m_timing = timing;
+    m_settings.timing = timing;
 }
 
 BootloaderTiming BootloaderModel::timing() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_timing;
+    return m_settings.timing;
 }
 
 void BootloaderModel::setFirmwareValid(bool valid)
@@ -169,9 +182,9 @@ bool BootloaderModel::firmwareValid() const
 void BootloaderModel::setStatusInputReports(bool on)
 {
     QMutexLocker lock(&m_mutex);
-    m_statusInputs = on;
+    m_settings.statusInputs = on;
     if (!on)
-        m_inputs.clear();
+        m_run.inputs.clear();
 }
 
 void BootloaderModel::injectFault(const BootloaderFault &fault)
@@ -194,15 +207,15 @@ QVector<BootloaderFault> BootloaderModel::pendingFaults() const
 
 void BootloaderModel::advance(qint64 nowMicros)
 {
-    if (m_pendingErrorAt >= 0 && nowMicros >= m_pendingErrorAt) {
-        m_error = m_pendingError;
-        m_pendingErrorAt = -1;
+    if (m_run.pendingErrorAt >= 0 && nowMicros >= m_run.pendingErrorAt) {
+        m_run.error = m_run.pendingError;
+        m_run.pendingErrorAt = -1;
     }
 }
 
 qint64 BootloaderModel::busyUntil() const
 {
-    return std::max(m_eraseUntil, m_programUntil);
+    return std::max(m_run.eraseUntil, m_run.programUntil);
 }
 
 BootloaderResponse BootloaderModel::outputReport(const QByteArray &report, qint64 nowMicros)
@@ -213,9 +226,9 @@ BootloaderResponse BootloaderModel::outputReport(const QByteArray &report, qint6
     trace("output " + report.left(8).toHex(' '));
 
     BootloaderResponse response;
-    const qint64 slot = std::max(nowMicros, m_outputFreeAt);
-    response.doneAtMicros = slot + m_timing.frameMicros;
-    m_outputFreeAt = response.doneAtMicros;
+    const qint64 slot = std::max(nowMicros, m_run.outputFreeAt);
+    response.doneAtMicros = slot + m_settings.timing.frameMicros;
+    m_run.outputFreeAt = response.doneAtMicros;
     // The firmware checks the length before it looks at a report.
     if (report.size() != 1 + kOutputPayload)
         return response;
@@ -228,10 +241,10 @@ BootloaderResponse BootloaderModel::outputReport(const QByteArray &report, qint6
     else
         return response;
 
-    if (m_statusInputs && response.departure == BootloaderResponse::Departure::Stays) {
-        m_inputs.append(char(kStatusReport) + statusLocked(slot, 0));
-        if (m_inputs.size() > kMaxInputReports)
-            m_inputs.removeFirst();
+    if (m_settings.statusInputs && response.departure == BootloaderResponse::Departure::Stays) {
+        m_run.inputs.append(char(kStatusReport) + statusLocked(slot, 0));
+        if (m_run.inputs.size() > kMaxInputReports)
+            m_run.inputs.removeFirst();
     }
     return response;
 }
@@ -242,8 +255,8 @@ void BootloaderModel::runCommand(const QByteArray &payload, qint64 at, Bootloade
     const quint32 argument = qFromLittleEndian<quint32>(payload.constData() + 1);
     switch (code) {
     case SetAddress:
-        m_address = argument;
-        m_error = BootloaderErrors::kNone;
+        m_run.address = argument;
+        m_run.error = BootloaderErrors::kNone;
         break;
     case Erase:
         startErase(argument, false, at);
@@ -268,30 +281,30 @@ void BootloaderModel::runCommand(const QByteArray &payload, qint64 at, Bootloade
 
 void BootloaderModel::startErase(quint32 bytes, bool storage, qint64 at)
 {
-    if (at < m_eraseUntil) {
-        m_error = BootloaderErrors::kBusy;
+    if (at < m_run.eraseUntil) {
+        m_run.error = BootloaderErrors::kBusy;
         return;
     }
     const QVector<BootloaderFault> faults = m_faults.take(
         [](const BootloaderFault &f) { return f.matches(BootloaderFault::Event::EraseRequest); });
-    m_error = BootloaderErrors::kNone;
+    m_run.error = BootloaderErrors::kNone;
     if (!storage && bytes > m_flash.size()) {
-        m_error = BootloaderErrors::kInvalidAddress;
+        m_run.error = BootloaderErrors::kInvalidAddress;
         return;
     }
     const qint64 pages = pagesOf(bytes);
     if (storage)
         ++m_storageErases;
     else {
-        m_address = 0;
+        m_run.address = 0;
         m_flash.erase(0, quint32(pages * kPageBytes));
     }
-    m_eraseUntil = at + pages * m_timing.eraseMicrosPerKiB;
+    m_run.eraseUntil = at + pages * m_settings.timing.eraseMicrosPerKiB;
     int code = 0;
     if (hasKind(faults, BootloaderFault::EraseError, &code)) {
         // The error shows once the erase has run its course.
-        m_pendingError = quint8(code);
-        m_pendingErrorAt = m_eraseUntil;
+        m_run.pendingError = quint8(code);
+        m_run.pendingErrorAt = m_run.eraseUntil;
         advance(at);
     }
 }
@@ -308,21 +321,21 @@ void BootloaderModel::dataBlock(const QByteArray &data, BootloaderFlash::Path pa
     }
     int code = 0;
     if (hasKind(faults, BootloaderFault::BlockError, &code)) {
-        m_error = quint8(code);
+        m_run.error = quint8(code);
         return;
     }
     if (path == BootloaderFlash::Path::Report && at < busyUntil()) {
-        m_error = BootloaderErrors::kBusy;
+        m_run.error = BootloaderErrors::kBusy;
         return;
     }
-    const quint8 error = m_flash.program(m_address, data, path);
+    const quint8 error = m_flash.program(m_run.address, data, path);
     if (error != BootloaderErrors::kNone) {
-        m_error = error;
+        m_run.error = error;
         return;
     }
-    m_address += quint32(data.size());
+    m_run.address += quint32(data.size());
     if (path == BootloaderFlash::Path::Bulk)
-        m_programUntil = at + m_timing.blockProgramMicros;
+        m_run.programUntil = at + m_settings.timing.blockProgramMicros;
 }
 
 BootloaderResponse BootloaderModel::bulkOut(const QByteArray &data, qint64 nowMicros)
@@ -333,12 +346,12 @@ BootloaderResponse BootloaderModel::bulkOut(const QByteArray &data, qint64 nowMi
     trace("bulk " + QByteArray::number(data.size()));
 
     BootloaderResponse response;
-    response.doneAtMicros = nowMicros + m_timing.bulkPacketMicros;
+    response.doneAtMicros = nowMicros + m_settings.timing.bulkPacketMicros;
     const QVector<BootloaderFault> faults =
         data.isEmpty() ? QVector<BootloaderFault>() : m_faults.take([](const BootloaderFault &f) {
             return f.matches(BootloaderFault::Event::BulkTransfer);
         });
-    if (!m_bulkInterface || hasKind(faults, BootloaderFault::BulkFails)) {
+    if (!m_settings.bulkInterface || hasKind(faults, BootloaderFault::BulkFails)) {
         response.outcome = BootloaderResponse::Outcome::Stalled;
         return response;
     }
@@ -348,11 +361,11 @@ BootloaderResponse BootloaderModel::bulkOut(const QByteArray &data, qint64 nowMi
     do {
         const QByteArray packet = data.mid(offset, kBulkPacketBytes);
         offset += packet.size();
-        at = std::max(at, busyUntil()) + m_timing.bulkPacketMicros;
-        m_bulkBlock += packet;
-        if (packet.size() < kBulkPacketBytes || m_bulkBlock.size() >= kBulkBlockBytes) {
-            const QByteArray block = m_bulkBlock;
-            m_bulkBlock.clear();
+        at = std::max(at, busyUntil()) + m_settings.timing.bulkPacketMicros;
+        m_run.bulkBlock += packet;
+        if (packet.size() < kBulkPacketBytes || m_run.bulkBlock.size() >= kBulkBlockBytes) {
+            const QByteArray block = m_run.bulkBlock;
+            m_run.bulkBlock.clear();
             if (!block.isEmpty())
                 dataBlock(block, BootloaderFlash::Path::Bulk, at, &response);
             if (!response.ok())
@@ -372,7 +385,7 @@ BootloaderResponse BootloaderModel::getReport(ReportType type, int reportId, int
           QByteArray::number(reportId));
 
     BootloaderResponse response;
-    response.doneAtMicros = nowMicros + m_timing.controlMicros;
+    response.doneAtMicros = nowMicros + m_settings.timing.controlMicros;
     if (reportId == kStatusReport) {
         const BootloaderFault::Event event = type == ReportType::Feature
                                                  ? BootloaderFault::Event::FeatureStatusRead
@@ -412,7 +425,7 @@ BootloaderResponse BootloaderModel::setFeature(const QByteArray &report, qint64 
     trace("set feature " + report.left(8).toHex(' '));
 
     BootloaderResponse response;
-    response.doneAtMicros = nowMicros + m_timing.controlMicros;
+    response.doneAtMicros = nowMicros + m_settings.timing.controlMicros;
     // Reports 3 and 4 are features, so SET_REPORT on them is accepted; the
     // bootloader has nothing to take from it.
     const int id = report.isEmpty() ? -1 : quint8(report.at(0));
@@ -424,25 +437,31 @@ BootloaderResponse BootloaderModel::setFeature(const QByteArray &report, qint64 
 QByteArray BootloaderModel::takeInputReport()
 {
     QMutexLocker lock(&m_mutex);
-    return m_inputs.isEmpty() ? QByteArray() : m_inputs.takeFirst();
+    return m_run.inputs.isEmpty() ? QByteArray() : m_run.inputs.takeFirst();
+}
+
+bool BootloaderModel::hasInputReport() const
+{
+    QMutexLocker lock(&m_mutex);
+    return !m_run.inputs.isEmpty();
 }
 
 void BootloaderModel::clearInputReports()
 {
     QMutexLocker lock(&m_mutex);
-    m_inputs.clear();
+    m_run.inputs.clear();
 }
 
 QByteArray BootloaderModel::statusLocked(qint64 nowMicros, quint8 extraFlags) const
 {
     quint8 flags = extraFlags;
-    if (nowMicros < m_eraseUntil)
+    if (nowMicros < m_run.eraseUntil)
         flags |= EraseRunning;
-    if (nowMicros < m_programUntil)
+    if (nowMicros < m_run.programUntil)
         flags |= BlockProgramming;
-    const quint32 space = m_flash.size() + (m_spaceWithBase ? kFlashBase : 0);
-    return QByteArray(1, char(flags)) + char(m_error) + littleEndian(m_address) +
-           littleEndian(space) + littleEndian(m_boardId);
+    const quint32 space = m_flash.size() + (m_settings.spaceWithBase ? kFlashBase : 0);
+    return QByteArray(1, char(flags)) + char(m_run.error) + littleEndian(m_run.address) +
+           littleEndian(space) + littleEndian(m_settings.boardId);
 }
 
 QByteArray BootloaderModel::status(qint64 nowMicros) const
@@ -450,8 +469,8 @@ QByteArray BootloaderModel::status(qint64 nowMicros) const
     QMutexLocker lock(&m_mutex);
     QByteArray bytes = statusLocked(nowMicros, 0);
     // A pending erase error is not stored yet when nobody has asked since.
-    if (m_pendingErrorAt >= 0 && nowMicros >= m_pendingErrorAt)
-        bytes[1] = char(m_pendingError);
+    if (m_run.pendingErrorAt >= 0 && nowMicros >= m_run.pendingErrorAt)
+        bytes[1] = char(m_run.pendingError);
     return bytes;
 }
 
@@ -468,7 +487,7 @@ quint8 BootloaderModel::errorCode(qint64 nowMicros) const
 quint32 BootloaderModel::address() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_address;
+    return m_run.address;
 }
 
 int BootloaderModel::storageErases() const
@@ -533,12 +552,5 @@ void BootloaderModel::leaveBus(BootloaderResponse::Departure departure,
 {
     // The device restarts: whatever ran is gone, the flash stays.
     response->departure = departure;
-    m_address = 0;
-    m_error = BootloaderErrors::kNone;
-    m_eraseUntil = 0;
-    m_programUntil = 0;
-    m_pendingErrorAt = -1;
-    m_outputFreeAt = 0;
-    m_bulkBlock.clear();
-    m_inputs.clear();
+    m_run = Run();
 }

@@ -74,6 +74,10 @@ public:
 
     BootloaderModel();
 
+    // Back to a bootloader as constructed: default identity and timing, an
+    // earlier firmware in the flash, no faults, empty logs.
+    void reset();
+
     // USB identity; the lab reads it when it plugs the device in.
     void setProduct(const QString &product);
     QString product() const;
@@ -121,6 +125,7 @@ public:
 
     // The next input report for the interrupt endpoint, or empty.
     QByteArray takeInputReport();
+    bool hasInputReport() const;
     void clearInputReports();
 
     // The status payload (report 3 without its ID) at the given time.
@@ -154,29 +159,39 @@ private:
     void leaveBus(BootloaderResponse::Departure departure, BootloaderResponse *response);
     void trace(const QByteArray &text) const;
 
+    // What a test or the command line sets up.
+    struct Settings
+    {
+        QString product = QString::fromLatin1(kDefaultProduct);
+        QString serial = QString::fromLatin1(kDefaultSerial);
+        bool bulkInterface = true;
+        quint32 boardId = kDefaultBoardId;
+        bool spaceWithBase = false;
+        QByteArray description = kDefaultDescription;
+        StorageHint hint = StorageHint::Erasable;
+        BootloaderTiming timing;
+        bool statusInputs = false;
+    };
+    // What the bootloader keeps while it runs; a restart starts it afresh.
+    struct Run
+    {
+        quint32 address = 0;
+        quint8 error = 0;
+        qint64 eraseUntil = 0;
+        qint64 programUntil = 0;
+        qint64 pendingErrorAt = -1;
+        quint8 pendingError = 0;
+        qint64 outputFreeAt = 0;
+        QByteArray bulkBlock;
+        QList<QByteArray> inputs;
+    };
+
     mutable QMutex m_mutex;
-    QString m_product = QString::fromLatin1(kDefaultProduct);
-    QString m_serial = QString::fromLatin1(kDefaultSerial);
-    bool m_bulkInterface = true;
-    quint32 m_boardId = kDefaultBoardId;
-    bool m_spaceWithBase = false;
-    QByteArray m_description = kDefaultDescription;
-    StorageHint m_hint = StorageHint::Erasable;
-    BootloaderTiming m_timing;
-    bool m_statusInputs = false;
+    Settings m_settings;
+    Run m_run;
     CountedFaults<BootloaderFault> m_faults;
     BootloaderFlash m_flash;
-
-    quint32 m_address = 0;
-    quint8 m_error = 0;
-    qint64 m_eraseUntil = 0;
-    qint64 m_programUntil = 0;
-    qint64 m_pendingErrorAt = -1;
-    quint8 m_pendingError = 0;
-    qint64 m_outputFreeAt = 0;
-    QByteArray m_bulkBlock;
     int m_storageErases = 0;
-    QList<QByteArray> m_inputs;
 
     QList<QByteArray> m_outputReports;
     QList<QByteArray> m_featureReports;

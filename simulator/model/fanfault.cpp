@@ -1,15 +1,11 @@
 #include "fanfault.h"
 
+#include "faultnames.h"
+
 #include <QRegularExpression>
 
 namespace {
-struct KindName
-{
-    const char *name;
-    FanFault::Kind kind;
-};
-
-constexpr KindName kKindNames[] = {
+constexpr FaultName<FanFault::Kind> kKindNames[] = {
     {"noreply", FanFault::NoReply},
     {"late", FanFault::LateReply},
     {"split", FanFault::SplitReply},
@@ -57,44 +53,30 @@ FanFault FanFault::make(Kind kind, char command, int skip)
 
 QString FanFault::kindNames()
 {
-    QStringList names;
-    for (const KindName &entry : kKindNames)
-        names << QString::fromLatin1(entry.name);
-    return names.join(QStringLiteral(", "));
+    return FaultNames::join(kKindNames);
 }
 
 FanFault FanFault::parse(const QString &faultText, QString *error)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^([a-z]+)(?::(.))?(?:@(\\d+))?(?:\\*(\\d+|all))?(?:=(.*))?$"));
-    const QRegularExpressionMatch match = pattern.match(faultText);
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;
         return FanFault();
     };
-    if (!match.hasMatch())
-        return fail(QStringLiteral("malformed fault \"%1\"").arg(faultText));
-
-    const QString name = match.captured(1);
-    const KindName *found = nullptr;
-    for (const KindName &entry : kKindNames) {
-        if (name == QLatin1String(entry.name))
-            found = &entry;
-    }
+    QRegularExpressionMatch match;
+    QString why;
+    const FaultName<Kind> *found = FaultNames::lookUp(kKindNames, pattern, faultText, &match, &why);
     if (!found)
-        return fail(QStringLiteral("unknown fault kind \"%1\" (known: %2)").arg(name, kindNames()));
+        return fail(why);
 
     const QString letter = match.captured(2);
     if (!letter.isEmpty() && letter.at(0).unicode() > 0x7f)
         return fail(QStringLiteral("the command letter must be ASCII in \"%1\"").arg(faultText));
     FanFault fault = make(found->kind, letter.isEmpty() ? 0 : char(letter.at(0).unicode()),
                           match.captured(3).isEmpty() ? 0 : match.captured(3).toInt());
-    const QString count = match.captured(4);
-    if (count == QLatin1String("all"))
-        fault.count = -1;
-    else if (!count.isEmpty())
-        fault.count = count.toInt();
+    fault.count = FaultNames::count(match.captured(4), fault.count);
 
     if (match.capturedLength(5) > 0) {
         const QString value = match.captured(5);

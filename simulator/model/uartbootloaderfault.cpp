@@ -1,18 +1,15 @@
 #include "uartbootloaderfault.h"
 
 #include "bootloadererrors.h"
+#include "faultnames.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
 namespace {
-template <typename T> struct Name
-{
-    const char *name;
-    T value;
-};
+using Request = UartBootloaderFault::Request;
 
-constexpr Name<UartBootloaderFault::Kind> kKindNames[] = {
+constexpr FaultName<UartBootloaderFault::Kind> kKindNames[] = {
     {"silent", UartBootloaderFault::Silent},
     {"vanish", UartBootloaderFault::Vanish},
     {"writeerror", UartBootloaderFault::WriteError},
@@ -27,8 +24,7 @@ constexpr Name<UartBootloaderFault::Kind> kKindNames[] = {
     {"wrongaddr", UartBootloaderFault::WrongAddress},
 };
 
-using Request = UartBootloaderFault::Request;
-constexpr Name<Request> kRequestNames[] = {
+constexpr FaultName<Request> kRequestNames[] = {
     {"identify", Request::Identify},    {"status", Request::Status},
     {"describe", Request::Description}, {"erase", Request::Erase},
     {"address", Request::SetAddress},   {"data", Request::Data},
@@ -40,23 +36,6 @@ constexpr int kBusyBit = 0x10;
 // Beyond the host's 500 ms of slack on every reply.
 constexpr int kLateMicros = 600000;
 
-template <typename T, std::size_t N> QString joinedNames(const Name<T> (&names)[N])
-{
-    QStringList words;
-    for (const Name<T> &entry : names)
-        words << QString::fromLatin1(entry.name);
-    return words.join(QStringLiteral(", "));
-}
-
-template <typename T, std::size_t N>
-const Name<T> *findName(const Name<T> (&names)[N], const QString &word)
-{
-    for (const Name<T> &entry : names) {
-        if (word == QLatin1String(entry.name))
-            return &entry;
-    }
-    return nullptr;
-}
 } // namespace
 
 bool UartBootloaderFault::matches(Request heard) const
@@ -107,48 +86,40 @@ UartBootloaderFault UartBootloaderFault::make(Kind kind, Request request, int sk
 
 QString UartBootloaderFault::kindNames()
 {
-    return joinedNames(kKindNames);
+    return FaultNames::join(kKindNames);
 }
 
 QString UartBootloaderFault::requestNames()
 {
-    return joinedNames(kRequestNames);
+    return FaultNames::join(kRequestNames);
 }
 
 UartBootloaderFault UartBootloaderFault::parse(const QString &faultText, QString *error)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^([a-z]+)(?::([a-z]+))?(?:@(\\d{1,9}))?(?:\\*(\\d{1,9}|all))?(?:=(.*))?$"));
-    const QRegularExpressionMatch match = pattern.match(faultText);
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;
         return UartBootloaderFault();
     };
-    if (!match.hasMatch())
-        return fail(QStringLiteral("malformed fault \"%1\"").arg(faultText));
-
-    const auto *kind = findName(kKindNames, match.captured(1));
-    if (!kind) {
-        return fail(QStringLiteral("unknown fault kind \"%1\" (known: %2)")
-                        .arg(match.captured(1), kindNames()));
-    }
+    QRegularExpressionMatch match;
+    QString why;
+    const auto *kind = FaultNames::lookUp(kKindNames, pattern, faultText, &match, &why);
+    if (!kind)
+        return fail(why);
     Request request = Request::Any;
     if (match.capturedLength(2) > 0) {
-        const auto *named = findName(kRequestNames, match.captured(2));
+        const auto *named = FaultNames::find(kRequestNames, match.captured(2));
         if (!named) {
             return fail(QStringLiteral("unknown request \"%1\" (known: %2)")
                             .arg(match.captured(2), requestNames()));
         }
-        request = named->value;
+        request = named->kind;
     }
     UartBootloaderFault fault =
-        make(kind->value, request, match.captured(3).isEmpty() ? 0 : match.captured(3).toInt());
-    const QString count = match.captured(4);
-    if (count == QLatin1String("all"))
-        fault.count = -1;
-    else if (!count.isEmpty())
-        fault.count = count.toInt();
+        make(kind->kind, request, match.captured(3).isEmpty() ? 0 : match.captured(3).toInt());
+    fault.count = FaultNames::count(match.captured(4), fault.count);
 
     if (match.capturedLength(5) > 0) {
         bool ok = false;

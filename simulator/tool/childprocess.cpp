@@ -14,10 +14,10 @@ pid_t ChildProcess::s_pid = -1;
 
 QByteArray ChildProcess::preloadWith(const QByteArray &existing)
 {
-    QByteArray value = kPreload;
+    QByteArray value = QByteArray(kPreload) + ':' + kLabPreload;
     for (const QByteArray &entry : existing.split(':')) {
         const QByteArray trimmed = entry.trimmed();
-        if (!trimmed.isEmpty() && trimmed != kPreload)
+        if (!trimmed.isEmpty() && trimmed != kPreload && trimmed != kLabPreload)
             value += ':' + trimmed;
     }
     return value;

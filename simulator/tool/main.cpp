@@ -1,11 +1,14 @@
 #include "childprocess.h"
 #include "devicelab.h"
+#include "devicelifecycle.h"
 #include "rs485busmodel.h"
 #include "simoptions.h"
+#include "usbbootloaderdevice.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -39,14 +42,20 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    // The bus outlives the lab, which serves it through the adapter.
+    // The RS-485 bus outlives the lab, which serves it through the adapter.
     Rs485BusModel bus;
-    DeviceLab lab;
+    // The devices go on the bus once configured.
+    DeviceLab lab(DeviceLab::Devices{});
     if (!lab.isValid()) {
         printError(lab.errorString());
         return 1;
     }
     options.applyTo(lab);
+    if ((options.fanAtStart && !lab.plugFan()) ||
+        (options.bootloader.atStart && !lab.plugBootloader())) {
+        printError(lab.errorString());
+        return 1;
+    }
     if (options.rs485.wanted()) {
         const QString node = options.rs485.plugInto(lab, bus, options.trace, &error);
         if (node.isEmpty()) {
@@ -57,17 +66,26 @@ int main(int argc, char *argv[])
                      "vorlan2-sim: RS-485 adapter on /dev/%s, %d bootloader(s) at %d baud\n",
                      qPrintable(node), bus.bootloaders().size(), bus.baud());
     }
-    if (options.replugAfterMs > 0) {
-        // No bootloader is emulated yet: the firmware restarts into itself.
+    // "D": the board restarts into its bootloader, or into the fan firmware
+    // again when no bootloader is emulated.
+    std::unique_ptr<DeviceLifecycle> lifecycle;
+    if (options.replugAfterMs > 0 && options.bootloader.emulated) {
+        lifecycle = std::make_unique<DeviceLifecycle>(lab, options.replugAfterMs);
+    } else if (options.replugAfterMs > 0) {
         QObject::connect(&lab, &DeviceLab::fanRestartedIntoBootloader, &lab, [&] {
             QTimer::singleShot(options.replugAfterMs, &lab, [&] { lab.plugFan(); });
         });
     }
-    std::fprintf(stderr, "vorlan2-sim: fan emulator on /dev/%s (firmware %s)\n",
-                 qPrintable(lab.fanPortName()),
-                 qPrintable(lab.fan().firmwareVersion().isEmpty()
-                                ? QStringLiteral("without version")
-                                : lab.fan().firmwareVersion()));
+    if (lab.isFanPlugged())
+        std::fprintf(stderr, "vorlan2-sim: fan emulator on /dev/%s (firmware %s)\n",
+                     qPrintable(lab.fanPortName()),
+                     qPrintable(lab.fan().firmwareVersion().isEmpty()
+                                    ? QStringLiteral("without version")
+                                    : lab.fan().firmwareVersion()));
+    if (lab.isBootloaderPlugged())
+        std::fprintf(stderr, "vorlan2-sim: bootloader \"%s\" on /dev/hidraw0 and %s\n",
+                     qPrintable(lab.bootloader().product()),
+                     qPrintable(UsbBootloaderDevice::usbNode()));
 
     ChildProcess child;
     if (!child.start(options.command, &error)) {

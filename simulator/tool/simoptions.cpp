@@ -26,7 +26,8 @@ const char kDescription[] =
     "          command, so SKIP counts protocol steps\n"
     "  SKIP    matching commands that pass untouched first (default 0)\n"
     "  COUNT   how many matching commands it affects (default 1)\n"
-    "Examples: late:I, split:t=4, badrecord:k@2, unplug:K@3, crlf:r*all";
+    "Examples: late:I, split:t=4, badrecord:k@2, unplug:K@3, crlf:r*all\n"
+    "\n";
 
 template <typename T> bool toNumber(const QString &text, T *out, T low, T high)
 {
@@ -79,7 +80,8 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
     }
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(kDescription) + QStringLiteral("\n\n") +
+    parser.setApplicationDescription(QString::fromLatin1(kDescription) +
+                                     BootloaderOptions::helpText() + QStringLiteral("\n\n") +
                                      Rs485SimOptions::helpText());
     parser.addHelpOption();
     parser.addVersionOption();
@@ -134,16 +136,22 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
                                          QStringLiteral("fault"));
     const QCommandLineOption replugOption(
         QStringLiteral("replug-after"),
-        QStringLiteral("After D (restart into the bootloader) the fan emulator comes back "
-                       "after this many milliseconds, as if restarted; 0 keeps it away "
-                       "(default 2000)."),
+        QStringLiteral("After D (restart into the bootloader) the device comes back after this "
+                       "many milliseconds: as the bootloader when it is emulated, else as the "
+                       "fan emulator again; the fan also returns this long after the "
+                       "bootloader started a firmware. 0 keeps them away (default 2000)."),
         QStringLiteral("ms"));
+    const QCommandLineOption noFanOption(
+        QStringLiteral("no-fan"),
+        QStringLiteral("Start without the fan emulator on the bus (with --bootloader: the "
+                       "board sits in its bootloader)."));
     const QCommandLineOption traceOption(
         QStringLiteral("trace"), QStringLiteral("Print every command the device receives to "
                                                 "standard error."));
     parser.addOptions({firmwareOption, serialOption, curveOption, curveFileOption, flagsOption,
                        dutyOption, sweepOption, latencyOption, jitterOption, eraseOption,
-                       faultOption, replugOption, traceOption});
+                       faultOption, replugOption, noFanOption, traceOption});
+    bootloader.addTo(parser);
     rs485.addTo(parser);
 
     if (!parser.parse(own)) {
@@ -161,6 +169,9 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
         firmware.clear();
     serial = parser.value(serialOption);
     trace = parser.isSet(traceOption);
+    fanAtStart = !parser.isSet(noFanOption);
+    if (!bootloader.read(parser, error))
+        return false;
     auto bad = [&](const QCommandLineOption &option) {
         *error =
             tr("Invalid value for --%1: %2").arg(option.names().constFirst(), parser.value(option));
@@ -215,8 +226,10 @@ void SimOptions::applyTo(DeviceLab &lab) const
     if (!serial.isEmpty()) {
         // The USB serial number is part of the device's udev record.
         fan.setSerialNumber(serial);
-        lab.unplugFan();
-        lab.plugFan();
+        if (lab.isFanPlugged()) {
+            lab.unplugFan();
+            lab.plugFan();
+        }
     }
     fan.setFirmwareVersion(firmware);
     if (!curve.isEmpty())
@@ -231,10 +244,14 @@ void SimOptions::applyTo(DeviceLab &lab) const
     fan.setFlashEraseMicros(eraseMicros);
     for (const FanFault &fault : faults)
         fan.injectFault(fault);
+    bootloader.applyTo(lab.bootloader());
     if (trace) {
         fan.setCommandObserver([](const QByteArray &line) {
             std::fprintf(stderr, "vorlan2-sim: <- %s\n",
                          line.toPercentEncoding(" ;,.:-").constData());
+        });
+        lab.bootloader().setTraceObserver([](const QByteArray &text) {
+            std::fprintf(stderr, "vorlan2-sim: bootloader <- %s\n", text.constData());
         });
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bootloaderoptions.h"
 #include "curvetypes.h"
 #include "fanemulatormodel.h"
 #include "fanfault.h"
@@ -26,6 +27,9 @@ public:
     QStringList command;
     int replugAfterMs = 2000;
     bool trace = false;
+    // The fan emulator is on the bus from the start (not with --no-fan).
+    bool fanAtStart = true;
+    BootloaderOptions bootloader;
     Rs485SimOptions rs485;
 
 private:

@@ -1,17 +1,15 @@
 #include "labsession.h"
 
 #include "mainwindowfixture.h"
+#include "quitprobe.h"
 
 #include <QComboBox>
 #include <QCommandLinkButton>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QLabel>
 #include <QSerialPort>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
-#include <QTimer>
 
 using namespace MainWindowView;
 
@@ -117,12 +115,5 @@ bool LabSession::waitStatus(const QString &text, int timeoutMs)
 
 bool LabSession::takeQuitRequest()
 {
-    QEventLoop probe;
-    QTimer::singleShot(0, &probe, [&probe] { probe.exit(1); });
-    if (probe.exec() != -1)
-        return false;
-    // QCoreApplication::exec() clears the pending quit before and after it runs.
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    QCoreApplication::exec();
-    return true;
+    return ::takeQuitRequest();
 }

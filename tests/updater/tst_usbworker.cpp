@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <memory>
 
@@ -247,8 +248,7 @@ void tst_UsbWorker::checkfw()
         QCOMPARE(m_recorder->infoTexts(zarada_worker::IDfuDescr), QStringList{expected});
     } else {
         QCOMPARE(m_recorder->errorTexts(),
-                 QStringList{QStringLiteral("6:") +
-                             expected.arg(QFileInfo(package).fileName())});
+                 QStringList{QStringLiteral("6:") + expected.arg(QFileInfo(package).fileName())});
     }
     // Checking never touches the flash.
     QVERIFY(m_lab->bootloader().flashWrites().isEmpty());
@@ -320,7 +320,8 @@ void tst_UsbWorker::bulkFailureFallsBackToReports_data()
 
     QTest::newRow("first block")
         << 0
-        << QStringLiteral("3:The fast flash interface is not supported - fallback to the slower one");
+        << QStringLiteral(
+               "3:The fast flash interface is not supported - fallback to the slower one");
     QTest::newRow("third block") << 2 << QStringLiteral("2:data bulk transfer");
 }
 
@@ -352,9 +353,8 @@ void tst_UsbWorker::bootloaderErrors_data()
     QTest::addColumn<bool>("success");
     QTest::addColumn<QStringList>("expectedErrors");
 
-    QTest::newRow("erase error, bulk")
-        << true << int(BootloaderFault::EraseError) << 0 << 1 << false
-        << QStringList{QStringLiteral("1:")};
+    QTest::newRow("erase error, bulk") << true << int(BootloaderFault::EraseError) << 0 << 1
+                                       << false << QStringList{QStringLiteral("1:")};
     QTest::newRow("erase error, reports")
         << false << int(BootloaderFault::EraseError) << 0 << 1 << false
         << QStringList{QStringLiteral("3:cannot erase the old firmware")};

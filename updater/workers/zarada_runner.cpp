@@ -56,7 +56,8 @@ void zarada_runner::exec(int command, const QVariantMap &params)
                             command == zarada_worker::Flash ||
                             command == zarada_worker::EraseEEPROM ||
                             command == zarada_worker::Reboot;
-    if (!dispatched)
+    // After abort() the worker is gone with its thread: nothing reaches it.
+    if (!dispatched || !m_worker)
         return;
 
     switch (command) {
@@ -107,7 +108,7 @@ void zarada_runner::exec(int command)
 
 void zarada_runner::abort()
 {
-    if (m_busy) {
+    if (m_busy && m_worker) {
         // Directly, not queued: the worker is inside a command and polls the
         // flag between its steps.
         m_worker->abort();
@@ -118,6 +119,10 @@ void zarada_runner::abort()
         m_thread.quit();
         m_thread.wait(100);
     }
+    // The worker is deleted as its thread ends; a later abort() (or the
+    // destructor) must not reach it through a dangling pointer.
+    if (m_thread.isFinished())
+        m_worker = nullptr;
 }
 
 void zarada_runner::done(int cmd, bool status)

@@ -1,0 +1,312 @@
+#include "usbbootloaderdevice.h"
+
+#include "bootloaderdescriptors.h"
+#include "bootloadermodel.h"
+#include "deviceids.h"
+#include "hidrawioctl.h"
+#include "labtestbed.h"
+#include "usbfsioctl.h"
+
+#include <QMutexLocker>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+// While a report waits unread in the hidraw node, look again this often.
+constexpr qint64 kInputRetryMicros = 500;
+constexpr int kArrivalTimeoutMs = 20;
+
+// An ASCII sysfs attribute value as umockdev-record escapes it.
+QByteArray attributeValue(const QString &text)
+{
+    return text.toUtf8().replace('\\', "\\\\").replace('\n', "\\n");
+}
+
+// A udev property value: one line.
+QByteArray propertyValue(const QString &text)
+{
+    return text.toUtf8().replace('\n', ' ');
+}
+
+QByteArray threeDigits(int number)
+{
+    return QByteArray::number(number).rightJustified(3, '0');
+}
+
+qint64 earliest(qint64 a, qint64 b)
+{
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    return std::min(a, b);
+}
+} // namespace
+
+UsbBootloaderDevice::UsbBootloaderDevice(BootloaderModel &model, std::function<void()> wake)
+    : m_model(model), m_wake(std::move(wake)), m_completions(m_wake)
+{
+    auto onResponse = [this](const BootloaderResponse &response) { this->onResponse(response); };
+    m_hidraw = std::make_unique<HidrawIoctl>(m_model, m_completions, onResponse);
+    m_usbfs = std::make_unique<UsbfsIoctl>(m_model, m_completions, onResponse);
+    m_hidraw->setOpenHandler([this] { dropInput(); });
+}
+
+UsbBootloaderDevice::~UsbBootloaderDevice()
+{
+    unplug();
+    if (m_bed && m_handlersAttached) {
+        m_bed->detachIoctl(QStringLiteral("/dev/") + nodeName());
+        m_bed->detachIoctl(usbNode());
+    }
+}
+
+void UsbBootloaderDevice::setDepartureHandler(
+    std::function<void(BootloaderResponse::Departure)> handler)
+{
+    m_departureHandler = std::move(handler);
+}
+
+QString UsbBootloaderDevice::usbNode()
+{
+    return QStringLiteral("/dev/bus/usb/%1/%2")
+        .arg(QString::fromLatin1(threeDigits(kBus)),
+             QString::fromLatin1(threeDigits(kDeviceNumber)));
+}
+
+QString UsbBootloaderDevice::usbPath()
+{
+    return QStringLiteral("/sys/devices/pci0000:00/0000:00:14.0/usb%1/%1-1").arg(kBus);
+}
+
+QString UsbBootloaderDevice::interfacePath(int number)
+{
+    return usbPath() + QStringLiteral("/%1-1:1.%2").arg(kBus).arg(number);
+}
+
+QString UsbBootloaderDevice::hidPath()
+{
+    return interfacePath(BootloaderDescriptors::kHidInterface) +
+           QStringLiteral("/0003:%1:%2.0001")
+               .arg(QString::fromLatin1(DeviceIds::kVendorIdHex).toUpper(),
+                    QString::fromLatin1(DeviceIds::kBootloaderProductIdHex).toUpper());
+}
+
+QString UsbBootloaderDevice::hidrawPath()
+{
+    return hidPath() + QStringLiteral("/hidraw/hidraw0");
+}
+
+QByteArray UsbBootloaderDevice::sysfsRecord() const
+{
+    const QString product = m_model.product();
+    const QString serial = m_model.serialNumber();
+    const BootloaderDescriptors descriptors(DeviceIds::kVendorId, DeviceIds::kBootloaderProductId,
+                                            QString::fromLatin1(DeviceIds::kManufacturer), product,
+                                            serial, m_model.hasBulkInterface());
+    const QByteArray vid = DeviceIds::kVendorIdHex;
+    const QByteArray pid = DeviceIds::kBootloaderProductIdHex;
+    const QByteArray manufacturer = DeviceIds::kManufacturer;
+    const int usbMinor = (kBus - 1) * 128 + (kDeviceNumber - 1);
+    const QByteArray usbDev = QByteArray::number(kUsbMajor) + ':' + QByteArray::number(usbMinor);
+    const QByteArray node = usbNode().mid(5).toLatin1();
+
+    QByteArray record =
+        "P: " + usbPath().mid(4).toLatin1() + "\nN: " + node +
+        "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: DEVNAME=/dev/" + node +
+        "\nE: BUSNUM=" + threeDigits(kBus) + "\nE: DEVNUM=" + threeDigits(kDeviceNumber) +
+        "\nE: MAJOR=" + QByteArray::number(kUsbMajor) +
+        "\nE: MINOR=" + QByteArray::number(usbMinor) + "\nE: PRODUCT=" + vid + '/' + pid +
+        "/100\nE: ID_VENDOR_ID=" + vid + "\nE: ID_MODEL_ID=" + pid + "\nA: idVendor=" + vid +
+        "\nA: idProduct=" + pid +
+        "\nA: bcdDevice=0100\nA: bDeviceClass=00\nA: bNumConfigurations=1" +
+        "\nA: bConfigurationValue=1\\n\nA: bNumInterfaces= " +
+        QByteArray::number(descriptors.interfaceCount()) + "\\n\nA: manufacturer=" + manufacturer +
+        "\nA: product=" + attributeValue(product) + '\n';
+    if (!serial.isEmpty())
+        record += "A: serial=" + attributeValue(serial) + '\n';
+    record += "A: busnum=" + QByteArray::number(kBus) +
+              "\\n\nA: devnum=" + QByteArray::number(kDeviceNumber) +
+              "\\n\nA: speed=12\\n\nA: dev=" + usbDev + "\\n\nH: descriptors=" +
+              BootloaderDescriptors::hex(descriptors.device() + descriptors.configuration()) +
+              "\n\n";
+
+    record += "P: " + interfacePath(BootloaderDescriptors::kHidInterface).mid(4).toLatin1() +
+              "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=usbhid\n"
+              "E: INTERFACE=3/0/0\nA: bInterfaceNumber=00\nA: bAlternateSetting= 0\n"
+              "A: bInterfaceClass=03\nA: bInterfaceSubClass=00\nA: bInterfaceProtocol=00\n"
+              "A: bNumEndpoints=01\n\n";
+    if (descriptors.hasBulkInterface())
+        record += "P: " + interfacePath(BootloaderDescriptors::kBulkInterface).mid(4).toLatin1() +
+                  "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: INTERFACE=255/0/0\n"
+                  "A: bInterfaceNumber=01\nA: bAlternateSetting= 0\nA: bInterfaceClass=ff\n"
+                  "A: bInterfaceSubClass=00\nA: bInterfaceProtocol=00\nA: bNumEndpoints=01\n\n";
+
+    // hidapi reads the identity of a hidraw node from its HID parent's
+    // properties (through the node's "device" link when it filters by vendor
+    // and product) and the strings from the USB device.
+    record +=
+        "P: " + hidPath().mid(4).toLatin1() +
+        "\nE: SUBSYSTEM=hid\nE: DRIVER=hid-generic\nE: HID_ID=0003:0000" + vid.toUpper() + ":0000" +
+        pid.toUpper() + "\nE: HID_NAME=" + manufacturer + ' ' + propertyValue(product) +
+        "\nE: HID_PHYS=usb-0000:00:14.0-1/input0\nE: HID_UNIQ=" + propertyValue(serial) +
+        "\nE: MODALIAS=hid:b0003g0001v0000" + vid.toUpper() + "p0000" + pid.toUpper() +
+        "\nH: report_descriptor=" + BootloaderDescriptors::hex(BootloaderDescriptors::hidReport()) +
+        "\n\n";
+    record += "P: " + hidrawPath().mid(4).toLatin1() + "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/" +
+              nodeName().toLatin1() + "\nE: MAJOR=" + QByteArray::number(kHidrawMajor) +
+              "\nE: MINOR=0\nA: dev=" + QByteArray::number(kHidrawMajor) +
+              ":0\\n\nL: device=../..\n";
+    return record;
+}
+
+bool UsbBootloaderDevice::attachHandlers(QString *error)
+{
+    if (m_handlersAttached)
+        return true;
+    // Attached once and kept: umockdev ends a host that still talks to a
+    // detached handler.
+    m_handlersAttached =
+        m_bed->attachIoctl(QStringLiteral("/dev/") + nodeName(), m_hidraw->handler(), error) &&
+        m_bed->attachIoctl(usbNode(), m_usbfs->handler(), error);
+    return m_handlersAttached;
+}
+
+bool UsbBootloaderDevice::plug(LabTestbed &bed, QString *error)
+{
+    if (isPlugged())
+        return true;
+    m_bed = &bed;
+    m_replugMicros = -1;
+    m_usbfs->setDescriptors(
+        BootloaderDescriptors(DeviceIds::kVendorId, DeviceIds::kBootloaderProductId,
+                              QString::fromLatin1(DeviceIds::kManufacturer), m_model.product(),
+                              m_model.serialNumber(), m_model.hasBulkInterface()));
+    m_hidraw->setIdentity(DeviceIds::kVendorId, DeviceIds::kBootloaderProductId);
+
+    if (!m_pty.open(error))
+        return false;
+
+    const QString hidrawDevice = QStringLiteral("%1:0").arg(kHidrawMajor);
+    if (!bed.addDevices(sysfsRecord(), error) ||
+        !bed.linkDeviceNode(nodeName(), m_pty.path(), hidrawDevice)) {
+        if (error && error->isEmpty())
+            *error = QStringLiteral("cannot create /dev/%1").arg(nodeName());
+        unplug();
+        return false;
+    }
+    if (!attachHandlers(error)) {
+        unplug();
+        return false;
+    }
+    m_model.clearInputReports();
+    m_nextInputMicros = 0;
+    m_hidraw->setPresent(true);
+    m_usbfs->setPresent(true);
+    return true;
+}
+
+void UsbBootloaderDevice::unplug()
+{
+    m_replugMicros = -1;
+    {
+        QMutexLocker lock(&m_departureMutex);
+        m_departure = BootloaderResponse::Departure::Stays;
+    }
+    if (!isPlugged())
+        return;
+    m_hidraw->setPresent(false);
+    m_usbfs->setPresent(false);
+    m_completions.failAll(ENODEV);
+    if (m_bed) {
+        m_bed->removeDevice(hidrawPath());
+        m_bed->removeDevice(hidPath());
+        m_bed->removeDevice(interfacePath(BootloaderDescriptors::kBulkInterface));
+        m_bed->removeDevice(interfacePath(BootloaderDescriptors::kHidInterface));
+        m_bed->removeDevice(usbPath());
+        m_bed->unlinkDeviceNode(nodeName(), m_pty.path());
+    }
+    QMutexLocker lock(&m_inputMutex);
+    m_pty.close();
+}
+
+void UsbBootloaderDevice::onResponse(const BootloaderResponse &response)
+{
+    if (response.departure != BootloaderResponse::Departure::Stays) {
+        QMutexLocker lock(&m_departureMutex);
+        m_departure = response.departure;
+        m_departureMicros = response.doneAtMicros;
+    }
+    if (m_wake)
+        m_wake();
+}
+
+void UsbBootloaderDevice::dropInput()
+{
+    QMutexLocker lock(&m_inputMutex);
+    m_model.clearInputReports();
+    if (m_pty.isOpen())
+        ::tcflush(m_pty.slave(), TCIFLUSH);
+}
+
+void UsbBootloaderDevice::sendInput(qint64 nowMicros)
+{
+    if (m_hidraw->openCount() == 0 || nowMicros < m_nextInputMicros)
+        return;
+    QMutexLocker lock(&m_inputMutex);
+    // One report at a time, so that each read gets exactly one.
+    int waiting = 0;
+    if (::ioctl(m_pty.slave(), FIONREAD, &waiting) != 0 || waiting > 0)
+        return;
+    const QByteArray report = m_model.takeInputReport();
+    if (report.isEmpty())
+        return;
+    [[maybe_unused]] const ssize_t n =
+        ::write(m_pty.master(), report.constData(), size_t(report.size()));
+    // The pty hands the bytes on to the reader's queue a little later; only
+    // once they are there does the check above see them.
+    pollfd arrived{m_pty.slave(), POLLIN, 0};
+    ::poll(&arrived, 1, kArrivalTimeoutMs);
+    m_nextInputMicros = nowMicros + m_model.timing().frameMicros;
+}
+
+qint64 UsbBootloaderDevice::serve(qint64 nowMicros)
+{
+    qint64 next = m_completions.completeDue(nowMicros);
+    if (!isPlugged()) {
+        if (m_replugMicros >= 0 && nowMicros >= m_replugMicros && m_bed) {
+            QString error;
+            plug(*m_bed, &error);
+        }
+        return earliest(next, m_replugMicros);
+    }
+
+    BootloaderResponse::Departure departure = BootloaderResponse::Departure::Stays;
+    {
+        QMutexLocker lock(&m_departureMutex);
+        if (m_departure != BootloaderResponse::Departure::Stays) {
+            if (nowMicros >= m_departureMicros)
+                std::swap(departure, m_departure);
+            else
+                next = earliest(next, m_departureMicros);
+        }
+    }
+    if (departure != BootloaderResponse::Departure::Stays) {
+        unplug();
+        if (departure == BootloaderResponse::Departure::RestartBootloader)
+            m_replugMicros = nowMicros + m_model.timing().restartMicros;
+        if (m_departureHandler)
+            m_departureHandler(departure);
+        return earliest(m_completions.completeDue(nowMicros), m_replugMicros);
+    }
+
+    sendInput(nowMicros);
+    if (m_hidraw->openCount() > 0 && m_model.hasInputReport())
+        next = earliest(next, std::max(m_nextInputMicros, nowMicros + kInputRetryMicros));
+    return next;
+}

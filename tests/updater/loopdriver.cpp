@@ -1,0 +1,167 @@
+// A stand-in user, preloaded into the real vorlan2 executable: it knows the
+// windows only by their object names, as a user knows them by sight, and
+// reports what it saw on standard output ("key=value" lines).
+//
+// Configurator: picks the port named by VORLAN2_LOOP_PORT and connects; once
+// the device has identified itself, the first run chooses Tools, Firmware
+// Upgrade and any later run closes the window. Updater: once the bootloader
+// is connected, drops the package VORLAN2_LOOP_PACKAGE, answers Yes, and
+// presses Launch when the log says the firmware has been written.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+int configuratorRuns = 0;
+
+void report(const char *key, const QString &value)
+{
+    std::printf("%s=%s\n", key, value.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+template <typename T> T *child(QWidget *window, const char *name)
+{
+    return window->findChild<T *>(QString::fromLatin1(name));
+}
+
+QWidget *visibleWindow(const char *name)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->isVisible() && w->objectName() == QLatin1String(name))
+            return w;
+    }
+    return nullptr;
+}
+
+class LoopDriver : public QObject
+{
+public:
+    explicit LoopDriver(QObject *parent) : QObject(parent)
+    {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &LoopDriver::step);
+        timer->start(20);
+    }
+
+private:
+    void step()
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            report("box", box->windowTitle() + QLatin1Char('|') + box->text());
+            QAbstractButton *yes = box->button(QMessageBox::Yes);
+            QAbstractButton *ok = box->button(QMessageBox::Ok);
+            if (yes)
+                yes->click();
+            else if (ok)
+                ok->click();
+            return;
+        }
+        if (QApplication::activeModalWidget())
+            return;
+        if (QWidget *main = visibleWindow("TSVorlan"))
+            configurator(main);
+        else if (QWidget *updater = visibleWindow("ZARAda"))
+            this->updater(updater);
+    }
+
+    void configurator(QWidget *window)
+    {
+        if (!counted) {
+            counted = true;
+            ++configuratorRuns;
+        }
+        if (!connectPressed) {
+            auto *ports = child<QComboBox>(window, "portCombo");
+            const int index = ports->findText(QString::fromLocal8Bit(qgetenv("VORLAN2_LOOP_PORT")));
+            if (index < 0) {
+                // Not back on the bus yet when the window listed the ports.
+                if (++waitedForPort % 25 == 0)
+                    child<QAbstractButton>(window, "rescanTool")->click();
+                return;
+            }
+            ports->setCurrentIndex(index);
+            beforeConnect = child<QLabel>(window, "devinfoLabel")->text();
+            child<QAbstractButton>(window, "connectButton")->click();
+            connectPressed = true;
+            return;
+        }
+        // The label says the device's identification once it has answered.
+        const QString identity = child<QLabel>(window, "devinfoLabel")->text();
+        if (identity == beforeConnect || done)
+            return;
+        done = true;
+        report("identified", identity);
+        if (configuratorRuns == 1)
+            child<QAction>(window, "actionFirmware_Upgrade")->trigger();
+        else
+            window->close();
+    }
+
+    void updater(QWidget *window)
+    {
+        // Connected once the bootloader has described itself.
+        const QString description = child<QLabel>(window, "statusBar")->text();
+        if (description.isEmpty() || !child<QWidget>(window, "controlWidget")->isEnabled())
+            return;
+        if (!dropped) {
+            dropped = true;
+            report("bootloader", description);
+            // From the event loop, not from here: the drop leads to a modal
+            // question, and this timer's slot must not be the one waiting.
+            QMetaObject::invokeMethod(
+                window, [window] { dropPackage(child<QLabel>(window, "dfuDropArea")); },
+                Qt::QueuedConnection);
+            return;
+        }
+        const QString log = child<QTextBrowser>(window, "dfuLog")->toPlainText();
+        if (!launched && log.contains(QLatin1String("Firmware has been written"))) {
+            launched = true;
+            report("log", log.simplified());
+            child<QAbstractButton>(window, "launchTool")->click();
+        }
+    }
+
+    // A file manager's drag of the package: it enters the area, then drops.
+    static void dropPackage(QWidget *area)
+    {
+        QMimeData mime;
+        mime.setUrls(
+            {QUrl::fromLocalFile(QString::fromLocal8Bit(qgetenv("VORLAN2_LOOP_PACKAGE")))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &drop);
+    }
+
+    int waitedForPort = 0;
+    QString beforeConnect;
+    bool counted = false;
+    bool connectPressed = false;
+    bool done = false;
+    bool dropped = false;
+    bool launched = false;
+};
+
+// Every run builds a new application object; each gets a new driver.
+void startDriver()
+{
+    new LoopDriver(QCoreApplication::instance());
+}
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startDriver)

@@ -1,0 +1,141 @@
+// The whole firmware update as a user goes through it, in the real vorlan2
+// executable inside the device lab: the configurator connects to the fan,
+// Tools > Firmware Upgrade sends it into its bootloader, the updater flashes
+// the sample package, Launch starts the new firmware, and the configurator
+// identifies the fan with its new version. A stand-in user (loopdriver.cpp) is
+// preloaded into the program; this side plays the board.
+#include "devicelab.h"
+#include "devicelifecycle.h"
+#include "firmwarepackagecodec.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+using Report = QList<QPair<QString, QString>>;
+
+QStringList values(const Report &report, const QString &key)
+{
+    QStringList found;
+    for (const auto &entry : report) {
+        if (entry.first == key)
+            found.append(entry.second);
+    }
+    return found;
+}
+
+// The image of a package, found with the updater's own codec.
+QByteArray imageOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const FirmwarePackageCodec::Header header = FirmwarePackageCodec::readHeader(file);
+    const FirmwarePackageCodec::Body body = FirmwarePackageCodec::readText(file, header);
+    if (header.error != FirmwarePackageCodec::Error::None ||
+        body.error != FirmwarePackageCodec::Error::None)
+        return QByteArray();
+    return file.readAll();
+}
+} // namespace
+
+class TestUpdaterLoop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<QProcess::ExitStatus>(); }
+    void firmwareVersionIn_data();
+    void firmwareVersionIn();
+    void firmwareUpgradeRoundTrip();
+};
+
+void TestUpdaterLoop::firmwareVersionIn_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QString>("version");
+    QTest::newRow("at the start") << QByteArray("fw 3.3Z\n\x01\x02", 10) << "3.3Z";
+    QTest::newRow("inside binary")
+        << QByteArray("\xff\x00Vorlan2 fw 4.0Z\x00 fw 9.9Z", 27) << "4.0Z";
+    QTest::newRow("none") << QByteArray(64, '\xff') << QString();
+    QTest::newRow("fw without a version") << QByteArray("fw \x00", 4) << QString();
+}
+
+void TestUpdaterLoop::firmwareVersionIn()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(QString, version);
+    QCOMPARE(DeviceLifecycle::firmwareVersionIn(image), version);
+}
+
+void TestUpdaterLoop::firmwareUpgradeRoundTrip()
+{
+    const QString package = QStringLiteral(VORLAN2_SAMPLES_DIR "/vorlan2-fw-3.3Z.dfu");
+    const QByteArray image = imageOf(package);
+    QVERIFY(!image.isEmpty());
+
+    DeviceLab lab;
+    QVERIFY2(lab.isValid(), qPrintable(lab.errorString()));
+    lab.fan().setFirmwareVersion(QStringLiteral("3.2Z"));
+    lab.fan().setLatencyMicros(0, 0);
+    lab.fan().setFlashEraseMicros(0);
+    lab.fan().setDutyPercent(40);
+    lab.bootloader().setTiming(BootloaderTiming::instant());
+    DeviceLifecycle lifecycle(lab, 50);
+
+    QTemporaryDir home;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("LD_PRELOAD"),
+               env.value(QStringLiteral("LD_PRELOAD")) + QStringLiteral(":" LOOP_DRIVER));
+    env.insert(QStringLiteral("VORLAN2_LOOP_PORT"), lab.fanPortName());
+    env.insert(QStringLiteral("VORLAN2_LOOP_PACKAGE"), package);
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QSignalSpy finished(&program, &QProcess::finished);
+    program.start(QStringLiteral(VORLAN2_EXE), QStringList());
+    // The lab's signals need this event loop while the program runs.
+    if (!finished.wait(90000)) {
+        program.kill();
+        program.waitForFinished();
+    }
+    Report report;
+    const QList<QByteArray> lines = program.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            report.append({QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1))});
+    }
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit,
+             qPrintable(QStringLiteral("the program did not end; it reported:\n") +
+                        QString::fromUtf8(lines.join('\n'))));
+    QCOMPARE(program.exitCode(), 0);
+
+    const QStringList identified = values(report, QStringLiteral("identified"));
+    QCOMPARE(identified.size(), 2);
+    QVERIFY2(identified.at(0).contains(QLatin1String("fw 3.2Z")), qPrintable(identified.at(0)));
+    QVERIFY2(identified.at(1).contains(QLatin1String("fw 3.3Z")), qPrintable(identified.at(1)));
+    QCOMPARE(values(report, QStringLiteral("bootloader")),
+             QStringList{QStringLiteral("Vorlan2 bootloader 1.4")});
+    QCOMPARE(values(report, QStringLiteral("box")),
+             QStringList{QStringLiteral("Firmware Update|Update firmware to Vorlan2 fw 3.3Z?")});
+    const QStringList log = values(report, QStringLiteral("log"));
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log.constFirst().endsWith(QLatin1String(
+                 "Firmware has been written Press 'Launch' to reboot the device with the new "
+                 "firmware.")),
+             qPrintable(log.constFirst()));
+
+    QCOMPARE(lab.bootloader().flashContents().left(image.size()), image);
+    QCOMPARE(lab.fan().firmwareVersion(), QStringLiteral("3.3Z"));
+    QVERIFY(lab.isFanPlugged());
+    QVERIFY(!lab.isBootloaderPlugged());
+}
+
+QTEST_GUILESS_MAIN(TestUpdaterLoop)
+#include "tst_updaterloop.moc"

@@ -1,0 +1,771 @@
+// The updater window as a user meets it, over the simulated bootloader of the
+// device lab: the real runner, worker thread, hidapi and libusb code below it.
+#include "bootloaderfault.h"
+#include "bootloadertiming.h"
+#include "devicelab.h"
+#include "deviceids.h"
+#include "fileaccessasuser.h"
+#include "firmwarepackagecodec.h"
+#include "modalwatcher.h"
+#include "quitprobe.h"
+#include "vorlan2resources.h"
+#include "workerrecorder.h"
+#include "zarada.h"
+#include "zarada_runner.h"
+#include "zarada_worker.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+const QStringList kProducts = {QStringLiteral("RL DFU"), QStringLiteral("TS DFU MS"),
+                               QStringLiteral("TS HID Interface"),
+                               QStringLiteral("TS DFU Interface")};
+const QString kTitle = QStringLiteral("Firmware Update");
+const QString kNoDevice = kTitle + QStringLiteral("|No DFU capable USB device available");
+const QString kDropPrompt = QStringLiteral("Drop firmware file<br>here");
+// The search tries ten times, 500 ms apart, each try a moment of its own.
+constexpr int kSearchMs = 15000;
+constexpr int kFlashMs = 20000;
+
+QByteArray makeImage(int size, quint32 seed)
+{
+    QByteArray image(size, '\0');
+    QRandomGenerator random(seed);
+    for (char &byte : image)
+        byte = static_cast<char>(random.bounded(256));
+    return image;
+}
+
+QList<int> withoutSteps(const QList<int> &progress)
+{
+    QList<int> values;
+    for (int value : progress) {
+        if (value != -1)
+            values.append(value);
+    }
+    return values;
+}
+} // namespace
+
+class TestUpdaterWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase() { lab.reset(); }
+
+    void searchFindsTheBootloader_data();
+    void searchFindsTheBootloader();
+    void searchGivesUp_data();
+    void searchGivesUp();
+    void bootloaderUnpluggedDuringSearch();
+    void bootloaderNotAccessible();
+    void description_data();
+    void description();
+    void dropAndConfirm_data();
+    void dropAndConfirm();
+    void flashShowsItsProgress_data();
+    void flashShowsItsProgress();
+    void failedFlashStartsAFreshUpdater_data();
+    void failedFlashStartsAFreshUpdater();
+    void refusedPackageReturnsToTheDropPage_data();
+    void refusedPackageReturnsToTheDropPage();
+    void eraseConfigurationStorage_data();
+    void eraseConfigurationStorage();
+    void rebootEndsTheRun_data();
+    void rebootEndsTheRun();
+    void closingWhileFlashingAsksFirst_data();
+    void closingWhileFlashingAsksFirst();
+
+private:
+    template <typename T> T *ui(const char *name) const
+    {
+        return window->findChild<T *>(QString::fromLatin1(name));
+    }
+    bool openWindow();
+    bool openConnected();
+    zarada_runner *runner() const { return window->findChild<zarada_runner *>(); }
+    QString writePackage(const QString &name, const QByteArray &image, quint32 board,
+                         const QString &text);
+    QString validPackage(int size = 4096, const QString &text = QStringLiteral("fw 3.3Z"));
+    // The sample packages of the demo, made for the lab's board.
+    static QString sample(const QString &name)
+    {
+        return QStringLiteral(VORLAN2_SAMPLES_DIR "/") + name;
+    }
+    void drop(const QString &path);
+    QString log() const { return ui<QTextBrowser>("dfuLog")->toPlainText(); }
+    bool waitForQuit(int timeoutMs) { return QTest::qWaitFor(takeQuitRequest, timeoutMs); }
+    bool waitForEnd(int cmd, int timeoutMs = kFlashMs);
+    bool onDropPage() const;
+
+    std::unique_ptr<DeviceLab> lab;
+    std::unique_ptr<ZARAda> window;
+    std::unique_ptr<ModalWatcher> watcher;
+    std::unique_ptr<WorkerRecorder> recorder;
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+// libusb keeps one view of the bus per process, made with the first lab: the
+// whole binary shares one lab, and every test starts with a fresh bootloader.
+void TestUpdaterWindow::initTestCase()
+{
+    initVorlan2Resources();
+    lab = std::make_unique<DeviceLab>(DeviceLab::Bootloader);
+    QVERIFY2(lab->isValid(), qPrintable(lab->errorString()));
+}
+
+void TestUpdaterWindow::init()
+{
+    QSettings().clear();
+    dir = std::make_unique<QTemporaryDir>();
+    lab->unplugBootloader();
+    lab->bootloader().reset();
+    lab->bootloader().setTiming(BootloaderTiming::instant());
+    QVERIFY2(lab->plugBootloader(), qPrintable(lab->errorString()));
+    watcher = std::make_unique<ModalWatcher>();
+}
+
+void TestUpdaterWindow::cleanup()
+{
+    recorder.reset();
+    window.reset();
+    watcher.reset();
+    takeQuitRequest();
+}
+
+// As the updater run sets the window up.
+bool TestUpdaterWindow::openWindow()
+{
+    window = std::make_unique<ZARAda>(nullptr, Qt::Window);
+    window->setTransport(QStringLiteral("usb"));
+    window->products = kProducts;
+    if (!window->startSearch())
+        return false;
+    recorder = std::make_unique<WorkerRecorder>(runner());
+    window->show();
+    return QTest::qWaitForWindowExposed(window.get());
+}
+
+bool TestUpdaterWindow::openConnected()
+{
+    if (!openWindow())
+        return false;
+    // Connected means Status and Info have both been answered.
+    const bool connected = QTest::qWaitFor(
+        [&] {
+            return recorder->ends.contains({zarada_worker::Info, true}) &&
+                   !QApplication::activeModalWidget();
+        },
+        kSearchMs);
+    recorder->clear();
+    watcher->clearShown();
+    return connected && ui<QWidget>("controlWidget")->isEnabled();
+}
+
+QString TestUpdaterWindow::writePackage(const QString &name, const QByteArray &image, quint32 board,
+                                        const QString &text)
+{
+    QFile file(dir->filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(FirmwarePackageCodec::build(board, text, image));
+    return file.fileName();
+}
+
+QString TestUpdaterWindow::validPackage(int size, const QString &text)
+{
+    return writePackage(QStringLiteral("valid.dfu"), makeImage(size, quint32(size)),
+                        lab->bootloader().boardId(), text);
+}
+
+// A file manager's drag of one local file, entering the area and dropped there.
+void TestUpdaterWindow::drop(const QString &path)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    auto *area = ui<QLabel>("dfuDropArea");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &enter);
+    QDropEvent event(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &event);
+}
+
+bool TestUpdaterWindow::waitForEnd(int cmd, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            for (const auto &end : qAsConst(recorder->ends)) {
+                if (end.first == cmd)
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
+bool TestUpdaterWindow::onDropPage() const
+{
+    return ui<QStackedWidget>("stackedWidget")->currentIndex() == 0 &&
+           ui<QLabel>("dfuDropArea")->text() == kDropPrompt &&
+           ui<QWidget>("controlWidget")->isEnabled();
+}
+
+void TestUpdaterWindow::searchFindsTheBootloader_data()
+{
+    QTest::addColumn<int>("absentFor");
+    QTest::newRow("at once") << 0;
+    QTest::newRow("on the third attempt") << 2;
+}
+
+void TestUpdaterWindow::searchFindsTheBootloader()
+{
+    QFETCH(int, absentFor);
+    if (absentFor > 0)
+        lab->unplugBootloader();
+    QVERIFY(openWindow());
+    QVERIFY(!ui<QWidget>("controlWidget")->isEnabled());
+    QVERIFY(!ui<QWidget>("stackedWidget")->isEnabled());
+    auto *dialog = window->findChild<QProgressDialog *>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->labelText(), QStringLiteral("Search DFU Devices"));
+    QCOMPARE(dialog->maximum(), 10);
+    if (absentFor > 0) {
+        QVERIFY(QTest::qWaitFor([&] { return recorder->ends.size() >= absentFor; }, kSearchMs));
+        QCOMPARE(dialog->value(), absentFor);
+        QVERIFY(lab->plugBootloader());
+    }
+
+    QVERIFY(QTest::qWaitFor([&] { return ui<QWidget>("controlWidget")->isEnabled(); }, kSearchMs));
+    QList<QPair<int, bool>> expected;
+    for (int i = 0; i < absentFor; ++i)
+        expected.append({zarada_worker::Setup, false});
+    expected += {{zarada_worker::Setup, true}, {zarada_worker::Status, true}};
+    QVERIFY(waitForEnd(zarada_worker::Info));
+    expected.append({zarada_worker::Info, true});
+    QCOMPARE(recorder->ends, expected);
+    QVERIFY(ui<QWidget>("stackedWidget")->isEnabled());
+    QTRY_VERIFY(!window->findChild<QProgressDialog *>());
+    QCOMPARE(ui<QLabel>("infoLabel")->text(),
+             QStringLiteral("%1:%2:%3")
+                 .arg(QLatin1String(DeviceIds::kVendorIdHex),
+                      QLatin1String(DeviceIds::kBootloaderProductIdHex),
+                      lab->bootloader().serialNumber()));
+    // Only the search dialog came up: no box.
+    QCOMPARE(watcher->shown(), QStringList{QStringLiteral("Firmware Updater")});
+    QVERIFY(!takeQuitRequest());
+    QCOMPARE(window->nextMode, RM_Exit);
+}
+
+void TestUpdaterWindow::searchGivesUp_data()
+{
+    QTest::addColumn<int>("cancelAfter"); // failed attempts; -1: never cancelled
+    QTest::addColumn<int>("attempts");
+    QTest::newRow("after the tenth attempt") << -1 << 10;
+    QTest::newRow("cancelled before the first attempt") << 0 << 0;
+    QTest::newRow("cancelled after the first attempt") << 1 << 1;
+}
+
+void TestUpdaterWindow::searchGivesUp()
+{
+    QFETCH(int, cancelAfter);
+    QFETCH(int, attempts);
+    lab->unplugBootloader();
+    if (cancelAfter == 0) {
+        watcher->queue([](QWidget *w) {
+            if (auto *dialog = qobject_cast<QProgressDialog *>(w))
+                dialog->cancel();
+        });
+    }
+    QVERIFY(openWindow());
+    if (cancelAfter > 0) {
+        connect(runner(), &zarada_runner::result, window.get(), [&] {
+            if (recorder->ends.size() == cancelAfter)
+                window->findChild<QProgressDialog *>()->cancel();
+        });
+    }
+
+    QVERIFY(waitForQuit(kSearchMs));
+    QCOMPARE(recorder->ends.size(), attempts);
+    for (const auto &end : qAsConst(recorder->ends))
+        QCOMPARE(end, qMakePair(int(zarada_worker::Setup), false));
+    QCOMPARE(watcher->shown(), (QStringList{QStringLiteral("Firmware Updater"), kNoDevice}));
+    QCOMPARE(window->nextMode, RM_Exit);
+}
+
+void TestUpdaterWindow::bootloaderUnpluggedDuringSearch()
+{
+    // Found, then gone before its status is read.
+    bool unplugged = false;
+    QVERIFY(openWindow());
+    connect(runner(), &zarada_runner::info, window.get(), [&](int type) {
+        if (type == zarada_worker::ISerial && !unplugged) {
+            unplugged = true;
+            lab->unplugBootloader();
+        }
+    });
+    QVERIFY(waitForQuit(kSearchMs));
+    QVERIFY(unplugged);
+    QVERIFY2(watcher->shown().contains(kNoDevice), qPrintable(watcher->shown().join('\n')));
+    QVERIFY(watcher->shown().contains(
+        kTitle + QStringLiteral("|Communication error: Status request error")));
+    QCOMPARE(window->nextMode, RM_Exit);
+}
+
+void TestUpdaterWindow::bootloaderNotAccessible()
+{
+    const QStringList nodes = QDir(lab->rootDir() + QStringLiteral("/dev"))
+                                  .entryList({QStringLiteral("hidraw*")}, QDir::System);
+    QCOMPARE(nodes.size(), 1);
+    const QString node = QStringLiteral("/dev/") + nodes.constFirst();
+    // The node as a system without the maker's udev rule leaves it: root's
+    // alone. The test drops its own privilege to override that.
+    const QByteArray target =
+        QFile::encodeName(QFileInfo(lab->rootDir() + node).canonicalFilePath());
+    struct stat before = {};
+    QVERIFY(::stat(target.constData(), &before) == 0);
+    QVERIFY(::chmod(target.constData(), 0) == 0);
+    FileAccessAsUser asUser;
+    QVERIFY(asUser.isValid());
+
+    QString details;
+    watcher->queue([](QWidget *) {}); // the search dialog
+    watcher->queue([&](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            details = box->detailedText();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    QVERIFY(openWindow());
+    QVERIFY(waitForQuit(kSearchMs));
+    ::chmod(target.constData(), before.st_mode & 07777);
+
+    QCOMPARE(recorder->ends.size(), 10);
+    QCOMPARE(watcher->shown().size(), 2);
+    const QString text = watcher->shown().at(1);
+    QVERIFY2(text.startsWith(kTitle +
+                             QStringLiteral("|A DFU device is connected, but this user "
+                                            "is not allowed to open it (") +
+                             node + QStringLiteral(").")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("/etc/udev/rules.d/99-tessel-hid.rules")));
+    QVERIFY(text.contains(
+        QStringLiteral("sudo udevadm control --reload-rules && sudo udevadm trigger")));
+    QVERIFY(text.contains(QStringLiteral("--dfu")));
+    QFile rules(QStringLiteral(":/unix/99-tessel-hid.rules"));
+    QVERIFY(rules.open(QIODevice::ReadOnly));
+    QCOMPARE(details, QString::fromUtf8(rules.readAll()));
+    QCOMPARE(window->nextMode, RM_Exit);
+}
+
+void TestUpdaterWindow::description_data()
+{
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<int>("hint");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("eepromTool");
+    using Hint = BootloaderModel::StorageHint;
+    QTest::newRow("S: erasable storage")
+        << QByteArray("Vorlan2 bootloader 1.4") << int(Hint::Erasable)
+        << QStringLiteral("Vorlan2 bootloader 1.4") << true;
+    QTest::newRow("E: protected storage")
+        << QByteArray("Vorlan2 bootloader 1.4") << int(Hint::Protected)
+        << QStringLiteral("Vorlan2 bootloader 1.4") << false;
+    QTest::newRow("no suffix") << QByteArray("Vorlan2 bootloader 1.4") << int(Hint::None)
+                               << QStringLiteral("Vorlan2 bootloader 1.4") << false;
+    QTest::newRow("markup is shown as text")
+        << QByteArray("<b>boot</b> & <i>1.4") << int(Hint::Erasable)
+        << QStringLiteral("<b>boot</b> & <i>1.4") << true;
+}
+
+void TestUpdaterWindow::description()
+{
+    QFETCH(QByteArray, description);
+    QFETCH(int, hint);
+    QFETCH(QString, shown);
+    QFETCH(bool, eepromTool);
+    lab->unplugBootloader();
+    lab->bootloader().setDescription(description);
+    lab->bootloader().setStorageHint(BootloaderModel::StorageHint(hint));
+    QVERIFY(lab->plugBootloader());
+    QVERIFY(openConnected());
+    auto *status = ui<QLabel>("statusBar");
+    QCOMPARE(status->text(), shown);
+    QCOMPARE(status->textFormat(), Qt::PlainText);
+    QCOMPARE(ui<QToolButton>("eepromTool")->isVisibleTo(window.get()), eepromTool);
+}
+
+void TestUpdaterWindow::dropAndConfirm_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("yes") << QStringLiteral("fw 3.3Z") << true << QStringLiteral("fw 3.3Z")
+                         << QStringLiteral("fw 3.3Z");
+    QTest::newRow("no") << QStringLiteral("fw 3.3Z") << false << QStringLiteral("fw 3.3Z")
+                        << QStringLiteral("fw 3.3Z");
+    QTest::newRow("no text: offered without info, logged by name")
+        << QString() << false << QStringLiteral("<no info>") << QStringLiteral("valid");
+    QTest::newRow("markup in the text stays text")
+        << QStringLiteral("<i>fw</i> & 3.3Z<br>") << true << QStringLiteral("<i>fw</i> & 3.3Z<br>")
+        << QStringLiteral("<i>fw</i> & 3.3Z<br>");
+}
+
+void TestUpdaterWindow::dropAndConfirm()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, yes);
+    QFETCH(QString, offered);
+    QFETCH(QString, opened);
+    QVERIFY(openConnected());
+    const QByteArray image = makeImage(1500, 15);
+    const QString package =
+        writePackage(QStringLiteral("valid.dfu"), image, lab->bootloader().boardId(), text);
+    Qt::TextFormat questionFormat = Qt::AutoText;
+    watcher->queue([&](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            questionFormat = box->textFormat();
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        }
+    });
+    drop(package);
+    QCOMPARE(ui<QStackedWidget>("stackedWidget")->currentIndex(), 1);
+    QVERIFY(!ui<QWidget>("controlWidget")->isEnabled());
+    QVERIFY(waitForEnd(zarada_worker::CheckFW));
+
+    QVERIFY(watcher->waitShown(1));
+    QCOMPARE(watcher->shown().constFirst(),
+             kTitle + QStringLiteral("|Update firmware to %1?").arg(offered));
+    QCOMPARE(questionFormat, Qt::PlainText);
+    QVERIFY2(log().startsWith(QStringLiteral("Opened firmware file ") + opened), qPrintable(log()));
+    if (yes) {
+        QVERIFY(waitForEnd(zarada_worker::Flash));
+        QCOMPARE(lab->bootloader().flashContents().left(image.size()), image);
+    } else {
+        QTRY_VERIFY(onDropPage());
+        QTest::qWait(100);
+        QVERIFY(lab->bootloader().flashWrites().isEmpty());
+        QCOMPARE(recorder->ends, (QList<QPair<int, bool>>{{zarada_worker::CheckFW, true}}));
+    }
+    QCOMPARE(watcher->shown().size(), 1);
+    QCOMPARE(window->nextMode, RM_Exit);
+}
+
+void TestUpdaterWindow::flashShowsItsProgress_data()
+{
+    QTest::addColumn<bool>("bulk");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("progress");
+    // The first block goes last; the percentages count the bytes after it.
+    QTest::newRow("bulk blocks") << true << 4096 << QList<int>{0, 13, 25, 38, 50, 63, 75, 88, 100};
+    QTest::newRow("data reports") << false << 200 << QList<int>{0, 28, 56, 72, 100};
+}
+
+void TestUpdaterWindow::flashShowsItsProgress()
+{
+    QFETCH(bool, bulk);
+    QFETCH(int, size);
+    QFETCH(QList<int>, progress);
+    lab->unplugBootloader();
+    lab->bootloader().setBulkInterface(bulk);
+    // An erase long enough for a few status polls.
+    BootloaderTiming timing = BootloaderTiming::instant();
+    timing.eraseMicrosPerKiB = 100000;
+    lab->bootloader().setTiming(timing);
+    QVERIFY(lab->plugBootloader());
+    QVERIFY(openConnected());
+    auto *bar = ui<QProgressBar>("progressBar");
+    QList<int> barValues;
+    connect(bar, &QProgressBar::valueChanged, window.get(), [&](int v) { barValues.append(v); });
+
+    const QString package = validPackage(size);
+    watcher->queueButton(QMessageBox::Yes);
+    drop(package);
+    QVERIFY(waitForEnd(zarada_worker::Flash));
+
+    QCOMPARE(recorder->ends, (QList<QPair<int, bool>>{{zarada_worker::CheckFW, true},
+                                                      {zarada_worker::Flash, true}}));
+    QCOMPARE(withoutSteps(recorder->progress), progress);
+    const int steps = recorder->progress.count(-1);
+    QVERIFY(steps >= 1);
+    QCOMPARE(barValues.constLast(), 100);
+    QVERIFY(!bar->isVisible());
+    // One dot per erase step, on the line that announced the erase.
+    const QString dots(steps, QLatin1Char('.'));
+    QCOMPARE(log(), QStringLiteral("Opened firmware file fw 3.3Z\n"
+                                   "Opened firmware file fw 3.3Z\n"
+                                   "Erasing...%1\n"
+                                   "Flashing...\n"
+                                   "Firmware has been written\n"
+                                   "Press 'Launch' to reboot the device with the new firmware.")
+                        .arg(dots));
+    QCOMPARE(ui<QStackedWidget>("stackedWidget")->currentIndex(), 1);
+    QVERIFY(ui<QWidget>("controlWidget")->isEnabled());
+    QVERIFY(lab->bootloader().firmwareValid());
+    QCOMPARE(watcher->shown().size(), 1); // the question only
+    QTest::qWait(100);
+    QVERIFY(!takeQuitRequest());
+    QCOMPARE(window->nextMode, RM_Exit);
+}
+
+void TestUpdaterWindow::failedFlashStartsAFreshUpdater_data()
+{
+    QTest::addColumn<QString>("fault"); // empty: an oversize package instead
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<bool>("erased");
+    QTest::newRow("bootloader refuses a block")
+        << QStringLiteral("blockerror@3=1")
+        << QStringList{kTitle + QStringLiteral("|Communication error: SET_ADDRESS"),
+                       kTitle + QStringLiteral("|Error flasing new firmware. Internal error:\n"
+                                               "stopped flashing at 17 - internal error flash "
+                                               "operation")}
+        << true;
+    QTest::newRow("bootloader unplugged while writing")
+        << QStringLiteral("unplug@3")
+        << QStringList{kTitle + QStringLiteral("|Communication error: data transfer")} << true;
+    // Refused before anything is erased: the old firmware stays.
+    QTest::newRow("package larger than the flash")
+        << QString()
+        << QStringList{kTitle + QStringLiteral("|Firmware package processing error:\nThe firmaware "
+                                               "vorlan2-fw-3.4Z-oversize.dfu is 4096 bytes bigger "
+                                               "than the maximum amount of space available."),
+                       kTitle +
+                           QStringLiteral("|Communication error: the firmware file is invalid")}
+        << false;
+}
+
+void TestUpdaterWindow::failedFlashStartsAFreshUpdater()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, erased);
+    lab->unplugBootloader();
+    lab->bootloader().setBulkInterface(false);
+    QVERIFY(lab->plugBootloader());
+    QVERIFY(lab->bootloader().firmwareValid());
+    QVERIFY(openConnected());
+    QString package;
+    if (fault.isEmpty()) {
+        package = sample(QStringLiteral("vorlan2-fw-3.4Z-oversize.dfu"));
+    } else {
+        package = validPackage(1000);
+        QString why;
+        lab->bootloader().injectFault(BootloaderFault::parse(fault, &why));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+    watcher->queueButton(QMessageBox::Yes);
+    drop(package);
+
+    QVERIFY(waitForQuit(kFlashMs));
+    QCOMPARE(recorder->ends, (QList<QPair<int, bool>>{{zarada_worker::CheckFW, true},
+                                                      {zarada_worker::Flash, false}}));
+    QStringList shown = watcher->shown();
+    QVERIFY(shown.first().startsWith(kTitle + QStringLiteral("|Update firmware to")));
+    shown.removeFirst();
+    // Boxes stack: a box that comes back on top of the one closed over it is
+    // seen again.
+    shown.removeDuplicates();
+    shown.sort();
+    boxes.sort();
+    QCOMPARE(shown, boxes);
+    QCOMPARE(lab->bootloader().firmwareValid(), !erased);
+    QCOMPARE(lab->bootloader().flashWrites().isEmpty(), !erased);
+    QCOMPARE(window->nextMode, RM_Updater);
+}
+
+void TestUpdaterWindow::refusedPackageReturnsToTheDropPage_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("box"); // %1: the path dropped
+    const QString error = kTitle + QStringLiteral("|Firmware package processing error:\n");
+    QTest::newRow("another board")
+        << "other"
+        << error +
+               QStringLiteral("Incompatible hardware detected.\nvorlan2-fw-3.3Z-other-board.dfu "
+                              "firmware package is designed for a different board");
+    QTest::newRow("not a package")
+        << "text" << error + QStringLiteral("notes.dfu is not a firmware package");
+    QTest::newRow("a directory") << "directory" << error + QStringLiteral("Cannot read from %1: ");
+    QTest::newRow("file gone before the check")
+        << "gone" << error + QStringLiteral("Cannot read from %1: No such file or directory");
+    QTest::newRow("bootloader unplugged before the check")
+        << "unplugged"
+        << error + QStringLiteral("Incompatible hardware detected.\nvalid.dfu firmware package is "
+                                  "designed for a different board");
+}
+
+void TestUpdaterWindow::refusedPackageReturnsToTheDropPage()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, box);
+    QVERIFY(openConnected());
+    QString path;
+    if (kind == QLatin1String("other")) {
+        path = sample(QStringLiteral("vorlan2-fw-3.3Z-other-board.dfu"));
+    } else if (kind == QLatin1String("text")) {
+        path = dir->filePath(QStringLiteral("notes.dfu"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("These are release notes, not firmware.\n");
+    } else if (kind == QLatin1String("directory")) {
+        path = dir->filePath(QStringLiteral("folder.dfu"));
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("gone")) {
+        path = validPackage();
+        QVERIFY(QFile::remove(path));
+    } else {
+        path = validPackage();
+        lab->unplugBootloader();
+    }
+    drop(path);
+
+    QVERIFY(waitForEnd(zarada_worker::CheckFW));
+    QCOMPARE(recorder->ends, (QList<QPair<int, bool>>{{zarada_worker::CheckFW, false}}));
+    QVERIFY(watcher->waitShown(1));
+    QCOMPARE(watcher->shown().size(), 1);
+    QVERIFY2(watcher->shown().constFirst().startsWith(box.replace(QLatin1String("%1"), path)),
+             qPrintable(watcher->shown().constFirst()));
+    QTRY_VERIFY(onDropPage());
+    QVERIFY(lab->bootloader().flashWrites().isEmpty());
+    QVERIFY(!takeQuitRequest());
+    QCOMPARE(window->nextMode, RM_Exit);
+}
+
+void TestUpdaterWindow::eraseConfigurationStorage_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestUpdaterWindow::eraseConfigurationStorage()
+{
+    QFETCH(bool, yes);
+    QVERIFY(openConnected());
+    auto *tool = ui<QToolButton>("eepromTool");
+    QVERIFY(tool->isVisible());
+    watcher->queueButton(yes ? QMessageBox::Yes : QMessageBox::No);
+    tool->click();
+    QCOMPARE(watcher->shown(), QStringList{QStringLiteral("EEPROM Tool|Erase EEPROM?")});
+    if (!yes) {
+        QTest::qWait(200);
+        QVERIFY(recorder->ends.isEmpty());
+        QCOMPARE(lab->bootloader().storageErases(), 0);
+        QVERIFY(onDropPage());
+        return;
+    }
+    QVERIFY(waitForEnd(zarada_worker::EraseEEPROM));
+    QCOMPARE(recorder->ends, (QList<QPair<int, bool>>{{zarada_worker::EraseEEPROM, true}}));
+    QCOMPARE(lab->bootloader().storageErases(), 1);
+    const QString dots(recorder->progress.count(-1), QLatin1Char('.'));
+    QCOMPARE(log(), QStringLiteral("Erasing...%1\n"
+                                   "Device config storage has been erased\n"
+                                   "The device configuration storage has been erased.")
+                        .arg(dots));
+    // The window stays on its log with the tools off.
+    QCOMPARE(ui<QStackedWidget>("stackedWidget")->currentIndex(), 1);
+    QVERIFY(!ui<QWidget>("controlWidget")->isEnabled());
+}
+
+void TestUpdaterWindow::rebootEndsTheRun_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("launch") << QStringLiteral("launchTool") << 5 << int(RM_Config);
+    QTest::newRow("restart") << QStringLiteral("restartTool") << 4 << int(RM_Updater);
+}
+
+void TestUpdaterWindow::rebootEndsTheRun()
+{
+    QFETCH(QString, tool);
+    QFETCH(int, code);
+    QFETCH(int, mode);
+    QVERIFY(openConnected());
+    lab->bootloader().clearReceived();
+    QElapsedTimer clock;
+    clock.start();
+    ui<QToolButton>(qPrintable(tool))->click();
+    QVERIFY(waitForEnd(zarada_worker::Reboot));
+    QCOMPARE(recorder->ends, (QList<QPair<int, bool>>{{zarada_worker::Reboot, true}}));
+    QCOMPARE(int(window->nextMode), mode);
+    QVERIFY(!ui<QWidget>("controlWidget")->isEnabled());
+    const QList<QByteArray> reports = lab->bootloader().outputReports();
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(int(reports.constFirst().at(0)), 1);
+    QCOMPARE(int(reports.constFirst().at(1)), code);
+
+    // The device gets two seconds to restart before the run ends.
+    QVERIFY(waitForQuit(5000));
+    QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(watcher->shown().isEmpty());
+}
+
+void TestUpdaterWindow::closingWhileFlashingAsksFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("no: the flash goes on") << false;
+    QTest::newRow("yes: the window closes") << true;
+}
+
+void TestUpdaterWindow::closingWhileFlashingAsksFirst()
+{
+    QFETCH(bool, yes);
+    BootloaderTiming timing = BootloaderTiming::instant();
+    timing.eraseMicrosPerKiB = 300000;
+    lab->bootloader().setTiming(timing);
+    QVERIFY(openConnected());
+    watcher->queueButton(QMessageBox::Yes); // the update question
+    watcher->queueButton(yes ? QMessageBox::Yes : QMessageBox::No);
+    drop(validPackage(2048));
+    QVERIFY(QTest::qWaitFor([&] { return recorder->progress.contains(-1); }, kFlashMs));
+    window->close();
+
+    QCOMPARE(watcher->shown().size(), 2);
+    const QString question = watcher->shown().at(1);
+    QVERIFY2(question.startsWith(kTitle + QStringLiteral("|The new firmware is being written. If "
+                                                         "you close the updater now, the device "
+                                                         "stays in its bootloader: it is not "
+                                                         "damaged")),
+             qPrintable(question));
+    QVERIFY(question.contains(QStringLiteral("\"dfu\" option")));
+    QVERIFY(question.endsWith(QStringLiteral("Close the updater now?")));
+    if (!yes) {
+        QVERIFY(window->isVisible());
+        QVERIFY(waitForEnd(zarada_worker::Flash));
+        QCOMPARE(recorder->ends.constLast(), qMakePair(int(zarada_worker::Flash), true));
+        QVERIFY(lab->bootloader().firmwareValid());
+        QVERIFY(!takeQuitRequest());
+        return;
+    }
+    // Closed: in the run, the last window closing ends the event loop.
+    QVERIFY(!window->isVisible());
+    QCOMPARE(window->nextMode, RM_Exit);
+    // What the run does next: the window goes, and the worker stops flashing.
+    window.reset();
+    QVERIFY(!lab->bootloader().firmwareValid());
+    QVERIFY(lab->isBootloaderPlugged());
+}
+
+QTEST_MAIN(TestUpdaterWindow)
+#include "tst_updaterwindow.moc"

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "runmode.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <QVariantMap>
+#include <QWidget>
+
+class QProgressDialog;
+class QToolButton;
+class zarada_runner;
+
+namespace Ui {
+class ZARAda;
+}
+
+// The firmware updater's window: finds a device in its bootloader, shows what
+// the bootloader reports, checks and flashes a dropped package, erases the
+// configuration storage and restarts the device. All device work runs on the
+// runner's worker thread; the window sends commands and follows the runner's
+// signals, and leaves in nextMode what the process runs next.
+class ZARAda : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString transport READ transport WRITE setTransport)
+    Q_PROPERTY(QString medium READ medium WRITE setMedium)
+    Q_PROPERTY(uint baudrate READ baudrate WRITE setBaudrate)
+    Q_PROPERTY(int address READ address WRITE setAddress)
+    Q_PROPERTY(QString file READ file WRITE setFile)
+
+public:
+    explicit ZARAda(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~ZARAda() override;
+
+    QString transport() const { return m_transport; }
+    void setTransport(const QString &transport) { m_transport = transport; }
+    QString medium() const { return m_medium; }
+    void setMedium(const QString &medium) { m_medium = medium; }
+    uint baudrate() const { return m_baudrate; }
+    void setBaudrate(uint baudrate) { m_baudrate = baudrate; }
+    int address() const { return m_address; }
+    void setAddress(int address) { m_address = address; }
+    QString file() const { return m_file; }
+    // Stores the canonical path (empty when there is no such file), after
+    // expanding a leading %USERPROFILE% or %HOMEPATH%.
+    void setFile(const QString &file);
+
+    // Starts looking for a bootloader on the chosen transport; false when
+    // the transport is unknown or lacks its port.
+    bool startSearch();
+
+    QToolButton *sdfuTool() const;
+
+    // Accepted bootloader USB product strings, sent with the USB search.
+    QStringList products;
+    // 0: a top-level window that ends the application's event loop; 1: a
+    // dialog that closes (and deletes) itself; 2: a child widget that only
+    // signals.
+    const int closeBehaviour;
+    RunMode nextMode = RM_Exit;
+
+signals:
+    void finished();
+    void thread_exec(int cmd, QVariantMap params);
+
+public slots:
+    void connectDfu();
+    void on_dfuDropArea_changed(const QString &file);
+    void on_launchTool_clicked();
+    void on_restartTool_clicked();
+    void on_eepromTool_clicked();
+    void on_sdfuTool_clicked();
+
+    void thread_done(int cmd, bool success);
+    void thread_info(int type, const QVariant &data);
+    void thread_error(int code, const QVariant &param);
+    void thread_progress(int prog);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void requestStatus();
+    void searchFailed();
+    void resetToDropPage();
+    void flashFinished(bool success);
+    void checkFirmware(const QString &file);
+    void startFlash();
+    void eraseConfigStorage();
+    void reboot(int kind);
+    // Refuses with the auto-closing notice and a log line when the runner
+    // cannot take a command now.
+    bool runnerReady();
+    void closeSearchDialog();
+    // Ends the run as closeBehaviour says, from a queued call.
+    void scheduleEnd();
+    void endNow();
+    QWidget *messageParent();
+    // Plain-text boxes: device and package texts must never be read as markup.
+    QMessageBox::StandardButton showBox(QWidget *parent, QMessageBox::Icon icon,
+                                        const QString &title, const QString &text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton,
+                                        const QString &details = QString());
+    void boxClosed();
+    void notConnectedOrBusy(const QString &text);
+    // The log is a rich-text browser; outside text goes in escaped.
+    void appendLog(const QString &plainText);
+    void appendLogHtml(const QString &html);
+    QString deniedAccessText(const QStringList &nodes) const;
+
+    Ui::ZARAda *ui;
+    QString m_transport;
+    QString m_medium;
+    uint m_baudrate = 115200;
+    int m_address = -1;
+    QString m_file;
+    QString firmwareInfo;
+    zarada_runner *runner = nullptr;
+    QTimer connectTimer;
+    QPointer<QProgressDialog> searchDialog;
+    int searchAttempts = 0;
+    int rebootKind = 0;
+    bool flashing = false;
+    // Boxes run nested event loops, and ending the application's loop ends
+    // theirs too: an end that comes while one is open waits for it.
+    int openBoxes = 0;
+    bool endPending = false;
+};
