@@ -32,7 +32,7 @@ bool UmockdevPreload::isActive()
     return true;
 }
 
-void UmockdevPreload::restartUnderPreload(char *argv[])
+void UmockdevPreload::restartUnderPreload(char *argv[], const QByteArray &labPreload)
 {
     if (qEnvironmentVariableIsSet(kRestartedMarker)) {
         std::fprintf(stderr, "%s is in LD_PRELOAD but was not loaded; is umockdev installed?\n",
@@ -41,7 +41,10 @@ void UmockdevPreload::restartUnderPreload(char *argv[])
     }
     // LD_PRELOAD also accepts spaces as separators.
     const QByteArray preload = qgetenv("LD_PRELOAD").replace(' ', ':');
-    qputenv("LD_PRELOAD", withEntryFirst(preload, ':', kPreload));
+    // umockdev's first, then the lab's, then whatever was there.
+    const QByteArray withLab =
+        labPreload.isEmpty() ? preload : withEntryFirst(preload, ':', labPreload);
+    qputenv("LD_PRELOAD", withEntryFirst(withLab, ':', kPreload));
     // ASan insists on being the first preloaded library otherwise. Appended:
     // the last setting of an option wins.
     QByteArray asan = qgetenv("ASAN_OPTIONS");

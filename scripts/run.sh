@@ -7,4 +7,5 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset default -G Ninja
 cmake --build --preset default -j "$(nproc)"
+echo "Firmware packages for Tools > Firmware Upgrade: build/simulator/samples/*.dfu" >&2
 exec build/simulator/vorlan2-sim "$@" -- build/app/vorlan2

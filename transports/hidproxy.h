@@ -111,10 +111,6 @@ signals:
     void deviceChanged(QString name);
     void disconnected();
 
-protected slots:
-    // The reply time-out: the device counts as lost.
-    virtual void nack();
-
 protected:
     // Non-blocking read of one input report into the input buffer; 0 when
     // nothing arrived, -1 when the device is gone.
@@ -122,6 +118,11 @@ protected:
     virtual bool writeReport(int length) = 0;
     virtual bool writeFeatureReport(const char *data, int length) = 0;
 
+protected slots:
+    // The reply time-out: the device counts as lost.
+    virtual void nack();
+
+protected:
     void timerEvent(QTimerEvent *event) override;
     void processReply(int count);
 

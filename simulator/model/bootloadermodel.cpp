@@ -292,7 +292,13 @@ void BootloaderModel::startErase(quint32 bytes, bool storage, qint64 at)
         m_run.error = BootloaderErrors::kInvalidAddress;
         return;
     }
-    const qint64 pages = pagesOf(bytes);
+    // A data report programs all of its 56 bytes, so the last one of an image
+    // reaches up to 55 bytes past its end: the erase covers what the reports
+    // will program, or the host could never write an image that ends just
+    // before a page boundary.
+    const quint64 reportEnd = (quint64(bytes) + kDataBytes - 1) / kDataBytes * quint64(kDataBytes);
+    const qint64 pages =
+        storage ? pagesOf(bytes) : qMin(pagesOf(reportEnd), pagesOf(m_flash.size()));
     if (storage)
         ++m_storageErases;
     else {
@@ -328,7 +334,12 @@ void BootloaderModel::dataBlock(const QByteArray &data, BootloaderFlash::Path pa
         m_run.error = BootloaderErrors::kBusy;
         return;
     }
-    const quint8 error = m_flash.program(m_run.address, data, path);
+    // What a report carries past the end of the area has nowhere to go.
+    const QByteArray landing =
+        path == BootloaderFlash::Path::Report && m_run.address < m_flash.size()
+            ? data.left(int(qMin<quint64>(quint64(data.size()), m_flash.size() - m_run.address)))
+            : data;
+    const quint8 error = m_flash.program(m_run.address, landing, path);
     if (error != BootloaderErrors::kNone) {
         m_run.error = error;
         return;

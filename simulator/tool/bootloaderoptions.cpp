@@ -53,7 +53,8 @@ BootloaderOptions::BootloaderOptions()
                                "and \"TS DFU Interface\")."),
                 QStringLiteral("text")),
       m_serial(QStringLiteral("bl-serial"),
-               QStringLiteral("Bootloader serial number (default VL2F-000417), or \"none\"."),
+               QStringLiteral("Bootloader serial number (default: that of --serial, as both run "
+                              "on one board, else VL2F-000417), or \"none\"."),
                QStringLiteral("text")),
       m_board(QStringLiteral("bl-board"),
               QStringLiteral("Board identifier in the status (default 0x56320001)."),
@@ -164,7 +165,8 @@ bool BootloaderOptions::read(const QCommandLineParser &parser, QString *error)
         if (m_productValue.isEmpty() || !isPrintable(m_productValue, kMaxUsbString))
             return bad(m_product);
     }
-    if (parser.isSet(m_serial)) {
+    serialGiven = parser.isSet(m_serial);
+    if (serialGiven) {
         m_serialValue = parser.value(m_serial);
         if (m_serialValue == QLatin1String("none"))
             m_serialValue.clear();

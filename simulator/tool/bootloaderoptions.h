@@ -30,6 +30,8 @@ public:
     bool atStart = false;
     // The bootloader is part of the emulated board (unless --no-bootloader).
     bool emulated = true;
+    // --bl-serial given; otherwise the board's serial number applies.
+    bool serialGiven = false;
 
     // The lines that --help adds to the description.
     static QString helpText();

@@ -245,6 +245,8 @@ void SimOptions::applyTo(DeviceLab &lab) const
     for (const FanFault &fault : faults)
         fan.injectFault(fault);
     bootloader.applyTo(lab.bootloader());
+    if (!serial.isEmpty() && !bootloader.serialGiven)
+        lab.bootloader().setSerialNumber(serial);
     if (trace) {
         fan.setCommandObserver([](const QByteArray &line) {
             std::fprintf(stderr, "vorlan2-sim: <- %s\n",

@@ -170,14 +170,15 @@ private slots:
             << QList<QByteArray>{command(BootloaderModel::Erase, 56), block,
                                  command(BootloaderModel::SetAddress, 0), block}
             << int(BootloaderErrors::kNotErased) << 0;
-        QTest::newRow("past the end of the area")
-            << QList<QByteArray>{erase, command(BootloaderModel::SetAddress, 4096 - 55), block}
-            << int(BootloaderErrors::kInvalidAddress) << 4096 - 55;
+        QTest::newRow("a report starting past the end of the area")
+            << QList<QByteArray>{erase, command(BootloaderModel::SetAddress, 4096), block}
+            << int(BootloaderErrors::kInvalidAddress) << 4096;
         QTest::newRow("an image larger than the area")
             << QList<QByteArray>{command(BootloaderModel::Erase, 4097)}
             << int(BootloaderErrors::kInvalidAddress) << 0;
+        // 1008 bytes are 18 whole reports: one page covers them.
         QTest::newRow("only the pages of the image are erased")
-            << QList<QByteArray>{command(BootloaderModel::Erase, 1024),
+            << QList<QByteArray>{command(BootloaderModel::Erase, 1008),
                                  command(BootloaderModel::SetAddress, 1024), block}
             << int(BootloaderErrors::kNotErased) << 1024;
         QTest::newRow("SET_ADDRESS clears the error")
@@ -186,6 +187,28 @@ private slots:
             << 0 << 0;
         QTest::newRow("a report of the wrong length is ignored")
             << QList<QByteArray>{erase, block.left(63)} << 0 << 0;
+    }
+    // An image of 1000 bytes ends with a report reaching to 1008; one of
+    // 1020 with one reaching to 1064, on the next page, which the erase covers.
+    void eraseCoversTheLastReport()
+    {
+        BootloaderModel model;
+        instant(model);
+        model.setFirmwareValid(true);
+        const QByteArray data = pattern(56);
+        const QList<QByteArray> reports = {command(BootloaderModel::Erase, 1020),
+                                           command(BootloaderModel::SetAddress, 1008),
+                                           dataReport(data)};
+        QCOMPARE(errorAfter(model, reports), quint8(0));
+        QCOMPARE(model.flashContents().mid(1008, 56), data);
+
+        // At the end of the area what lies past it has nowhere to go.
+        model.setSpace(4096);
+        const QList<QByteArray> atTheEnd = {command(BootloaderModel::Erase, 4096),
+                                            command(BootloaderModel::SetAddress, 4096 - 55),
+                                            dataReport(data)};
+        QCOMPARE(errorAfter(model, atTheEnd), quint8(0));
+        QCOMPARE(model.flashContents().right(55), data.left(55));
     }
     void refusedWrites()
     {
@@ -239,9 +262,9 @@ private slots:
         fault.value = BootloaderErrors::kProtected;
         model.injectFault(fault);
         const QByteArray erase = storage ? command(BootloaderModel::EraseStorage)
-                                         : command(BootloaderModel::Erase, 1024);
-        // The second erase fails, once it has run its course: 1 KiB or the
-        // 2 KiB storage.
+                                         : command(BootloaderModel::Erase, 1008);
+        // The second erase fails, once it has run its course: 1 KiB (18
+        // reports) or the 2 KiB storage.
         model.outputReport(erase, kStart);
         const qint64 first = kStart + (storage ? 60000 : 30000);
         QCOMPARE(model.errorCode(first), quint8(0));

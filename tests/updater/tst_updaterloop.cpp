@@ -27,6 +27,16 @@ QStringList values(const Report &report, const QString &key)
     return found;
 }
 
+// What the stand-in user reported, for a failure message.
+QString said(const Report &report)
+{
+    QStringList lines;
+    for (const auto &entry : report)
+        lines.append(entry.first + QLatin1Char('=') + entry.second);
+    return QStringLiteral("the program did not end normally; it reported:\n") +
+           lines.join(QLatin1Char('\n'));
+}
+
 // The image of a package, found with the updater's own codec.
 QByteArray imageOf(const QString &path)
 {
@@ -51,7 +61,47 @@ private slots:
     void firmwareVersionIn_data();
     void firmwareVersionIn();
     void firmwareUpgradeRoundTrip();
+    void noBootloaderEndsTheProcess();
+
+private:
+    // Runs vorlan2 in the lab with the stand-in user until it ends; its exit
+    // code, or -1 when it had to be killed.
+    Report runProgram(DeviceLab &lab, const QStringList &arguments, const QString &package,
+                      int *exitCode);
 };
+
+Report TestUpdaterLoop::runProgram(DeviceLab &lab, const QStringList &arguments,
+                                   const QString &package, int *exitCode)
+{
+    QTemporaryDir home;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("LD_PRELOAD"),
+               env.value(QStringLiteral("LD_PRELOAD")) + QStringLiteral(":" LOOP_DRIVER));
+    env.insert(QStringLiteral("VORLAN2_LOOP_PORT"), lab.fanPortName());
+    env.insert(QStringLiteral("VORLAN2_LOOP_PACKAGE"), package);
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QSignalSpy finished(&program, &QProcess::finished);
+    program.start(QStringLiteral(VORLAN2_EXE), arguments);
+    // The lab's signals need this event loop while the program runs.
+    *exitCode = -1;
+    if (finished.wait(90000) && program.exitStatus() == QProcess::NormalExit)
+        *exitCode = program.exitCode();
+    else
+        program.kill();
+    program.waitForFinished();
+    Report report;
+    const QList<QByteArray> lines = program.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            report.append({QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1))});
+    }
+    return report;
+}
 
 void TestUpdaterLoop::firmwareVersionIn_data()
 {
@@ -73,8 +123,7 @@ void TestUpdaterLoop::firmwareVersionIn()
 
 void TestUpdaterLoop::firmwareUpgradeRoundTrip()
 {
-    const QString package = QStringLiteral(VORLAN2_SAMPLES_DIR "/vorlan2-fw-3.3Z.dfu");
-    const QByteArray image = imageOf(package);
+    const QByteArray image = imageOf(QStringLiteral(VORLAN2_SAMPLES_DIR "/vorlan2-fw-3.3Z.dfu"));
     QVERIFY(!image.isEmpty());
 
     DeviceLab lab;
@@ -86,35 +135,10 @@ void TestUpdaterLoop::firmwareUpgradeRoundTrip()
     lab.bootloader().setTiming(BootloaderTiming::instant());
     DeviceLifecycle lifecycle(lab, 50);
 
-    QTemporaryDir home;
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("LD_PRELOAD"),
-               env.value(QStringLiteral("LD_PRELOAD")) + QStringLiteral(":" LOOP_DRIVER));
-    env.insert(QStringLiteral("VORLAN2_LOOP_PORT"), lab.fanPortName());
-    env.insert(QStringLiteral("VORLAN2_LOOP_PACKAGE"), package);
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QSignalSpy finished(&program, &QProcess::finished);
-    program.start(QStringLiteral(VORLAN2_EXE), QStringList());
-    // The lab's signals need this event loop while the program runs.
-    if (!finished.wait(90000)) {
-        program.kill();
-        program.waitForFinished();
-    }
-    Report report;
-    const QList<QByteArray> lines = program.readAllStandardOutput().split('\n');
-    for (const QByteArray &line : lines) {
-        const int eq = line.indexOf('=');
-        if (eq > 0)
-            report.append({QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1))});
-    }
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit,
-             qPrintable(QStringLiteral("the program did not end; it reported:\n") +
-                        QString::fromUtf8(lines.join('\n'))));
-    QCOMPARE(program.exitCode(), 0);
+    int exitCode = -1;
+    const Report report =
+        runProgram(lab, {}, QStringLiteral(VORLAN2_SAMPLES_DIR "/vorlan2-fw-3.3Z.dfu"), &exitCode);
+    QVERIFY2(exitCode == 0, qPrintable(said(report)));
 
     const QStringList identified = values(report, QStringLiteral("identified"));
     QCOMPARE(identified.size(), 2);
@@ -135,6 +159,20 @@ void TestUpdaterLoop::firmwareUpgradeRoundTrip()
     QCOMPARE(lab.fan().firmwareVersion(), QStringLiteral("3.3Z"));
     QVERIFY(lab.isFanPlugged());
     QVERIFY(!lab.isBootloaderPlugged());
+}
+
+// Straight into the updater with nothing to find: the warning, then the
+// process ends normally.
+void TestUpdaterLoop::noBootloaderEndsTheProcess()
+{
+    DeviceLab lab;
+    QVERIFY2(lab.isValid(), qPrintable(lab.errorString()));
+    int exitCode = -1;
+    const Report report = runProgram(lab, {QStringLiteral("--dfu")}, QString(), &exitCode);
+    QVERIFY2(exitCode == 0, qPrintable(said(report)));
+    QCOMPARE(values(report, QStringLiteral("box")),
+             QStringList{QStringLiteral("Firmware Update|No DFU capable USB device available")});
+    QVERIFY(values(report, QStringLiteral("identified")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestUpdaterLoop)

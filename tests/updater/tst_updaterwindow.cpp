@@ -8,6 +8,7 @@
 #include "firmwarepackagecodec.h"
 #include "modalwatcher.h"
 #include "quitprobe.h"
+#include "updaterfixtures.h"
 #include "vorlan2resources.h"
 #include "workerrecorder.h"
 #include "zarada.h"
@@ -22,7 +23,6 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QProgressDialog>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -33,24 +33,14 @@
 #include <sys/stat.h>
 
 namespace {
-const QStringList kProducts = {QStringLiteral("RL DFU"), QStringLiteral("TS DFU MS"),
-                               QStringLiteral("TS HID Interface"),
-                               QStringLiteral("TS DFU Interface")};
+using UpdaterFixtures::makeImage;
+const QStringList kProducts = UpdaterFixtures::bootloaderProducts();
 const QString kTitle = QStringLiteral("Firmware Update");
 const QString kNoDevice = kTitle + QStringLiteral("|No DFU capable USB device available");
 const QString kDropPrompt = QStringLiteral("Drop firmware file<br>here");
 // The search tries ten times, 500 ms apart, each try a moment of its own.
 constexpr int kSearchMs = 15000;
 constexpr int kFlashMs = 20000;
-
-QByteArray makeImage(int size, quint32 seed)
-{
-    QByteArray image(size, '\0');
-    QRandomGenerator random(seed);
-    for (char &byte : image)
-        byte = static_cast<char>(random.bounded(256));
-    return image;
-}
 
 QList<int> withoutSteps(const QList<int> &progress)
 {
@@ -185,11 +175,7 @@ bool TestUpdaterWindow::openConnected()
 QString TestUpdaterWindow::writePackage(const QString &name, const QByteArray &image, quint32 board,
                                         const QString &text)
 {
-    QFile file(dir->filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(FirmwarePackageCodec::build(board, text, image));
-    return file.fileName();
+    return UpdaterFixtures::writePackage(dir->filePath(name), image, board, text);
 }
 
 QString TestUpdaterWindow::validPackage(int size, const QString &text)

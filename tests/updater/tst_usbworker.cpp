@@ -6,29 +6,21 @@
 #include "devicelab.h"
 #include "dfustatus.h"
 #include "firmwarepackagecodec.h"
+#include "updaterfixtures.h"
 #include "workerrecorder.h"
 #include "zarada_usb_worker.h"
 
+#include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 #include <memory>
 
 namespace {
-const QStringList kProducts = {QStringLiteral("RL DFU"), QStringLiteral("TS DFU MS"),
-                               QStringLiteral("TS HID Interface"),
-                               QStringLiteral("TS DFU Interface")};
-
-QByteArray makeImage(int size, quint32 seed)
-{
-    QByteArray image(size, '\0');
-    QRandomGenerator random(seed);
-    for (char &byte : image)
-        byte = static_cast<char>(random.bounded(256));
-    return image;
-}
+using UpdaterFixtures::makeImage;
+const QStringList kProducts = UpdaterFixtures::bootloaderProducts();
 } // namespace
 
 class tst_UsbWorker : public QObject
@@ -36,8 +28,10 @@ class tst_UsbWorker : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void setupFindsTheBootloader_data();
     void setupFindsTheBootloader();
@@ -53,6 +47,8 @@ private slots:
     void bootloaderErrors();
     void neverBricks_data();
     void neverBricks();
+    void waitForAddress_data();
+    void waitForAddress();
     void abortDuringErase();
     void eraseConfigurationStorage();
     void refusedWhileBusy_data();
@@ -67,6 +63,7 @@ private:
                          const QString &text = QStringLiteral("fw 3.3Z"));
     void flashAndExpectOneEnd(const QString &package, bool expectSuccess);
     void verifyFlashHolds(const QByteArray &image);
+    bool bootloaderIdle();
 
     std::unique_ptr<DeviceLab> m_lab;
     std::unique_ptr<zarada_usb_worker> m_worker;
@@ -74,11 +71,31 @@ private:
     QTemporaryDir m_dir;
 };
 
-void tst_UsbWorker::init()
+// One lab for the whole run: libusb keeps one context per process, which
+// follows devices coming and going on a bus but not a bus replaced as a whole.
+void tst_UsbWorker::initTestCase()
 {
     m_lab = std::make_unique<DeviceLab>(DeviceLab::Bootloader);
     QVERIFY2(m_lab->isValid(), qPrintable(m_lab->errorString()));
-    m_lab->bootloader().setTiming(BootloaderTiming::instant());
+}
+
+// Each case starts with a freshly plugged, well-behaved bootloader holding a
+// valid firmware.
+void tst_UsbWorker::init()
+{
+    m_lab->unplugBootloader();
+    BootloaderModel &bootloader = m_lab->bootloader();
+    bootloader.clearFaults();
+    bootloader.setTiming(BootloaderTiming::instant());
+    bootloader.setProduct(QString::fromLatin1(BootloaderModel::kDefaultProduct));
+    bootloader.setBulkInterface(true);
+    bootloader.setSpaceWithFlashBase(false);
+    bootloader.setSpace(BootloaderModel::kDefaultSpace);
+    bootloader.setFirmwareValid(true);
+    bootloader.setDescription(BootloaderModel::kDefaultDescription);
+    bootloader.setStorageHint(BootloaderModel::StorageHint::Erasable);
+    bootloader.clearReceived();
+    QVERIFY(m_lab->plugBootloader());
     m_worker = std::make_unique<zarada_usb_worker>();
     m_recorder = std::make_unique<WorkerRecorder>(m_worker.get());
 }
@@ -87,6 +104,10 @@ void tst_UsbWorker::cleanup()
 {
     m_recorder.reset();
     m_worker.reset();
+}
+
+void tst_UsbWorker::cleanupTestCase()
+{
     m_lab.reset();
 }
 
@@ -101,12 +122,8 @@ bool tst_UsbWorker::connectWorker()
 QString tst_UsbWorker::writePackage(const QByteArray &image, quint32 board, const QString &text)
 {
     static int serial = 0;
-    const QString path = m_dir.filePath(QStringLiteral("package%1.dfu").arg(++serial));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(FirmwarePackageCodec::build(board, text, image));
-    return path;
+    return UpdaterFixtures::writePackage(
+        m_dir.filePath(QStringLiteral("package%1.dfu").arg(++serial)), image, board, text);
 }
 
 void tst_UsbWorker::flashAndExpectOneEnd(const QString &package, bool expectSuccess)
@@ -124,6 +141,14 @@ void tst_UsbWorker::verifyFlashHolds(const QByteArray &image)
     const QVector<BootloaderFlash::Write> writes = m_lab->bootloader().flashWrites();
     QVERIFY(!writes.isEmpty());
     QCOMPARE(writes.constLast().offset, 0u);
+}
+
+bool tst_UsbWorker::bootloaderIdle()
+{
+    m_recorder->clear();
+    m_worker->getstatus();
+    return m_recorder->infos.size() == 1 &&
+           m_recorder->infos[0].second.value<DFUStatus>().flags == 0;
 }
 
 void tst_UsbWorker::setupFindsTheBootloader_data()
@@ -339,8 +364,8 @@ void tst_UsbWorker::bulkFailureFallsBackToReports()
     verifyFlashHolds(image);
     // The report path started over from its own erase.
     QCOMPARE(m_recorder->infoTexts(zarada_worker::IStatus),
-             (QStringList{QStringLiteral("Erasing..."), QStringLiteral("Erasing..."),
-                          QStringLiteral("Flashing...")}));
+             (QStringList{QStringLiteral("Erasing..."), QStringLiteral("Flashing..."),
+                          QStringLiteral("Erasing..."), QStringLiteral("Flashing...")}));
     QCOMPARE(m_lab->bootloader().flashWrites().constLast().path, BootloaderFlash::Path::Report);
 }
 
@@ -358,10 +383,12 @@ void tst_UsbWorker::bootloaderErrors_data()
     QTest::newRow("erase error, reports")
         << false << int(BootloaderFault::EraseError) << 0 << 1 << false
         << QStringList{QStringLiteral("3:cannot erase the old firmware")};
-    // 2100 bytes: 37 reports after the first; the error hits the 10th.
+    // 2100 bytes: 37 reports after the first; the error hits the 10th. The
+    // address wait names its step, then the flash says where it stopped.
     QTest::newRow("block error, reports")
         << false << int(BootloaderFault::BlockError) << 9 << 5 << false
-        << QStringList{QStringLiteral("5:stopped flashing at 24 - internal error write to "
+        << QStringList{QStringLiteral("3:SET_ADDRESS"),
+                       QStringLiteral("5:stopped flashing at 24 - internal error write to "
                                       "non-erased area")};
     // On the bulk path a refused block sends the flash down the report path,
     // which then succeeds. Two 512-byte blocks after the first went through.
@@ -389,7 +416,7 @@ void tst_UsbWorker::bootloaderErrors()
 
     const QByteArray image = makeImage(2100, 11);
     flashAndExpectOneEnd(writePackage(image), success);
-    QCOMPARE(m_recorder->errorTexts(), expectedErrors);
+    QCOMPARE(m_recorder->errorTexts().join('|'), expectedErrors.join('|'));
     QCOMPARE(m_lab->bootloader().firmwareValid(), success);
 }
 
@@ -436,6 +463,9 @@ void tst_UsbWorker::neverBricks()
     QVERIFY(!m_lab->bootloader().firmwareValid());
 
     m_lab->bootloader().clearFaults();
+    // A bootloader that vanished leaves the bus on the lab's own thread.
+    if (faultKind == BootloaderFault::Unplug)
+        QTRY_VERIFY(!m_lab->isBootloaderPlugged());
     if (!m_lab->isBootloaderPlugged())
         QVERIFY(m_lab->plugBootloader());
     m_worker.reset();
@@ -444,6 +474,57 @@ void tst_UsbWorker::neverBricks()
     QVERIFY(connectWorker());
     flashAndExpectOneEnd(package, true);
     verifyFlashHolds(image);
+}
+
+void tst_UsbWorker::waitForAddress_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<quint32>("address");
+    QTest::addColumn<bool>("reached");
+    QTest::addColumn<int>("reads");
+
+    QTest::newRow("there at once") << 0 << 0u << true << 1;
+    // Bit 4 keeps a command from starting (checkIdle) but is no reason to
+    // wait for an address.
+    QTest::newRow("busy bit 4 is idle here") << 0x10 << 0u << true << 1;
+    // Never reached: 20 reads for 1000 ms, 50 ms apart.
+    QTest::newRow("other address") << 0 << 56u << false << 20;
+    QTest::newRow("still programming") << 0x02 << 0u << false << 20;
+}
+
+void tst_UsbWorker::waitForAddress()
+{
+    QFETCH(int, flags);
+    QFETCH(quint32, address);
+    QFETCH(bool, reached);
+    QFETCH(int, reads);
+
+    QVERIFY(connectWorker());
+    if (flags) {
+        BootloaderFault busy = BootloaderFault::make(BootloaderFault::Busy);
+        busy.value = flags;
+        busy.count = -1;
+        m_lab->bootloader().injectFault(busy);
+    }
+    QAtomicInt statusReads;
+    m_lab->bootloader().setTraceObserver([&statusReads](const QByteArray &text) {
+        if (text.startsWith("get "))
+            statusReads.fetchAndAddRelaxed(1);
+    });
+    DFUStatus status;
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = m_worker->waitForAddress(status, address, 1000);
+    const qint64 elapsed = clock.elapsed();
+    m_lab->bootloader().setTraceObserver(nullptr);
+
+    QCOMPARE(ok, reached);
+    QCOMPARE(statusReads.loadRelaxed(), reads);
+    QCOMPARE(m_recorder->errorTexts(),
+             reached ? QStringList() : QStringList{QStringLiteral("3:SET_ADDRESS")});
+    // 19 pauses of 50 ms between 20 reads.
+    if (!reached)
+        QVERIFY2(elapsed >= 19 * 50, qPrintable(QString::number(elapsed)));
 }
 
 void tst_UsbWorker::abortDuringErase()
@@ -456,16 +537,22 @@ void tst_UsbWorker::abortDuringErase()
     flashAndExpectOneEnd(writePackage(makeImage(4096, 5)), false);
     QCOMPARE(m_recorder->errorTexts(), QStringList{QStringLiteral("3:aborted")});
     QVERIFY(m_lab->bootloader().flashWrites().isEmpty());
+
+    // The bootloader goes on with the erase it was given; wait for it, as
+    // the next command would have to.
+    QTRY_VERIFY_WITH_TIMEOUT(bootloaderIdle(), 5000);
 }
 
 void tst_UsbWorker::eraseConfigurationStorage()
 {
+    const int erasesBefore = m_lab->bootloader().storageErases();
     QVERIFY(connectWorker());
     m_worker->eeprom_erase();
+    QCOMPARE(m_recorder->errorTexts(), QStringList());
     QCOMPARE(m_recorder->ends, (QList<QPair<int, bool>>{{zarada_worker::EraseEEPROM, true}}));
     QCOMPARE(m_recorder->infoTexts(zarada_worker::INotify),
              QStringList{QStringLiteral("Device config storage has been erased")});
-    QCOMPARE(m_lab->bootloader().storageErases(), 1);
+    QCOMPARE(m_lab->bootloader().storageErases(), erasesBefore + 1);
 
     m_recorder->clear();
     BootloaderFault fault = BootloaderFault::make(BootloaderFault::EraseError);
@@ -488,6 +575,7 @@ void tst_UsbWorker::refusedWhileBusy()
 {
     QFETCH(int, flags);
 
+    const int erasesBefore = m_lab->bootloader().storageErases();
     QVERIFY(connectWorker());
     BootloaderFault busy = BootloaderFault::make(BootloaderFault::Busy);
     busy.value = flags;
@@ -502,7 +590,7 @@ void tst_UsbWorker::refusedWhileBusy()
     m_worker->flash(writePackage(makeImage(100, 2)));
     QCOMPARE(m_recorder->errorTexts(), QStringList{busyText});
     QCOMPARE(m_recorder->ends, (QList<QPair<int, bool>>{{zarada_worker::Flash, false}}));
-    QCOMPARE(m_lab->bootloader().storageErases(), 0);
+    QCOMPARE(m_lab->bootloader().storageErases(), erasesBefore);
     QVERIFY(m_lab->bootloader().flashWrites().isEmpty());
 }
 
@@ -522,6 +610,7 @@ void tst_UsbWorker::reboot()
     QFETCH(int, kind);
     QFETCH(bool, ok);
 
+    const int erasesBefore = m_lab->bootloader().storageErases();
     QVERIFY(connectWorker());
     m_lab->bootloader().clearReceived();
     m_worker->reboot(kind);
@@ -529,7 +618,7 @@ void tst_UsbWorker::reboot()
     const QList<QByteArray> reports = m_lab->bootloader().outputReports();
     if (!ok) {
         QVERIFY(reports.isEmpty());
-        QCOMPARE(m_lab->bootloader().storageErases(), 0);
+        QCOMPARE(m_lab->bootloader().storageErases(), erasesBefore);
         return;
     }
     QCOMPARE(reports.size(), 1);

@@ -27,8 +27,10 @@ class tst_ZaradaRunner : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void commandsThatNeverReachTheWorker_data();
     void commandsThatNeverReachTheWorker();
@@ -50,11 +52,19 @@ private:
     QTemporaryDir m_dir;
 };
 
-void tst_ZaradaRunner::init()
+// One lab for the whole run: libusb keeps one context per process.
+void tst_ZaradaRunner::initTestCase()
 {
     m_lab = std::make_unique<DeviceLab>(DeviceLab::Bootloader);
     QVERIFY2(m_lab->isValid(), qPrintable(m_lab->errorString()));
+}
+
+void tst_ZaradaRunner::init()
+{
+    m_lab->unplugBootloader();
     m_lab->bootloader().setTiming(BootloaderTiming::instant());
+    m_lab->bootloader().clearReceived();
+    QVERIFY(m_lab->plugBootloader());
     m_runner = std::make_unique<zarada_runner>(zarada_runner::USB);
     m_recorder = std::make_unique<WorkerRecorder>(m_runner.get());
 }
@@ -64,6 +74,10 @@ void tst_ZaradaRunner::cleanup()
     m_runner->abort();
     m_recorder.reset();
     m_runner.reset();
+}
+
+void tst_ZaradaRunner::cleanupTestCase()
+{
     m_lab.reset();
 }
 

@@ -110,7 +110,8 @@ void zarada_runner::abort()
 {
     if (m_busy && m_worker) {
         // Directly, not queued: the worker is inside a command and polls the
-        // flag between its steps.
+        // flag between its steps. Quitting the thread's loop also ends the
+        // command's nested waits at once, so the flag is seen without delay.
         m_worker->abort();
         m_thread.quit();
         m_thread.wait(1000);
@@ -119,10 +120,11 @@ void zarada_runner::abort()
         m_thread.quit();
         m_thread.wait(100);
     }
-    // The worker is deleted as its thread ends; a later abort() (or the
-    // destructor) must not reach it through a dangling pointer.
-    if (m_thread.isFinished())
+    if (!m_thread.isRunning()) {
+        // The worker went with its thread; nothing is in flight any more.
         m_worker = nullptr;
+        m_busy = false;
+    }
 }
 
 void zarada_runner::done(int cmd, bool status)

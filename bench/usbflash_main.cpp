@@ -1,0 +1,170 @@
+#include "appidentity.h"
+#include "bootloadertiming.h"
+#include "devicelab.h"
+#include "firmwarepackagecodec.h"
+#include "umockdevpreload.h"
+#include "usbflashfloor.h"
+#include "zarada_runner.h"
+#include "zarada_worker.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+// Flashes a 128 KiB image through the runner and the USB worker (the
+// product's own code, on its worker thread) into the lab's bootloader at
+// modelled timing, once through bulk blocks and once through data reports,
+// and compares each time with the floor the model and the protocol set.
+
+namespace {
+const QStringList kProducts = {QStringLiteral("TS DFU Interface")};
+
+struct Outcome
+{
+    bool ok = false;
+    qint64 micros = 0;
+    QString error;
+};
+
+// Runs one command and waits for its result; the worker thread does the work.
+bool runCommand(zarada_runner &runner, int command, const QVariantMap &params, qint64 *micros,
+                QString *error)
+{
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&runner, &zarada_runner::result, &loop, [&](int cmd, bool success) {
+        if (cmd == command) {
+            ok = success;
+            loop.quit();
+        }
+    });
+    QObject::connect(&runner, &zarada_runner::error, &loop,
+                     [&](int, const QVariant &text) { *error += text.toString() + ' '; });
+    QElapsedTimer clock;
+    clock.start();
+    runner.exec(command, params);
+    loop.exec();
+    if (micros)
+        *micros = clock.nsecsElapsed() / 1000;
+    return ok;
+}
+
+Outcome flashOnce(DeviceLab &lab, bool bulk, const QString &package)
+{
+    Outcome outcome;
+    lab.unplugBootloader();
+    lab.bootloader().setBulkInterface(bulk);
+    if (!lab.plugBootloader()) {
+        outcome.error = QStringLiteral("cannot plug the bootloader in");
+        return outcome;
+    }
+    zarada_runner runner(zarada_runner::USB);
+    if (!runCommand(runner, zarada_worker::Setup, {{QStringLiteral("products"), kProducts}},
+                    nullptr, &outcome.error)) {
+        outcome.error += QStringLiteral("no bootloader found");
+    } else {
+        outcome.ok = runCommand(runner, zarada_worker::Flash, {{QStringLiteral("file"), package}},
+                                &outcome.micros, &outcome.error);
+    }
+    runner.abort();
+    return outcome;
+}
+
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!UmockdevPreload::isActive()) {
+        UmockdevPreload::restartUnderPreload(argv, QByteArray(LAB_PRELOAD));
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    setCoreApplicationIdentity();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Flashes a firmware image into the device lab's USB bootloader on both paths."));
+    parser.addHelpOption();
+    const QCommandLineOption repeatsOption(QStringLiteral("repeats"),
+                                           QStringLiteral("Flashes per path (default 1)."),
+                                           QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption sizeOption(QStringLiteral("kib"),
+                                        QStringLiteral("Image size in KiB (default 128)."),
+                                        QStringLiteral("n"), QStringLiteral("128"));
+    const QCommandLineOption instantOption(
+        QStringLiteral("instant"),
+        QStringLiteral("Model no device time at all: shows what the host and the lab cost."));
+    parser.addOptions({repeatsOption, sizeOption, instantOption});
+    parser.process(app);
+    const int repeats = qMax(1, parser.value(repeatsOption).toInt());
+    const int imageSize = qBound(1, parser.value(sizeOption).toInt(), 1024) * 1024;
+
+    DeviceLab lab(DeviceLab::Bootloader);
+    if (!lab.isValid()) {
+        std::fprintf(stderr, "device lab: %s\n", qPrintable(lab.errorString()));
+        return 1;
+    }
+    // The modelled full-speed device, or none at all.
+    const BootloaderTiming timing =
+        parser.isSet(instantOption) ? BootloaderTiming::instant() : BootloaderTiming();
+    lab.bootloader().setTiming(timing);
+    lab.bootloader().setSpace(quint32(imageSize + 64 * 1024));
+
+    QTemporaryDir dir;
+    QByteArray image(imageSize, '\0');
+    QRandomGenerator random(42);
+    for (char &byte : image)
+        byte = static_cast<char>(random.bounded(256));
+    const QString package = dir.filePath(QStringLiteral("bench.dfu"));
+    {
+        QFile file(package);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(FirmwarePackageCodec::build(lab.bootloader().boardId(),
+                                                   QStringLiteral("bench"), image)) < 0) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(package));
+            return 1;
+        }
+    }
+
+    const UsbFlashFloor floor(timing);
+    double worst = 0;
+    for (const bool bulk : {true, false}) {
+        const char *path = bulk ? "bulk" : "reports";
+        const double floorMs =
+            (bulk ? floor.bulkPathMicros(imageSize) : floor.reportPathMicros(imageSize)) / 1e3;
+        QVector<double> ratios;
+        for (int round = 1; round <= repeats; ++round) {
+            const Outcome outcome = flashOnce(lab, bulk, package);
+            const bool exact = lab.bootloader().flashContents().left(imageSize) == image;
+            if (!outcome.ok || !exact) {
+                std::fprintf(stderr, "%s: flash failed: %s%s\n", path, qPrintable(outcome.error),
+                             exact ? "" : " (flash does not hold the image)");
+                return 1;
+            }
+            const double ms = outcome.micros / 1e3;
+            ratios << ms / floorMs;
+            std::printf("%-7s round %d  %9.1f ms  floor %9.1f ms  ratio %.3f\n", path, round, ms,
+                        floorMs, ms / floorMs);
+            std::fflush(stdout);
+        }
+        const double ratio = median(ratios);
+        std::printf("%-7s %d KiB median ratio %.3f\n", path, imageSize / 1024, ratio);
+        worst = std::max(worst, ratio);
+    }
+    std::printf("ratio %.3f\n", worst);
+    return 0;
+}
