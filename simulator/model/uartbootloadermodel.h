@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bootloaderflash.h"
+#include "bootloadermodel.h"
 #include "countedfaults.h"
 #include "uartbootloaderfault.h"
 #include "uartbootloadertiming.h"
@@ -33,7 +34,9 @@ public:
     static constexpr int kMaxBlockBytes = 248;
     static constexpr int kPageBytes = 1024;
     static constexpr quint32 kDefaultSpace = 112 * 1024;
-    static constexpr quint32 kDefaultBoardId = 0x56320485;
+    // The lab's board, as its USB bootloader reports it and the sample
+    // packages carry it.
+    static constexpr quint32 kDefaultBoardId = BootloaderModel::kDefaultBoardId;
     static constexpr char kDefaultIdentity[] = "Vorlan2 RS485 boot 2.1";
     // The trailing " S" offers the configuration storage erase.
     static constexpr char kDefaultDescription[] = "Vorlan2 RS-485 bootloader 2.1 S";
