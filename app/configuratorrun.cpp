@@ -3,6 +3,7 @@
 #include "appearance.h"
 #include "appshell.h"
 #include "qmaterialicon.h"
+#include "rs485start.h"
 #include "settingskeys.h"
 #include "settingsstorecheck.h"
 #include "translations.h"
@@ -13,6 +14,8 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QSettings>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 bool firstRun = true;
@@ -36,6 +39,19 @@ void setUpCommandLine(QCommandLineParser &parser)
                            QStringLiteral("Reset all settings.")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("d"), QLatin1String(kDfuOption)},
                                         QStringLiteral("Run in DFU mode.")));
+    Rs485Start::addOptions(parser);
+}
+
+// An invalid serial option ends the process as any other command-line error
+// does, before a window is shown; the values before it stay stored.
+void applySerialOptions()
+{
+    QString error;
+    if (Rs485Start::applyOptions(commandLineParser, &error))
+        return;
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                 qPrintable(error));
+    std::exit(EXIT_FAILURE);
 }
 
 // Shown before any translation is installed, so always in English.
@@ -75,6 +91,7 @@ void firstRunSetUp(QApplication &app)
         settings.setValue(QLatin1String(SettingsKeys::kLanguage), QLocale::system().name());
     }
     settings.sync();
+    applySerialOptions();
 
     setupAppearance(&commandLineParser, QString());
     QMaterialIcon::instance()->setDark(isDarkTheme());
@@ -96,7 +113,8 @@ RunMode runConfigurator(int &argc, char **argv)
             applyDarkIfNeeded();
         }
 
-        if (commandLineParser.isSet(QLatin1String(kDfuOption)))
+        if (commandLineParser.isSet(QLatin1String(kDfuOption)) ||
+            !Rs485Start::port(commandLineParser).isEmpty())
             return RM_Updater;
 
         const QList<QTranslator *> translators = loadTranslations(nullptr, QStringLiteral("lang"));

@@ -3,6 +3,7 @@
 #include "appearance.h"
 #include "appshell.h"
 #include "qmaterialicon.h"
+#include "rs485start.h"
 #include "translations.h"
 #include "zarada.h"
 
@@ -43,7 +44,12 @@ RunMode runUpdater(int &argc, char **argv)
     window->sdfuTool()->hide();
     window->setTransport(QStringLiteral("usb"));
     window->products = products;
-    if (window->startSearch()) {
+    // "--rs485-port" switches the search to that serial port; the user may
+    // still cancel when asked for the device address.
+    const QString serialPort = Rs485Start::port(commandLineParser);
+    if (!serialPort.isEmpty() && !Rs485Start::prepareWindow(*window, serialPort)) {
+        result = RM_Exit;
+    } else if (window->startSearch()) {
         window->show();
         QApplication::exec();
         result = window->nextMode;

@@ -17,6 +17,68 @@
     </message>
 </context>
 <context>
+    <name>RS485SetupDialog</name>
+    <message>
+        <source>Serial Port Config</source>
+        <translation>Настройка последовательного порта</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Адрес</translation>
+    </message>
+    <message>
+        <source>Scan All</source>
+        <translation>Искать все</translation>
+    </message>
+    <message>
+        <source>Connection:</source>
+        <translation>Соединение:</translation>
+    </message>
+    <message>
+        <source>Baudrate:</source>
+        <translation>Скорость:</translation>
+    </message>
+    <message>
+        <source>Parity:</source>
+        <translation>Чётность:</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>Odd</source>
+        <translation>Нечётная</translation>
+    </message>
+    <message>
+        <source>Even</source>
+        <translation>Чётная</translation>
+    </message>
+    <message>
+        <source>Stop Bits:</source>
+        <translation>Стоп-биты:</translation>
+    </message>
+</context>
+<context>
+    <name>UARTCommunicator</name>
+    <message>
+        <source>Invalid address %1</source>
+        <translation>Недопустимый адрес %1</translation>
+    </message>
+    <message>
+        <source>Invalid parity value %1</source>
+        <translation>Недопустимое значение чётности %1</translation>
+    </message>
+    <message>
+        <source>Invalid baudrate %1</source>
+        <translation>Недопустимая скорость %1</translation>
+    </message>
+    <message>
+        <source>Invalid stop bits value %1</source>
+        <translation>Недопустимое число стоп-битов %1</translation>
+    </message>
+</context>
+<context>
     <name>ZARAda</name>
     <message>
         <source>Firmware Updater</source>
@@ -158,12 +220,99 @@
         <translation>Занято</translation>
     </message>
     <message>
-        <source>This transport is not available in this version of the program.</source>
-        <translation>Этот способ подключения недоступен в данной версии программы.</translation>
-    </message>
-    <message>
         <source>Already connected to a device</source>
         <translation>Устройство уже подключено</translation>
+    </message>
+</context>
+<context>
+    <name>zarada_uart_worker</name>
+    <message>
+        <source>Serial port is not set - cannot connect</source>
+        <translation>Последовательный порт не задан - подключение невозможно</translation>
+    </message>
+    <message>
+        <source>Cannot connect to %1</source>
+        <translation>Не удалось подключиться к %1</translation>
+    </message>
+    <message>
+        <source>Cannot get status - no handle</source>
+        <translation>Не удалось получить состояние - нет подключения</translation>
+    </message>
+    <message>
+        <source>Status request error</source>
+        <translation>Ошибка запроса состояния</translation>
+    </message>
+    <message>
+        <source>Cannot get device info - no handle</source>
+        <translation>Не удалось получить сведения об устройстве - нет подключения</translation>
+    </message>
+    <message>
+        <source>GET INFO error</source>
+        <translation>Ошибка запроса сведений (GET INFO)</translation>
+    </message>
+    <message>
+        <source>aborted</source>
+        <translation>прервано</translation>
+    </message>
+    <message>
+        <source>Medium busy</source>
+        <translation>Линия занята</translation>
+    </message>
+    <message>
+        <source>prepare storage cleanup</source>
+        <translation>подготовка очистки хранилища</translation>
+    </message>
+    <message>
+        <source>Erasing</source>
+        <translation>Стирание</translation>
+    </message>
+    <message>
+        <source>Cannot erase - not connected</source>
+        <translation>Стирание невозможно - нет подключения</translation>
+    </message>
+    <message>
+        <source>Device config storage has been erased</source>
+        <translation>Хранилище конфигурации устройства стёрто</translation>
+    </message>
+    <message>
+        <source>Cannot reboot - not connected</source>
+        <translation>Перезапуск невозможен - нет подключения</translation>
+    </message>
+    <message>
+        <source>Reboot request failure</source>
+        <translation>Не удалось отправить запрос перезапуска</translation>
+    </message>
+    <message>
+        <source>cannot read the firmware file</source>
+        <translation>не удалось прочитать файл прошивки</translation>
+    </message>
+    <message>
+        <source>data transfer</source>
+        <translation>передача данных</translation>
+    </message>
+    <message>
+        <source>stopped flashing at %1 - internal error %2</source>
+        <translation>запись остановлена на %1% - внутренняя ошибка: %2</translation>
+    </message>
+    <message>
+        <source>No active connection</source>
+        <translation>Нет активного подключения</translation>
+    </message>
+    <message>
+        <source>Cannot read from %1: %2</source>
+        <translation>Не удалось прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>the firmware file is invalid</source>
+        <translation>файл прошивки недействителен</translation>
+    </message>
+    <message>
+        <source>erase</source>
+        <translation>стирание</translation>
+    </message>
+    <message>
+        <source>Flashing</source>
+        <translation>Запись</translation>
     </message>
 </context>
 <context>

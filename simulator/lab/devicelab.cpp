@@ -149,6 +149,26 @@ bool DeviceLab::addDevice(std::unique_ptr<EmulatedDevice> device, QString *error
     return ok;
 }
 
+void DeviceLab::unplugDevice(EmulatedDevice *device)
+{
+    {
+        QMutexLocker lock(&m_server->mutex());
+        device->unplug();
+    }
+    m_server->wake();
+}
+
+bool DeviceLab::plugDevice(EmulatedDevice *device, QString *error)
+{
+    bool ok = false;
+    {
+        QMutexLocker lock(&m_server->mutex());
+        ok = device->plug(*m_bed, error);
+    }
+    m_server->wake();
+    return ok;
+}
+
 void DeviceLab::onFanDeparture(FanResponse::Departure departure)
 {
     // Runs on the serving thread: hand over to the lab's thread, never wait.

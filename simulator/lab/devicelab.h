@@ -71,6 +71,9 @@ public:
 
     // Further devices (adapters); the lab serves and owns them.
     bool addDevice(std::unique_ptr<EmulatedDevice> device, QString *error = nullptr);
+    // Takes a device that addDevice() was given off the bus, or puts it back.
+    void unplugDevice(EmulatedDevice *device);
+    bool plugDevice(EmulatedDevice *device, QString *error = nullptr);
 
 signals:
     // The fan left the bus on its own: an unplug fault, or "D".

@@ -2,53 +2,40 @@
 
 #include "deviceids.h"
 #include "fanemulatormodel.h"
-#include "labtestbed.h"
-#include "modemcontrolioctl.h"
+#include "labttynode.h"
 
-#include <QRegularExpression>
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
 
 namespace {
 // The major number of CDC-ACM ttys on Linux.
 constexpr int kAcmMajor = 166;
 // While the host does not read, retry a full pty this often.
 constexpr qint64 kRetryMicros = 2000;
-
 } // namespace
 
 SerialFanDevice::SerialFanDevice(FanEmulatorModel &model, const QString &nodeName)
-    : m_model(model), m_nodeName(nodeName), m_modem(std::make_unique<ModemControlIoctl>())
+    : m_model(model), m_nodeName(nodeName), m_tty(std::make_unique<LabTtyNode>(nodeName))
 {
 }
 
 SerialFanDevice::~SerialFanDevice()
 {
     unplug();
-    if (m_bed && m_ioctlAttached)
-        m_bed->detachIoctl(devNode());
+}
+
+bool SerialFanDevice::isPlugged() const
+{
+    return m_tty->isOpen();
+}
+
+int SerialFanDevice::pollFd() const
+{
+    return m_tty->master();
 }
 
 void SerialFanDevice::setModemControlEmulated(bool emulated)
 {
-    m_modemControl = emulated;
-    // While unplugged, plug() catches up.
-    if (isPlugged())
-        attachModemControl(nullptr);
-}
-
-bool SerialFanDevice::attachModemControl(QString *error)
-{
-    if (!m_bed || m_ioctlAttached == m_modemControl)
-        return true;
-    if (m_modemControl) {
-        m_ioctlAttached = m_bed->attachIoctl(devNode(), m_modem->handler(), error);
-        return m_ioctlAttached;
-    }
-    m_bed->detachIoctl(devNode());
-    m_ioctlAttached = false;
-    return true;
+    m_tty->setModemControlEmulated(emulated);
 }
 
 void SerialFanDevice::setDepartureHandler(std::function<void(FanResponse::Departure)> handler)
@@ -56,16 +43,9 @@ void SerialFanDevice::setDepartureHandler(std::function<void(FanResponse::Depart
     m_departureHandler = std::move(handler);
 }
 
-QString SerialFanDevice::devNode() const
-{
-    return QStringLiteral("/dev/") + m_nodeName;
-}
-
 int SerialFanDevice::minor() const
 {
-    static const QRegularExpression digits(QStringLiteral("(\\d+)$"));
-    const QRegularExpressionMatch match = digits.match(m_nodeName);
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
+    return LabTtyNode::trailingNumber(m_nodeName);
 }
 
 QString SerialFanDevice::usbPath() const
@@ -105,7 +85,7 @@ QByteArray SerialFanDevice::sysfsRecord() const
            "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=cdc_acm\n" +
            "A: bInterfaceClass=02\nA: bInterfaceSubClass=02\nA: bInterfaceProtocol=01\n\n" +
            "P: " + ttyPath().mid(4).toLatin1() +
-           "\nE: SUBSYSTEM=tty\nE: DEVNAME=" + devNode().toLatin1() +
+           "\nE: SUBSYSTEM=tty\nE: DEVNAME=" + m_tty->devNode().toLatin1() +
            "\nE: MAJOR=" + QByteArray::number(kAcmMajor) +
            "\nE: MINOR=" + QByteArray::number(minor()) + '\n' + identity +
            "A: dev=" + QByteArray::number(kAcmMajor) + ':' + QByteArray::number(minor()) + "\\n\n";
@@ -115,49 +95,22 @@ bool SerialFanDevice::plug(LabTestbed &bed, QString *error)
 {
     if (isPlugged())
         return true;
-    m_bed = &bed;
     m_serial = m_model.serialNumber();
-    if (!m_pty.open(error))
-        return false;
-
-    const QString majorMinor = QStringLiteral("%1:%2").arg(kAcmMajor).arg(minor());
-    if (!bed.addDevices(sysfsRecord(), error) ||
-        !bed.linkDeviceNode(m_nodeName, m_pty.path(), majorMinor)) {
-        if (error && error->isEmpty())
-            *error = QStringLiteral("cannot create /dev/%1").arg(m_nodeName);
-        unplug();
-        return false;
-    }
-    if (!attachModemControl(error)) {
-        unplug();
-        return false;
-    }
-    return true;
+    return m_tty->open(bed, sysfsRecord(), {usbPath(), interfacePath(), ttyPath()},
+                       QStringLiteral("%1:%2").arg(kAcmMajor).arg(minor()), error);
 }
 
 void SerialFanDevice::unplug()
 {
-    if (!isPlugged())
-        return;
     m_queue.clear();
-    if (m_bed) {
-        m_bed->removeDevice(ttyPath());
-        m_bed->removeDevice(interfacePath());
-        m_bed->removeDevice(usbPath());
-        m_bed->unlinkDeviceNode(m_nodeName, m_pty.path());
-    }
-    m_pty.close();
+    m_tty->close();
 }
 
 void SerialFanDevice::readInput(qint64 nowMicros)
 {
-    char buffer[4096];
-    while (m_pty.isOpen()) {
-        const ssize_t n = ::read(m_pty.master(), buffer, sizeof buffer);
-        if (n <= 0)
-            return;
-        schedule(m_model.receive(QByteArray(buffer, int(n))), nowMicros);
-    }
+    const QByteArray input = m_tty->readAvailable();
+    if (!input.isEmpty())
+        schedule(m_model.receive(input), nowMicros);
 }
 
 void SerialFanDevice::schedule(const FanResponse &response, qint64 nowMicros)
@@ -183,14 +136,13 @@ bool SerialFanDevice::sendDue(qint64 nowMicros, FanResponse::Departure *departur
             *departure = next.departure;
             return true;
         }
-        const ssize_t n =
-            ::write(m_pty.master(), next.bytes.constData(), size_t(next.bytes.size()));
-        if (n < 0 && errno == EAGAIN) {
+        const int n = m_tty->writeSome(next.bytes);
+        if (n == 0 && !next.bytes.isEmpty()) {
             next.dueMicros = nowMicros + kRetryMicros;
             return false;
         }
-        if (n > 0 && n < next.bytes.size()) {
-            next.bytes.remove(0, int(n));
+        if (n < next.bytes.size()) {
+            next.bytes.remove(0, n);
             continue;
         }
         m_queue.pop_front();

@@ -16,6 +16,7 @@ public:
     {
         Report, // report 2, 56 bytes at a time
         Bulk,   // a 512-byte block over the vendor interface
+        Frame,  // a data frame of the UART bootloader, up to 248 bytes
     };
     struct Write
     {

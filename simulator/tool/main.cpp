@@ -1,6 +1,7 @@
 #include "childprocess.h"
 #include "devicelab.h"
 #include "devicelifecycle.h"
+#include "rs485busmodel.h"
 #include "simoptions.h"
 #include "usbbootloaderdevice.h"
 
@@ -41,6 +42,8 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // The RS-485 bus outlives the lab, which serves it through the adapter.
+    Rs485BusModel bus;
     // The devices go on the bus once configured.
     DeviceLab lab(DeviceLab::Devices{});
     if (!lab.isValid()) {
@@ -52,6 +55,16 @@ int main(int argc, char *argv[])
         (options.bootloader.atStart && !lab.plugBootloader())) {
         printError(lab.errorString());
         return 1;
+    }
+    if (options.rs485.wanted()) {
+        const QString node = options.rs485.plugInto(lab, bus, options.trace, &error);
+        if (node.isEmpty()) {
+            printError(error);
+            return 1;
+        }
+        std::fprintf(stderr,
+                     "vorlan2-sim: RS-485 adapter on /dev/%s, %d bootloader(s) at %d baud\n",
+                     qPrintable(node), bus.bootloaders().size(), bus.baud());
     }
     // "D": the board restarts into its bootloader, or into the fan firmware
     // again when no bootloader is emulated.

@@ -81,7 +81,8 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kDescription) +
-                                     BootloaderOptions::helpText());
+                                     BootloaderOptions::helpText() + QStringLiteral("\n\n") +
+                                     Rs485SimOptions::helpText());
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"),
@@ -151,6 +152,7 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
                        dutyOption, sweepOption, latencyOption, jitterOption, eraseOption,
                        faultOption, replugOption, noFanOption, traceOption});
     bootloader.addTo(parser);
+    rs485.addTo(parser);
 
     if (!parser.parse(own)) {
         *error = parser.errorText();
@@ -209,6 +211,8 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
         }
         faults << fault;
     }
+    if (!rs485.read(parser, error))
+        return false;
     if (command.isEmpty()) {
         *error = tr("No command given. Usage: vorlan2-sim [options] -- COMMAND [ARGS...]");
         return false;

@@ -4,6 +4,7 @@
 #include "curvetypes.h"
 #include "fanemulatormodel.h"
 #include "fanfault.h"
+#include "rs485simoptions.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -29,6 +30,7 @@ public:
     // The fan emulator is on the bus from the start (not with --no-fan).
     bool fanAtStart = true;
     BootloaderOptions bootloader;
+    Rs485SimOptions rs485;
 
 private:
     static bool parseCurve(const QString &text, QVector<CurvePoint> *points);

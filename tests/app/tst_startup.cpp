@@ -100,6 +100,9 @@ private slots:
     void appearance();
     void dfuShowsNoWindow();
     void windowNamesItsDesktopEntry();
+    void rs485PortShowsNoWindow();
+    void serialOptions_data();
+    void serialOptions();
 
 private:
     Report runChild(const QStringList &args, const QString &answers = QStringLiteral("-"),
@@ -248,7 +251,12 @@ void TestStartup::helpListsOptionsInOrder()
                             "--ignore-dark Ignore the system-wide dark theme setting.",
                             "-l, --lang <lang> Set UI language to <lang>.",
                             "-r, --reset Reset all settings.",
-                            "-d, --dfu Run in DFU mode."};
+                            "-d, --dfu Run in DFU mode.",
+                            "--rs485-port <port>",
+                            "-b, --baud <baud> Baud <rate> (default: 115200).",
+                            "-p, --parity <parity> Parity (none,odd,even; default: none)",
+                            "-s, --stop <stops> Stop bits (1,1.5,2; default: 1)",
+                            "-a, --address <address> Pre-select the device addrss (default: ask)."};
     int position = -1;
     for (const QString &entry : order) {
         const int at = help.indexOf(entry, position + 1);
@@ -452,6 +460,71 @@ void TestStartup::windowNamesItsDesktopEntry()
     QVERIFY2(entry.isFile(), qPrintable(entry.filePath()));
     const Report report = runChild({});
     QCOMPARE(values(report, QStringLiteral("desktopFile")), QStringList{entry.completeBaseName()});
+}
+
+// Like "dfu": straight to the updater, which then works on that port.
+void TestStartup::rs485PortShowsNoWindow()
+{
+    const Report report = runChild({QStringLiteral("--rs485-port"), QStringLiteral("ttyUSB0")},
+                                   QStringLiteral("-"), 2);
+    QCOMPARE(values(report, QStringLiteral("result")), (QStringList{"2", "2"}));
+    QVERIFY(values(report, QStringLiteral("window")).isEmpty());
+}
+
+void TestStartup::serialOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<Settings>("stored");
+
+    QTest::newRow("all four") << QStringList{"--address", "0x1F",  "--parity", "EVEN",
+                                             "--baud",    "19200", "--stop",   "1.5"}
+                              << QString()
+                              << Settings{{"RS485/Address", "31"},
+                                          {"RS485/Parity", "2"},
+                                          {"RS485/Baud", "19200"},
+                                          {"RS485/StopBits", "3"}};
+    // The address comes first and stays; the rest is not looked at.
+    QTest::newRow("invalid parity after an address")
+        << QStringList{"--baud", "9600", "--parity", "mark", "-a", "7"}
+        << QStringLiteral("Invalid parity value mark") << Settings{{"RS485/Address", "7"}};
+    QTest::newRow("invalid address")
+        << QStringList{"--address", "256"} << QStringLiteral("Invalid address 256") << Settings();
+}
+
+// Stored in the first run; an invalid value ends the process as a command-line
+// error does, before any window, with what came before it stored.
+void TestStartup::serialOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+    QFETCH(Settings, stored);
+
+    QProcess child;
+    QProcessEnvironment env = programEnvironment();
+    env.insert(QStringLiteral("HOME"), home->path());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("--child"), QStringLiteral("1"), QStringLiteral("-")} +
+                    args);
+    QVERIFY(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    QCOMPARE(child.exitCode() == 0, error.isEmpty());
+    QVERIFY2(errors.contains(error), qPrintable(errors));
+    // A window only when the options were all valid.
+    QCOMPARE(output.contains(QLatin1String("window=")), error.isEmpty());
+
+    QSettings settings(
+        home->filePath(QStringLiteral("config/%1/%2.conf")
+                           .arg(QLatin1String(kOrganisationName), QLatin1String(kApplicationName))),
+        QSettings::IniFormat);
+    Settings rs485;
+    settings.beginGroup(QStringLiteral("RS485"));
+    for (const QString &key : settings.allKeys())
+        rs485.insert(QStringLiteral("RS485/") + key, settings.value(key).toString());
+    QCOMPARE(rs485, stored);
 }
 
 int main(int argc, char **argv)

@@ -22,6 +22,9 @@ private slots:
     void decodesHidStatus_data();
     void decodesHidStatus();
     void refusesShortHidStatus();
+    void decodesUartStatus();
+    void uartStatusOfAnotherLength_data();
+    void uartStatusOfAnotherLength();
     void errorTexts_data();
     void errorTexts();
     void travelsInVariant();
@@ -67,6 +70,40 @@ void TestDFUStatus::refusesShortHidStatus()
     status.boardId = 77;
     QVERIFY(!decodeHidStatus(full.left(kHidStatusSize - 1), &status));
     QVERIFY(!decodeHidStatus(QByteArray(), &status));
+    QCOMPARE(status.boardId, quint32(77));
+}
+
+void TestDFUStatus::decodesUartStatus()
+{
+    // The first byte is not examined; the fields follow one byte later than
+    // in the HID record, and a space above the flash base is not an address.
+    const QByteArray bytes =
+        QByteArray(1, '\x03') + payload(0x13, 7, 0x00012345, 0x08000000 + 1, 0x1234ABCD);
+    DFUStatus status;
+    QVERIFY(decodeUartStatus(bytes, &status));
+    QCOMPARE(status.flags, quint8(0x13));
+    QCOMPARE(status.errorCode, quint8(7));
+    QCOMPARE(status.address, quint32(0x00012345));
+    QCOMPARE(status.space, quint32(0x08000001));
+    QCOMPARE(status.boardId, quint32(0x1234ABCD));
+}
+
+void TestDFUStatus::uartStatusOfAnotherLength_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("14, the HID record") << 14;
+    QTest::newRow("16") << 16;
+}
+
+void TestDFUStatus::uartStatusOfAnotherLength()
+{
+    QFETCH(int, size);
+    const QByteArray full = QByteArray(1, '\0') + payload(1, 2, 3, 4, 5);
+    QCOMPARE(full.size(), kUartStatusSize);
+    DFUStatus status;
+    status.boardId = 77;
+    QVERIFY(!decodeUartStatus((full + QByteArray(1, '\0')).left(size), &status));
     QCOMPARE(status.boardId, quint32(77));
 }
 

@@ -7,6 +7,8 @@
 #include "devicelab.h"
 #include "devicelifecycle.h"
 #include "firmwarepackagecodec.h"
+#include "rs485adapterdevice.h"
+#include "rs485busmodel.h"
 
 #include <QFile>
 #include <QProcess>
@@ -62,6 +64,7 @@ private slots:
     void firmwareVersionIn();
     void firmwareUpgradeRoundTrip();
     void noBootloaderEndsTheProcess();
+    void rs485UpdateRoundTrip();
 
 private:
     // Runs vorlan2 in the lab with the stand-in user until it ends; its exit
@@ -173,6 +176,49 @@ void TestUpdaterLoop::noBootloaderEndsTheProcess()
     QCOMPARE(values(report, QStringLiteral("box")),
              QStringList{QStringLiteral("Firmware Update|No DFU capable USB device available")});
     QVERIFY(values(report, QStringLiteral("identified")).isEmpty());
+}
+
+// "--rs485-port" with an address: the updater straight away on the bus, the
+// sample package flashed into the UART bootloader there, Launch; the device
+// then runs its firmware, so the updater that comes back finds no bootloader
+// and the process ends normally.
+void TestUpdaterLoop::rs485UpdateRoundTrip()
+{
+    const QString package = QStringLiteral(VORLAN2_SAMPLES_DIR "/vorlan2-fw-3.3Z.dfu");
+    const QByteArray image = imageOf(package);
+    QVERIFY(!image.isEmpty());
+    QFile file(package);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const quint32 board = FirmwarePackageCodec::readHeader(file).boardId;
+
+    // The bus outlives the lab, which serves it through the adapter.
+    Rs485BusModel bus;
+    UartBootloaderModel &device = bus.addBootloader(5);
+    device.setBoardId(board);
+    device.setTiming(UartBootloaderTiming::instant());
+    DeviceLab lab;
+    QVERIFY2(lab.isValid(), qPrintable(lab.errorString()));
+    auto adapter = std::make_unique<Rs485AdapterDevice>(bus);
+    const QString port = adapter->nodeName();
+    QString error;
+    QVERIFY2(lab.addDevice(std::move(adapter), &error), qPrintable(error));
+
+    int exitCode = -1;
+    const Report report = runProgram(
+        lab,
+        {QStringLiteral("--rs485-port"), port, QStringLiteral("--address"), QStringLiteral("5")},
+        package, &exitCode);
+    QVERIFY2(exitCode == 0, qPrintable(said(report)));
+
+    QVERIFY(values(report, QStringLiteral("identified")).isEmpty());
+    QCOMPARE(values(report, QStringLiteral("bootloader")),
+             QStringList{QStringLiteral("Vorlan2 RS-485 bootloader 2.1")});
+    QCOMPARE(values(report, QStringLiteral("box")),
+             (QStringList{QStringLiteral("Firmware Update|Update firmware to Vorlan2 fw 3.3Z?"),
+                          QStringLiteral("Firmware Update|No DFU capable USB device available")}));
+    QCOMPARE(device.flashContents().left(image.size()), image);
+    QVERIFY(device.isRunningFirmware());
+    QCOMPARE(bus.hostFrames().constFirst().address, uint8_t(5));
 }
 
 QTEST_GUILESS_MAIN(TestUpdaterLoop)

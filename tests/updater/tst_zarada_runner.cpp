@@ -3,6 +3,9 @@
 #include "bootloadertiming.h"
 #include "devicelab.h"
 #include "firmwarepackagecodec.h"
+#include "rs485adapterdevice.h"
+#include "rs485busmodel.h"
+#include "uartbootloadertiming.h"
 #include "workerrecorder.h"
 #include "zarada_runner.h"
 #include "zarada_worker.h"
@@ -35,12 +38,14 @@ private slots:
     void busyRefusesWithoutResult();
     void wholeUpdate();
     void abortEndsAFlashPromptly();
-    void uartWithoutWorkerSaysSo();
+    void uartRunnerUpdatesOverTheBus();
 
 private:
     bool waitForEnds(int count, int timeoutMs = 20000);
     bool connectRunner();
 
+    // Declared before the lab, which serves it through an adapter.
+    Rs485BusModel m_bus;
     std::unique_ptr<DeviceLab> m_lab;
     std::unique_ptr<zarada_runner> m_runner;
     std::unique_ptr<WorkerRecorder> m_recorder;
@@ -209,14 +214,49 @@ void tst_ZaradaRunner::abortEndsAFlashPromptly()
     QVERIFY(m_lab->bootloader().flashWrites().isEmpty());
 }
 
-void tst_ZaradaRunner::uartWithoutWorkerSaysSo()
+// A UART runner drives the RS-485 worker: a whole update of a bootloader on
+// a bus behind an adapter in the same lab.
+void tst_ZaradaRunner::uartRunnerUpdatesOverTheBus()
 {
+    UartBootloaderModel &device = m_bus.addBootloader(5);
+    device.setTiming(UartBootloaderTiming::instant());
+    auto adapter = std::make_unique<Rs485AdapterDevice>(m_bus);
+    const QString port = adapter->nodeName();
+    QString error;
+    QVERIFY2(m_lab->addDevice(std::move(adapter), &error), qPrintable(error));
+
     zarada_runner uart(zarada_runner::UART);
     WorkerRecorder recorder(&uart);
-    uart.exec(zarada_worker::Status);
-    QCOMPARE(recorder.ends, (QList<QPair<int, bool>>{{zarada_worker::Status, false}}));
-    QCOMPARE(recorder.errors.size(), 1);
-    QVERIFY(!uart.isBusy());
+    const auto waitForEnds = [&](int count) {
+        return QTest::qWaitFor([&] { return recorder.ends.size() >= count; }, 20000);
+    };
+    uart.exec(zarada_worker::Setup, {{QStringLiteral("port"), port},
+                                     {QStringLiteral("baudrate"), 115200},
+                                     {QStringLiteral("address"), 5}});
+    QVERIFY(waitForEnds(1));
+    QVERIFY(uart.isConnected());
+
+    const QByteArray image(700, '\x3c');
+    const QString path = m_dir.filePath(QStringLiteral("uart.dfu"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(FirmwarePackageCodec::build(device.boardId(), QStringLiteral("fw 3.3Z"), image));
+    }
+    uart.exec(zarada_worker::Flash, {{QStringLiteral("file"), path}});
+    QVERIFY(waitForEnds(2));
+    uart.exec(zarada_worker::Reboot, {{QStringLiteral("mode"), 5}});
+    QVERIFY(waitForEnds(3));
+
+    QCOMPARE(recorder.ends, (QList<QPair<int, bool>>{{zarada_worker::Setup, true},
+                                                     {zarada_worker::Flash, true},
+                                                     {zarada_worker::Reboot, true}}));
+    QVERIFY(recorder.errors.isEmpty());
+    QCOMPARE(
+        recorder.infoTexts(zarada_worker::ISerial),
+        QStringList{QStringLiteral("0x5:") + QLatin1String(UartBootloaderModel::kDefaultIdentity)});
+    QCOMPARE(device.flashContents().left(image.size()), image);
+    QVERIFY(device.isRunningFirmware());
     uart.abort();
 }
 

@@ -18,3 +18,18 @@ bool decodeHidStatus(const QByteArray &payload, DFUStatus *status)
     *status = s;
     return true;
 }
+
+bool decodeUartStatus(const QByteArray &payload, DFUStatus *status)
+{
+    if (payload.size() != kUartStatusSize)
+        return false;
+    const uchar *p = reinterpret_cast<const uchar *>(payload.constData());
+    DFUStatus s;
+    s.flags = p[1];
+    s.errorCode = p[2];
+    s.address = qFromLittleEndian<quint32>(p + 3);
+    s.space = qFromLittleEndian<quint32>(p + 7);
+    s.boardId = qFromLittleEndian<quint32>(p + 11);
+    *status = s;
+    return true;
+}

@@ -6,8 +6,7 @@
 
 // Status records as each bootloader transport carries them, decoded into the
 // one DFUStatus. The USB worker reads them and the simulated bootloader's tests
-// check its replies with the same code. (The UART record, one byte longer with
-// its fields shifted by one, joins here with the UART worker.)
+// check its replies with the same code.
 
 // USB HID: report 3, read as a feature report (or as an input report on
 // bootloaders that only answer those).
@@ -25,3 +24,13 @@ constexpr quint32 kFlashBase = 0x08000000;
 // leaving *status alone, when fewer than kHidStatusSize bytes came; bytes past
 // the record are ignored.
 bool decodeHidStatus(const QByteArray &payload, DFUStatus *status);
+
+// UART: the reply to the status request, one byte longer than the HID record
+// with the same fields one byte further on; its first byte is not examined.
+constexpr int kUartStatusSize = 15;
+
+// Fills *status from the payload of a status reply frame: flags, error code,
+// address, space, board identifier from offset 1, little-endian words, the
+// space taken as it stands. Returns false, leaving *status alone, unless the
+// payload is exactly kUartStatusSize bytes: any other length is another reply.
+bool decodeUartStatus(const QByteArray &payload, DFUStatus *status);

@@ -1,5 +1,6 @@
 #include "zarada_runner.h"
 
+#include "zarada_uart_worker.h"
 #include "zarada_usb_worker.h"
 #include "zarada_worker.h"
 
@@ -8,20 +9,17 @@
 zarada_runner::zarada_runner(Mode mode, QObject *parent) : QObject(parent), m_mode(mode)
 {
     registerDFUStatusMetaType();
-    // The RS-485 worker joins with its transport; until then a UART runner
-    // has no worker and refuses every command with a word (see exec).
-    if (mode == USB)
+    if (mode == UART)
+        m_worker = new zarada_uart_worker;
+    else
         m_worker = new zarada_usb_worker;
-    if (m_worker) {
-        m_worker->moveToThread(&m_thread);
-        connect(m_worker, &zarada_worker::finished, this, &zarada_runner::done,
-                Qt::QueuedConnection);
-        connect(m_worker, &zarada_worker::info, this, &zarada_runner::info, Qt::QueuedConnection);
-        connect(m_worker, &zarada_worker::error, this, &zarada_runner::error, Qt::QueuedConnection);
-        connect(m_worker, &zarada_worker::progress, this, &zarada_runner::progress,
-                Qt::QueuedConnection);
-        connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    }
+    m_worker->moveToThread(&m_thread);
+    connect(m_worker, &zarada_worker::finished, this, &zarada_runner::done, Qt::QueuedConnection);
+    connect(m_worker, &zarada_worker::info, this, &zarada_runner::info, Qt::QueuedConnection);
+    connect(m_worker, &zarada_worker::error, this, &zarada_runner::error, Qt::QueuedConnection);
+    connect(m_worker, &zarada_worker::progress, this, &zarada_runner::progress,
+            Qt::QueuedConnection);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(&m_thread, &QThread::finished, this, &zarada_runner::threadFinished);
     m_thread.start(QThread::InheritPriority);
 }
@@ -32,8 +30,7 @@ zarada_runner::~zarada_runner()
         // Last resort: the window aborts first. A worker stuck in a device
         // call cannot be interrupted safely; quit its loop and wait for it
         // rather than kill a thread that may hold the device.
-        if (m_worker)
-            m_worker->abort();
+        m_worker->abort();
         m_thread.quit();
         m_thread.wait();
     }
@@ -59,14 +56,9 @@ void zarada_runner::exec(int command, const QVariantMap &params)
                             command == zarada_worker::Flash ||
                             command == zarada_worker::EraseEEPROM ||
                             command == zarada_worker::Reboot;
-    if (!dispatched)
+    // After abort() the worker is gone with its thread: nothing reaches it.
+    if (!dispatched || !m_worker)
         return;
-    if (!m_worker) {
-        emit error(zarada_worker::ERR_COMM,
-                   tr("This transport is not available in this version of the program."));
-        emit result(command, false);
-        return;
-    }
 
     switch (command) {
     case zarada_worker::Setup:

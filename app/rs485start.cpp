@@ -1,0 +1,57 @@
+#include "rs485start.h"
+
+#include "rs485setupdialog.h"
+#include "serialportsettings.h"
+#include "uartcommunicator.h"
+#include "zarada.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QSettings>
+
+namespace {
+const char kPortOption[] = "rs485-port";
+} // namespace
+
+void Rs485Start::addOptions(QCommandLineParser &parser)
+{
+    parser.addOption(QCommandLineOption(
+        QLatin1String(kPortOption),
+        QStringLiteral("Update the firmware of a device on the RS-485 bus (or UART) at serial "
+                       "<port>, with the stored RS-485 settings, which the options below set; asks "
+                       "for the device address when none is stored."),
+        QStringLiteral("port")));
+    UARTCommunicator::addOptions(parser);
+}
+
+bool Rs485Start::applyOptions(const QCommandLineParser &parser, QString *error)
+{
+    return !UARTCommunicator::optionsSet(parser) || UARTCommunicator::applyOptions(parser, error);
+}
+
+QString Rs485Start::port(const QCommandLineParser &parser)
+{
+    return parser.value(QLatin1String(kPortOption));
+}
+
+bool Rs485Start::prepareWindow(ZARAda &window, const QString &port)
+{
+    if (!QSettings().contains(UARTCommunicator::addressKey())) {
+        window.show();
+        RS485SetupDialog dialog(&window);
+        dialog.loadSettings();
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        dialog.saveSettings();
+    }
+    QSettings settings;
+    bool ok = false;
+    const uint baud =
+        settings.value(SerialPortSettings::baudKey(UARTCommunicator::kSettingsGroup)).toUInt(&ok);
+    window.setTransport(QStringLiteral("rs485"));
+    window.setMedium(port);
+    // The window takes 0 for its default rate.
+    window.setBaudrate(ok ? baud : 0);
+    window.setAddress(settings.value(UARTCommunicator::addressKey()).toInt());
+    return true;
+}

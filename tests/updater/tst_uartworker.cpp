@@ -1,0 +1,614 @@
+// The UART worker end to end: the real QSerialPort code of the RS-485 link
+// against UART bootloaders on the lab's simulated bus.
+#include "appidentity.h"
+#include "dfustatus.h"
+#include "firmwarepackagecodec.h"
+#include "rs485buslab.h"
+#include "uartbootloaderfault.h"
+#include "uartbootloadertiming.h"
+#include "uartmessage.h"
+#include "workerrecorder.h"
+#include "zarada_uart_worker.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace {
+using Ends = QList<QPair<int, bool>>;
+using Fault = UartBootloaderFault;
+using Request = UartBootloaderFault::Request;
+constexpr quint8 kAddress = 5;
+
+QByteArray makeImage(int size, quint32 seed)
+{
+    QByteArray image(size, '\0');
+    QRandomGenerator random(seed);
+    for (char &byte : image)
+        byte = static_cast<char>(random.bounded(256));
+    return image;
+}
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+QByteArray setAddress(quint32 address)
+{
+    return hex("0101") + char(address & 0xFF) + char((address >> 8) & 0xFF) +
+           char((address >> 16) & 0xFF) + char(address >> 24);
+}
+} // namespace
+
+class tst_UartWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void setupAtOneAddress_data();
+    void setupAtOneAddress();
+    void scan_data();
+    void scan();
+    void lineParametersComeFromTheSettings();
+    void statusAndDescription();
+    void badStatusReplies_data();
+    void badStatusReplies();
+    void failedDescriptionGivesNoInfo();
+    void lateReplyIsNotTakenForTheNext();
+    void flash_data();
+    void flash();
+    void bootloaderErrors_data();
+    void bootloaderErrors();
+    void neverBricks_data();
+    void neverBricks();
+    void abortDuringErase();
+    void refusedWhileBusy();
+    void eraseConfigurationStorage();
+    void reboot_data();
+    void reboot();
+    void commandsWithoutConnection();
+
+private:
+    void makeLab(const QList<quint8> &addresses, int baud = 115200);
+    // "[ADDR/]FAULT" on the bus; nothing for an empty text.
+    void injectFault(const QString &fault);
+    void renewWorker();
+    bool connectWorker(int address = kAddress, quint32 baud = 115200);
+    QString writePackage(const QByteArray &image);
+    // The requests that change the device, without the status polls.
+    QList<QByteArray> writeRequests() const;
+
+    std::unique_ptr<Rs485BusLab> m_lab;
+    std::unique_ptr<zarada_uart_worker> m_worker;
+    std::unique_ptr<WorkerRecorder> m_recorder;
+    QTemporaryDir m_dir;
+};
+
+void tst_UartWorker::initTestCase()
+{
+    setCoreApplicationIdentity();
+}
+
+void tst_UartWorker::init()
+{
+    QSettings().clear();
+    makeLab({kAddress});
+}
+
+void tst_UartWorker::cleanup()
+{
+    m_recorder.reset();
+    m_worker.reset();
+    m_lab.reset();
+}
+
+void tst_UartWorker::makeLab(const QList<quint8> &addresses, int baud)
+{
+    cleanup();
+    m_lab = std::make_unique<Rs485BusLab>(addresses);
+    QVERIFY2(m_lab->isValid(), qPrintable(m_lab->errorString()));
+    m_lab->bus().setBaud(baud);
+    for (UartBootloaderModel *device : m_lab->bus().bootloaders())
+        device->setTiming(UartBootloaderTiming::instant());
+    renewWorker();
+}
+
+void tst_UartWorker::injectFault(const QString &fault)
+{
+    QString why;
+    QVERIFY2(fault.isEmpty() || m_lab->bus().injectFault(fault, &why), qPrintable(why));
+}
+
+void tst_UartWorker::renewWorker()
+{
+    m_recorder.reset();
+    m_worker = std::make_unique<zarada_uart_worker>();
+    m_recorder = std::make_unique<WorkerRecorder>(m_worker.get());
+}
+
+bool tst_UartWorker::connectWorker(int address, quint32 baud)
+{
+    m_worker->setup({{QStringLiteral("port"), m_lab->portName()},
+                     {QStringLiteral("baudrate"), baud},
+                     {QStringLiteral("address"), address}});
+    const bool ok = m_recorder->ends == Ends{{zarada_worker::Setup, true}};
+    m_recorder->clear();
+    m_lab->bus().clearTraffic();
+    return ok;
+}
+
+QString tst_UartWorker::writePackage(const QByteArray &image)
+{
+    static int serial = 0;
+    const QString path = m_dir.filePath(QStringLiteral("package%1.dfu").arg(++serial));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(FirmwarePackageCodec::build(UartBootloaderModel::kDefaultBoardId,
+                                           QStringLiteral("fw 3.3Z"), image));
+    return path;
+}
+
+QList<QByteArray> tst_UartWorker::writeRequests() const
+{
+    QList<QByteArray> requests;
+    for (const UARTMessage &frame : m_lab->bus().hostFrames()) {
+        if (frame.payload != hex("03"))
+            requests << frame.payload;
+    }
+    return requests;
+}
+
+void tst_UartWorker::setupAtOneAddress_data()
+{
+    QTest::addColumn<int>("device");
+    QTest::addColumn<QByteArray>("identity");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("announced");
+
+    QTest::newRow("address 5") << 5 << QByteArray("Vorlan2 RS485 boot 2.1") << 5 << QString()
+                               << QStringLiteral("0x5:Vorlan2 RS485 boot 2.1");
+    QTest::newRow("hexadecimal in the line")
+        << 31 << QByteArray("X1") << 31 << QString() << QStringLiteral("0x1f:X1");
+    QTest::newRow("another address answers nothing")
+        << 5 << QByteArray("X1") << 6 << QString() << QString();
+    QTest::newRow("reply from another address")
+        << 5 << QByteArray("X1") << 5 << QStringLiteral("wrongaddr:identify=6") << QString();
+    // At one address the length does not matter; the text ends at its zero.
+    QTest::newRow("short identity reply")
+        << 5 << QByteArray("X1") << 5 << QStringLiteral("wronglen:identify=-20")
+        << QStringLiteral("0x5:X1");
+    QTest::newRow("stray bytes before the reply")
+        << 5 << QByteArray("X1") << 5 << QStringLiteral("stray=5") << QStringLiteral("0x5:X1");
+    QTest::newRow("reply in pieces")
+        << 5 << QByteArray("X1") << 5 << QStringLiteral("split=4") << QStringLiteral("0x5:X1");
+    QTest::newRow("bad checksum") << 5 << QByteArray("X1") << 5 << QStringLiteral("badsum")
+                                  << QString();
+    QTest::newRow("silent") << 5 << QByteArray("X1") << 5 << QStringLiteral("silent") << QString();
+}
+
+void tst_UartWorker::setupAtOneAddress()
+{
+    QFETCH(int, device);
+    QFETCH(QByteArray, identity);
+    QFETCH(int, asked);
+    QFETCH(QString, fault);
+    QFETCH(QString, announced);
+
+    makeLab({quint8(device)});
+    m_lab->bootloader(quint8(device)).setIdentity(identity);
+    injectFault(fault);
+
+    m_worker->setup({{QStringLiteral("port"), m_lab->portName()},
+                     {QStringLiteral("baudrate"), 115200},
+                     {QStringLiteral("address"), asked}});
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Setup, !announced.isEmpty()}}));
+    // No device is no message, only the failure.
+    QVERIFY(m_recorder->errors.isEmpty());
+    QCOMPARE(m_recorder->infoTexts(zarada_worker::ISerial),
+             announced.isEmpty() ? QStringList() : QStringList{announced});
+    // One identify to the address asked, after the line's sync pattern.
+    const QList<UARTMessage> frames = m_lab->bus().hostFrames();
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames[0].address, uint8_t(asked));
+    QCOMPARE(frames[0].payload, hex("06"));
+}
+
+void tst_UartWorker::scan_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QList<quint8>>("devices");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("announced");
+
+    // The device at 2 answers with 23 bytes, which a scan does not take.
+    QTest::newRow("115200, first full reply decides")
+        << 115200 << QList<quint8>{9, 2, 3} << QStringLiteral("2/wronglen:identify")
+        << QStringLiteral("0x3:Vorlan2 RS485 boot 2.1");
+    // Two devices at one address talk at once; their replies are lost.
+    QTest::newRow("921600, a collision") << 921600 << QList<quint8>{4, 4, 7} << QString()
+                                         << QStringLiteral("0x7:Vorlan2 RS485 boot 2.1");
+    QTest::newRow("921600, no device") << 921600 << QList<quint8>{} << QString() << QString();
+}
+
+void tst_UartWorker::scan()
+{
+    QFETCH(int, baud);
+    QFETCH(QList<quint8>, devices);
+    QFETCH(QString, fault);
+    QFETCH(QString, announced);
+
+    QSettings().setValue(QStringLiteral("RS485/Baud"), baud);
+    makeLab(devices, baud);
+    injectFault(fault);
+    // Two devices at one address with different identities.
+    if (devices.count(4) > 1)
+        m_lab->bus().bootloaders().at(1)->setIdentity("Twin");
+
+    // No address: the whole bus.
+    m_worker->setup(
+        {{QStringLiteral("port"), m_lab->portName()}, {QStringLiteral("baudrate"), baud}});
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Setup, !announced.isEmpty()}}));
+    QVERIFY(m_recorder->errors.isEmpty());
+    QCOMPARE(m_recorder->infoTexts(zarada_worker::ISerial),
+             announced.isEmpty() ? QStringList() : QStringList{announced});
+    const QList<UARTMessage> frames = m_lab->bus().hostFrames();
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames[0].address, UARTMessage::kBroadcast);
+    QCOMPARE(frames[0].payload, hex("06"));
+    QCOMPARE(m_lab->bus().collisions(), devices.count(4) > 1 ? 1 : 0);
+    // Every device answered in its own slot: the rest of the replies are
+    // whole frames.
+    if (announced.isEmpty())
+        return;
+    m_worker->getstatus();
+    QCOMPARE(m_recorder->ends.constLast(), qMakePair(int(zarada_worker::Status), true));
+}
+
+void tst_UartWorker::lineParametersComeFromTheSettings()
+{
+    // The port opens with the stored "RS485" rate; the bus listens at its own.
+    struct Row
+    {
+        int stored;
+        int bus;
+        bool found;
+    };
+    for (const Row &row : {Row{9600, 9600, true}, Row{115200, 9600, false}}) {
+        QSettings().setValue(QStringLiteral("RS485/Baud"), row.stored);
+        makeLab({kAddress}, row.bus);
+        m_worker->setup({{QStringLiteral("port"), m_lab->portName()},
+                         {QStringLiteral("baudrate"), row.bus},
+                         {QStringLiteral("address"), kAddress}});
+        QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Setup, row.found}}));
+        QCOMPARE(m_lab->bus().garbledBytes() > 0, !row.found);
+    }
+}
+
+void tst_UartWorker::statusAndDescription()
+{
+    m_lab->bootloader(kAddress).setSpace(65536);
+    m_lab->bootloader(kAddress).setDescription("Vorlan2 RS-485 boot 2.1 S");
+    QVERIFY(connectWorker());
+
+    m_worker->getstatus();
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Status, true}}));
+    QCOMPARE(m_recorder->infos.size(), 1);
+    QCOMPARE(m_recorder->infos[0].first, int(zarada_worker::IStatus));
+    const DFUStatus status = m_recorder->infos[0].second.value<DFUStatus>();
+    QCOMPARE(status.space, 65536u);
+    QCOMPARE(status.boardId, UartBootloaderModel::kDefaultBoardId);
+    QCOMPARE(status.flags, quint8(0));
+    QCOMPARE(status.errorCode, quint8(0));
+
+    m_recorder->clear();
+    m_worker->getinfo();
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Info, true}}));
+    QCOMPARE(m_recorder->infoTexts(zarada_worker::IDescr),
+             QStringList{QStringLiteral("Vorlan2 RS-485 boot 2.1 S")});
+    QCOMPARE(m_lab->bus().hostFrames().size(), 2);
+    QCOMPARE(m_lab->bus().hostFrames()[1].payload, hex("04"));
+}
+
+void tst_UartWorker::badStatusReplies_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("14 bytes") << QStringLiteral("wronglen:status=-1");
+    QTest::newRow("16 bytes") << QStringLiteral("wronglen:status=1");
+    QTest::newRow("from another address") << QStringLiteral("wrongaddr:status=6");
+    QTest::newRow("bad checksum") << QStringLiteral("badsum:status");
+    QTest::newRow("no reply") << QStringLiteral("noreply:status");
+}
+
+void tst_UartWorker::badStatusReplies()
+{
+    QFETCH(QString, fault);
+    QVERIFY(connectWorker());
+    injectFault(fault);
+    m_worker->getstatus();
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Status, false}}));
+    QCOMPARE(m_recorder->errorTexts(), QStringList{QStringLiteral("3:Status request error")});
+    QVERIFY(m_recorder->infos.isEmpty());
+}
+
+void tst_UartWorker::failedDescriptionGivesNoInfo()
+{
+    QVERIFY(connectWorker());
+    injectFault(QStringLiteral("silent:describe"));
+    m_worker->getinfo();
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Info, false}}));
+    QCOMPARE(m_recorder->errorTexts(), QStringList{QStringLiteral("3:GET INFO error")});
+    QVERIFY(m_recorder->infos.isEmpty());
+}
+
+void tst_UartWorker::lateReplyIsNotTakenForTheNext()
+{
+    QVERIFY(connectWorker());
+    injectFault(QStringLiteral("late:status"));
+    m_worker->getstatus();
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Status, false}}));
+    // The status reply arrives after its wait and is queued...
+    QTest::qWait(300);
+    m_recorder->clear();
+    // ...and the description that follows is still the description.
+    m_worker->getinfo();
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Info, true}}));
+    QCOMPARE(m_recorder->infoTexts(zarada_worker::IDescr),
+             QStringList{QString::fromLatin1(UartBootloaderModel::kDefaultDescription)});
+}
+
+void tst_UartWorker::flash_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("written");
+    QTest::addColumn<QList<int>>("progress");
+
+    // Body blocks from 248 on, then the first block at 0.
+    QTest::newRow("100: the first block only") << 100 << QList<int>{0} << QList<int>{0, 100};
+    QTest::newRow("248: one whole block") << 248 << QList<int>{0} << QList<int>{0, 100};
+    QTest::newRow("249: one byte after the first block")
+        << 249 << QList<int>{248, 0} << QList<int>{0, 0, 100};
+    QTest::newRow("600") << 600 << QList<int>{248, 496, 0} << QList<int>{0, 41, 59, 100};
+}
+
+void tst_UartWorker::flash()
+{
+    QFETCH(int, size);
+    QFETCH(QList<int>, written);
+    QFETCH(QList<int>, progress);
+
+    QVERIFY(connectWorker());
+    const QByteArray image = makeImage(size, quint32(size));
+    m_worker->flash(writePackage(image));
+    QVERIFY2(m_recorder->errors.isEmpty(), qPrintable(m_recorder->errorTexts().join('\n')));
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Flash, true}}));
+
+    // Erase, then each phase sets its address and writes its blocks.
+    QList<QByteArray> expected{hex("0102")};
+    if (written.size() > 1)
+        expected << setAddress(248);
+    for (const int offset : written) {
+        if (offset == 0)
+            expected << setAddress(0);
+        expected << hex("02") + image.mid(offset, 248);
+    }
+    QCOMPARE(writeRequests(), expected);
+
+    const QByteArray flash = m_lab->bootloader(kAddress).flashContents();
+    QCOMPARE(flash.left(size), image);
+    QCOMPARE(flash.mid(size), QByteArray(flash.size() - size, '\xff'));
+    QVERIFY(m_lab->bootloader(kAddress).firmwareValid());
+
+    // The erase shows as -1 steps, then the writing as percentages.
+    const QList<int> steps = m_recorder->progress;
+    const int zero = steps.indexOf(0);
+    QVERIFY(zero > 0);
+    QCOMPARE(steps.mid(0, zero), QVector<int>(zero, -1).toList());
+    QCOMPARE(steps.mid(zero), progress);
+    QCOMPARE(m_recorder->infoTexts(zarada_worker::IStatus),
+             (QStringList{QStringLiteral("Erasing..."), QStringLiteral("Flashing...")}));
+}
+
+void tst_UartWorker::bootloaderErrors_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("errors");
+
+    QTest::newRow("error 7 at the second body block")
+        << 600 << QStringLiteral("writeerror:data@1=7")
+        << QStringList{QStringLiteral("5:stopped flashing at 41 - internal error crc error")};
+    QTest::newRow("error 7 at the first block")
+        << 100 << QStringLiteral("writeerror=7")
+        << QStringList{QStringLiteral("5:stopped flashing at 0 - internal error crc error")};
+    QTest::newRow("unknown code") << 100 << QStringLiteral("writeerror=9")
+                                  << QStringList{QStringLiteral(
+                                         "5:stopped flashing at 0 - internal error unknown error")};
+    QTest::newRow("erase error") << 600 << QStringLiteral("eraseerror")
+                                 << QStringList{QStringLiteral("3:cannot erase the old firmware")};
+}
+
+void tst_UartWorker::bootloaderErrors()
+{
+    QFETCH(int, size);
+    QFETCH(QString, fault);
+    QFETCH(QStringList, errors);
+
+    QVERIFY(connectWorker());
+    injectFault(fault);
+    m_worker->flash(writePackage(makeImage(size, 11)));
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Flash, false}}));
+    QCOMPARE(m_recorder->errorTexts(), errors);
+    QVERIFY(!m_lab->bootloader(kAddress).firmwareValid());
+}
+
+void tst_UartWorker::neverBricks_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("imageComplete");
+
+    // 1000 bytes: four body blocks, then the first. A device that falls
+    // silent at each, and a corrupt reply or one of the wrong length to the
+    // status poll after each.
+    for (int block = 0; block < 5; ++block) {
+        for (const char *kind : {"vanish", "badsum", "wronglen"}) {
+            const QString fault = QStringLiteral("%1:data@%2").arg(QLatin1String(kind)).arg(block);
+            // A bad reply after the first block, the last one written, comes
+            // when the whole image is in place.
+            const bool complete = block == 4 && qstrcmp(kind, "vanish") != 0;
+            QTest::newRow(qPrintable(fault)) << fault << complete;
+        }
+    }
+}
+
+// Whatever goes wrong at whichever block, the command ends once, the device
+// is still a bootloader, never with a valid start before the image, and the
+// next flash works.
+void tst_UartWorker::neverBricks()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, imageComplete);
+
+    UartBootloaderModel &device = m_lab->bootloader(kAddress);
+    QVERIFY(device.firmwareValid());
+    QVERIFY(connectWorker());
+    injectFault(fault);
+    const QByteArray image = makeImage(1000, 100);
+    const QString package = writePackage(image);
+    m_worker->flash(package);
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Flash, false}}));
+    QCOMPARE(m_recorder->errorTexts(), QStringList{QStringLiteral("3:GET_STATUS")});
+    QCOMPARE(device.firmwareValid(), imageComplete);
+    if (imageComplete)
+        QCOMPARE(device.flashContents().left(image.size()), image);
+    QVERIFY(!device.isRunningFirmware());
+
+    device.clearFaults();
+    renewWorker();
+    QVERIFY(connectWorker());
+    m_worker->flash(package);
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Flash, true}}));
+    const QByteArray flash = device.flashContents();
+    QCOMPARE(flash.left(image.size()), image);
+    QCOMPARE(flash.mid(image.size()), QByteArray(flash.size() - image.size(), '\xff'));
+    QVERIFY(device.firmwareValid());
+}
+
+void tst_UartWorker::abortDuringErase()
+{
+    UartBootloaderTiming slowErase = UartBootloaderTiming::instant();
+    slowErase.eraseMicrosPerKiB = 20000;
+    m_lab->bootloader(kAddress).setTiming(slowErase);
+    QVERIFY(connectWorker());
+    QTimer::singleShot(800, m_worker.get(), [this] { m_worker->abort(); });
+    m_worker->flash(writePackage(makeImage(4096, 5)));
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Flash, false}}));
+    QCOMPARE(m_recorder->errorTexts(), QStringList{QStringLiteral("3:aborted")});
+    QVERIFY(m_lab->bootloader(kAddress).flashWrites().isEmpty());
+}
+
+void tst_UartWorker::refusedWhileBusy()
+{
+    QVERIFY(connectWorker());
+    injectFault(QStringLiteral("busy*all"));
+    const QString busyText = QStringLiteral("3:The device is busy. Please try again later.");
+    m_worker->eeprom_erase();
+    m_worker->flash(writePackage(makeImage(100, 2)));
+    QCOMPARE(m_recorder->errorTexts(), (QStringList{busyText, busyText}));
+    QCOMPARE(m_recorder->ends,
+             (Ends{{zarada_worker::EraseEEPROM, false}, {zarada_worker::Flash, false}}));
+    QCOMPARE(writeRequests(), QList<QByteArray>());
+}
+
+void tst_UartWorker::eraseConfigurationStorage()
+{
+    QVERIFY(connectWorker());
+    m_worker->eeprom_erase();
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::EraseEEPROM, true}}));
+    QCOMPARE(m_recorder->infoTexts(zarada_worker::INotify),
+             QStringList{QStringLiteral("Device config storage has been erased")});
+    QCOMPARE(writeRequests(), QList<QByteArray>{hex("0810")});
+    QCOMPARE(m_lab->bootloader(kAddress).storageErases(), 1);
+
+    m_recorder->clear();
+    injectFault(QStringLiteral("eraseerror"));
+    m_worker->eeprom_erase();
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::EraseEEPROM, false}}));
+    QCOMPARE(m_recorder->errorTexts(), QStringList{QStringLiteral("1:")});
+}
+
+void tst_UartWorker::reboot_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("firmwareRuns");
+
+    QTest::newRow("0") << 0 << hex("01") << false;
+    QTest::newRow("4, the bootloader") << 4 << hex("0104") << false;
+    QTest::newRow("5, the firmware") << 5 << hex("0105") << true;
+    QTest::newRow("only the low byte") << 0x104 << hex("0104") << false;
+    QTest::newRow("low byte 0") << 0x100 << hex("01") << false;
+}
+
+void tst_UartWorker::reboot()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, request);
+    QFETCH(bool, firmwareRuns);
+
+    QVERIFY(connectWorker());
+    m_worker->reboot(kind);
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Reboot, true}}));
+    QCOMPARE(writeRequests(), QList<QByteArray>{request});
+    QCOMPARE(m_lab->bootloader(kAddress).isRunningFirmware(), firmwareRuns);
+    // The worker let go of the device.
+    m_recorder->clear();
+    m_worker->getstatus();
+    QCOMPARE(m_recorder->errorTexts(),
+             QStringList{QStringLiteral("3:Cannot get status - no handle")});
+}
+
+void tst_UartWorker::commandsWithoutConnection()
+{
+    const QString package = writePackage(makeImage(64, 9));
+    m_worker->getstatus();
+    m_worker->getinfo();
+    m_worker->flash(package);
+    m_worker->reboot(5);
+    m_worker->eeprom_erase();
+    m_worker->setup({});
+    m_worker->setup({{QStringLiteral("port"), QStringLiteral("ttyUSB99")}});
+    // The link stays, closed: the next request fails at its send.
+    m_worker->getstatus();
+    QCOMPARE(m_recorder->errorTexts(),
+             (QStringList{QStringLiteral("3:Cannot get status - no handle"),
+                          QStringLiteral("3:Cannot get device info - no handle"),
+                          QStringLiteral("3:No active connection"),
+                          QStringLiteral("3:Cannot reboot - not connected"),
+                          QStringLiteral("3:Cannot erase - not connected"),
+                          QStringLiteral("3:Serial port is not set - cannot connect"),
+                          QStringLiteral("3:Cannot connect to ttyUSB99"),
+                          QStringLiteral("3:Status request error")}));
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Status, false},
+                                     {zarada_worker::Info, false},
+                                     {zarada_worker::Flash, false},
+                                     {zarada_worker::Reboot, false},
+                                     {zarada_worker::EraseEEPROM, false},
+                                     {zarada_worker::Setup, false},
+                                     {zarada_worker::Setup, false},
+                                     {zarada_worker::Status, false}}));
+    QVERIFY(m_lab->bus().hostFrames().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_UartWorker)
+#include "tst_uartworker.moc"

@@ -1,0 +1,419 @@
+#include "zarada_uart_worker.h"
+
+#include "statusdecoding.h"
+#include "uartcommunicator.h"
+#include "uartmessage.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtEndian>
+#include <climits>
+#include <cmath>
+
+namespace {
+// Request codes of the UART bootloader.
+constexpr char kControl = 0x01;
+constexpr char kSetAddress = 0x01;
+constexpr char kErase = 0x02;
+constexpr char kData = 0x02;
+constexpr char kStatus = 0x03;
+constexpr char kDescription = 0x04;
+constexpr char kIdentify = 0x06;
+constexpr char kStorage = 0x08;
+constexpr quint8 kStorageArea = 0x10;
+
+constexpr int kBlockBytes = 248;
+constexpr int kIdentityBytes = 24;
+constexpr int kLastAddress = 254;
+constexpr int kScanSlots = 256;
+constexpr int kAddressTimeoutMs = 1000;
+constexpr int kExchangeWaits = 50;
+constexpr int kExchangePauseMs = 100;
+constexpr int kErasePollMs = 100;
+constexpr int kEraseSettleMs = 500;
+constexpr int kProgramPollMs = 50;
+constexpr int kRestartSettleMs = 500;
+
+// A text field of a reply: up to its first zero byte, Latin-1.
+QString textOf(const QByteArray &bytes)
+{
+    const int end = bytes.indexOf('\0');
+    return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
+}
+} // namespace
+
+zarada_uart_worker::zarada_uart_worker(QObject *parent) : zarada_worker(parent) {}
+
+int zarada_uart_worker::exchangeWaitMs() const
+{
+    // At least 1: a limit of 0 would not wait at all (above 4 Mbit/s).
+    return std::max<int>(1, int(4000000 / m_baud));
+}
+
+int zarada_uart_worker::identifyWaitMs() const
+{
+    return std::max<int>(1, int(std::lround(5000000.0 / m_baud)));
+}
+
+void zarada_uart_worker::dropLink()
+{
+    if (!m_link)
+        return;
+    m_link->close();
+    delete m_link;
+    m_link = nullptr;
+}
+
+void zarada_uart_worker::setup(QVariantMap params)
+{
+    dropLink();
+    const QString port = params.value(QStringLiteral("port")).toString();
+    if (port.isEmpty()) {
+        failCommand(Setup, ERR_COMM, tr("Serial port is not set - cannot connect"));
+        return;
+    }
+    m_link = new UARTCommunicator(this);
+    bool ok = false;
+    const quint32 baud = params.value(QStringLiteral("baudrate"), kDefaultBaud).toUInt(&ok);
+    // A rate of 0 would divide the reply limits by zero, and one beyond an
+    // int is no rate a port takes: both count as the default, as an unset
+    // rate does.
+    m_baud = ok && baud > 0 && baud <= quint32(INT_MAX) ? baud : kDefaultBaud;
+    m_link->setBaud(int(m_baud));
+    const int address = params.value(QStringLiteral("address"), -1).toInt(&ok);
+
+    if (!m_link->open(port)) {
+        failCommand(Setup, ERR_COMM, tr("Cannot connect to %1").arg(port));
+        return;
+    }
+    m_link->sendPattern();
+    const QList<UARTMessage> found = probe(ok ? address : -1);
+    if (found.isEmpty()) {
+        dropLink();
+        emit finished(Setup, false);
+        return;
+    }
+    m_link->setTarget(found.constFirst().address);
+    if (!acceptDevice(textOf(found.constFirst().payload))) {
+        dropLink();
+        emit finished(Setup, false);
+        return;
+    }
+    emit finished(Setup, true);
+}
+
+QList<UARTMessage> zarada_uart_worker::probe(int address)
+{
+    const QByteArray identify(1, kIdentify);
+    const int slotMs = identifyWaitMs();
+    QList<UARTMessage> kept;
+    if (address >= 0 && address <= kLastAddress) {
+        m_link->sendto(quint8(address), identify);
+        UARTMessage reply;
+        if (m_link->pending() || m_link->waitMessageReady(slotMs))
+            reply = m_link->get();
+        if (reply.address == address)
+            kept << reply;
+        return kept;
+    }
+
+    // Every device answers the broadcast in a slot of its own address.
+    const qint64 window = qint64(kScanSlots) * slotMs;
+    QElapsedTimer clock;
+    clock.start();
+    m_link->sendto(UARTMessage::kBroadcast, identify);
+    bool ready = m_link->waitMessageReady(int(window));
+    while (ready) {
+        for (UARTMessage reply = m_link->get(); !reply.isNone(); reply = m_link->get()) {
+            if (reply.payload.size() == kIdentityBytes)
+                kept << reply;
+        }
+        const qint64 rest = window - clock.elapsed();
+        if (rest <= 0)
+            break;
+        ready = m_link->waitMessageReady(int(rest));
+    }
+    return kept;
+}
+
+bool zarada_uart_worker::acceptDevice(const QString &text)
+{
+    m_link->clear();
+    m_link->drop();
+    m_exchanging = false;
+    return zarada_worker::acceptDevice(QStringLiteral("0x%1:").arg(m_link->target(), 0, 16) + text);
+}
+
+bool zarada_uart_worker::waitForExchange()
+{
+    for (int i = 0; i < kExchangeWaits && m_exchanging; ++i)
+        waitMs(kExchangePauseMs);
+    return !m_exchanging;
+}
+
+bool zarada_uart_worker::exchange(quint8 command)
+{
+    if (!waitForExchange())
+        return false;
+    m_exchanging = true;
+    // Whatever is queued now answered an earlier request whose wait had
+    // ended: left there, it would be taken for this reply, and every reply
+    // after it for the one before.
+    m_link->drop();
+    bool result = false;
+    if (m_link->send(QByteArray(1, char(command))) && m_link->waitMessageReady(exchangeWaitMs()))
+        result = m_link->pending();
+    m_exchanging = false;
+    return result;
+}
+
+bool zarada_uart_worker::readStatus(DFUStatus &status)
+{
+    if (!m_link || !exchange(kStatus))
+        return false;
+    const UARTMessage reply = m_link->get();
+    return reply.address == m_link->target() && decodeUartStatus(reply.payload, &status);
+}
+
+void zarada_uart_worker::getstatus()
+{
+    if (!m_link) {
+        failCommand(Status, ERR_COMM, tr("Cannot get status - no handle"));
+        return;
+    }
+    DFUStatus status;
+    if (!readStatus(status)) {
+        failCommand(Status, ERR_COMM, tr("Status request error"));
+        return;
+    }
+    emit info(IStatus, QVariant::fromValue(status));
+    emit finished(Status, true);
+}
+
+void zarada_uart_worker::getinfo()
+{
+    if (!m_link) {
+        failCommand(Info, ERR_COMM, tr("Cannot get device info - no handle"));
+        return;
+    }
+    if (!exchange(kDescription)) {
+        failCommand(Info, ERR_COMM, tr("GET INFO error"));
+        return;
+    }
+    // The first byte is not part of the text.
+    emit info(IDescr, textOf(m_link->get().payload.mid(1)));
+    emit finished(Info, true);
+}
+
+bool zarada_uart_worker::waitForErase(int command, int errorCode, const QString &errorText)
+{
+    for (;;) {
+        waitMs(kErasePollMs);
+        emit progress(-1);
+        if (abortRequested()) {
+            failCommand(command, ERR_COMM, tr("aborted"));
+            return false;
+        }
+        DFUStatus status;
+        if (!pollStatus(status)) {
+            emit finished(command, false);
+            return false;
+        }
+        if (status.errorCode != 0) {
+            failCommand(command, errorCode, errorText);
+            return false;
+        }
+        if (!(status.flags & DFUStatus::kErasing))
+            return true;
+    }
+}
+
+bool zarada_uart_worker::eraseStorage(int command, quint8 parameter)
+{
+    if (!waitForExchange()) {
+        failCommand(command, ERR_COMM, tr("Medium busy"));
+        return false;
+    }
+    if (!m_link->send(QByteArray(1, char(command)) + char(parameter))) {
+        failCommand(command, ERR_COMM, tr("prepare storage cleanup"));
+        return false;
+    }
+    emit info(IStatus, tr("Erasing") + QStringLiteral("..."));
+    return waitForErase(command, ERR_ERASE, QString());
+}
+
+void zarada_uart_worker::eeprom_erase()
+{
+    // Before the idle check, which without a link could only say that the
+    // status cannot be read.
+    if (!m_link) {
+        failCommand(EraseEEPROM, ERR_COMM, tr("Cannot erase - not connected"));
+        return;
+    }
+    if (!checkIdle(EraseEEPROM) || !eraseStorage(kStorage, kStorageArea))
+        return;
+    emit info(INotify, tr("Device config storage has been erased"));
+    emit finished(EraseEEPROM, true);
+}
+
+void zarada_uart_worker::reboot(int kind)
+{
+    if (!m_link) {
+        failCommand(Reboot, ERR_COMM, tr("Cannot reboot - not connected"));
+        return;
+    }
+    QByteArray request(1, kControl);
+    const quint8 how = quint8(kind & 0xFF);
+    if (how != 0)
+        request.append(char(how));
+    if (!m_link->send(request)) {
+        failCommand(Reboot, ERR_COMM, tr("Reboot request failure"));
+        return;
+    }
+    // The device restarts and leaves the bus.
+    waitMs(kRestartSettleMs);
+    m_link->close();
+    m_link->deleteLater();
+    m_link = nullptr;
+    emit finished(Reboot, true);
+}
+
+bool zarada_uart_worker::setWriteAddress(DFUStatus &status, quint32 address)
+{
+    QByteArray request(2 + 4, '\0');
+    request[0] = kControl;
+    request[1] = kSetAddress;
+    qToLittleEndian(address, request.data() + 2);
+    if (!m_link->send(request)) {
+        failCommand(Flash, ERR_COMM, QLatin1String(kSetAddressStep));
+        return false;
+    }
+    if (!waitForAddress(status, address, kAddressTimeoutMs)) {
+        emit finished(Flash, false);
+        return false;
+    }
+    return true;
+}
+
+bool zarada_uart_worker::readBlock(QFile &file, QByteArray *block)
+{
+    block->resize(kBlockBytes);
+    const qint64 count = file.read(block->data(), kBlockBytes);
+    if (count < 0) {
+        emit error(ERR_READ, file.errorString());
+        failCommand(Flash, ERR_COMM, tr("cannot read the firmware file"));
+        return false;
+    }
+    block->resize(int(count));
+    return true;
+}
+
+zarada_uart_worker::BlockResult zarada_uart_worker::writeBlock(const QByteArray &block,
+                                                               DFUStatus &status)
+{
+    if (!m_link->send(QByteArray(1, kData) + block)) {
+        failCommand(Flash, ERR_COMM, tr("data transfer"));
+        return BlockResult::Failed;
+    }
+    for (;;) {
+        waitMs(kProgramPollMs);
+        if (abortRequested()) {
+            failCommand(Flash, ERR_COMM, tr("aborted"));
+            return BlockResult::Failed;
+        }
+        if (!pollStatus(status)) {
+            emit finished(Flash, false);
+            return BlockResult::Failed;
+        }
+        if (status.errorCode != 0)
+            return BlockResult::Stopped;
+        if (!(status.flags & DFUStatus::kProgramming))
+            return BlockResult::Written;
+    }
+}
+
+void zarada_uart_worker::stopFlashing(const DFUStatus &status, qint64 written, qint64 imageSize)
+{
+    failCommand(Flash, ERR_FLASH,
+                tr("stopped flashing at %1 - internal error %2")
+                    .arg(progressPercent(written, imageSize))
+                    .arg(statusText(status.errorCode)));
+}
+
+void zarada_uart_worker::flash(QString source)
+{
+    if (!m_link) {
+        failCommand(Flash, ERR_COMM, tr("No active connection"));
+        return;
+    }
+    clearAbort();
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly)) {
+        failCommand(Flash, ERR_COMM, tr("Cannot read from %1: %2").arg(source, file.errorString()));
+        return;
+    }
+    if (!checkFirmwareFile(file)) {
+        failCommand(Flash, ERR_COMM, tr("the firmware file is invalid"));
+        return;
+    }
+    if (!checkIdle(Flash))
+        return;
+    const qint64 imageStart = file.pos();
+    const qint64 imageSize = file.size() - imageStart;
+    if (!waitForExchange()) {
+        failCommand(Flash, ERR_COMM, tr("Medium busy"));
+        return;
+    }
+
+    if (!m_link->send(QByteArray(1, kControl) + kErase)) {
+        failCommand(Flash, ERR_COMM, tr("erase"));
+        return;
+    }
+    emit info(IStatus, tr("Erasing") + QStringLiteral("..."));
+    waitMs(kEraseSettleMs);
+    if (!waitForErase(Flash, ERR_COMM, QStringLiteral("cannot erase the old firmware")))
+        return;
+    emit info(IStatus, tr("Flashing") + QStringLiteral("..."));
+    emit progress(0);
+
+    // Every block but the first goes first: a flash that stops anywhere
+    // leaves an image without its start, which the bootloader never runs.
+    DFUStatus status;
+    qint64 written = 0;
+    QByteArray block;
+    if (imageSize > kBlockBytes) {
+        if (!setWriteAddress(status, kBlockBytes))
+            return;
+        file.seek(imageStart + kBlockBytes);
+        while (!file.atEnd()) {
+            if (abortRequested()) {
+                failCommand(Flash, ERR_COMM, tr("aborted"));
+                return;
+            }
+            if (!readBlock(file, &block))
+                return;
+            if (block.isEmpty())
+                break;
+            const BlockResult result = writeBlock(block, status);
+            if (result == BlockResult::Stopped)
+                stopFlashing(status, written, imageSize);
+            if (result != BlockResult::Written)
+                return;
+            written += block.size();
+            emit progress(progressPercent(written, imageSize));
+        }
+    }
+
+    if (!setWriteAddress(status, 0))
+        return;
+    file.seek(imageStart);
+    if (!readBlock(file, &block))
+        return;
+    const BlockResult result = writeBlock(block, status);
+    if (result == BlockResult::Stopped)
+        stopFlashing(status, written, imageSize);
+    if (result != BlockResult::Written)
+        return;
+    emit progress(100);
+    emit finished(Flash, true);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "zarada_worker.h"
+
+#include "uartmessage.h"
+
+#include <QList>
+
+class QFile;
+class UARTCommunicator;
+
+// The worker for bootloaders on a serial line, usually an RS-485 bus with
+// one-byte device addresses: every request is one frame to the target
+// address, every reply one frame back. It finds the device at a given
+// address or by a broadcast scan, reads its status and description, erases
+// and writes the image in 248-byte blocks (the first block last, so that an
+// interrupted flash never leaves a valid start), erases the configuration
+// storage and restarts the device.
+class zarada_uart_worker : public zarada_worker
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint32 kDefaultBaud = 115200;
+
+    explicit zarada_uart_worker(QObject *parent = nullptr);
+
+public slots:
+    // Keys "port" (string), "baudrate" (unsigned, default 115200) and
+    // "address" (int; negative or 255 and above scans the bus).
+    void setup(QVariantMap params) override;
+    void getstatus() override;
+    void getinfo() override;
+    void flash(QString source) override;
+    // Restart kind k goes out as 01 k, kind 0 as 01 alone.
+    void reboot(int kind) override;
+    void eeprom_erase() override;
+
+public:
+    bool readStatus(DFUStatus &status) override;
+    // Announces the device that setup found as "0x<address>:<identity>".
+    bool acceptDevice(const QString &text) override;
+
+private:
+    enum class BlockResult
+    {
+        Written,
+        Failed,  // the command has ended
+        Stopped, // the bootloader reported an error code
+    };
+
+    // Sends a one-byte request and tells whether a reply is queued.
+    bool exchange(quint8 command);
+    // Waits while another exchange runs; false when it never ends.
+    bool waitForExchange();
+    // The two-byte storage erase request and its wait; needs a link.
+    bool eraseStorage(int command, quint8 parameter);
+    // Flush, close, empty and forget the link.
+    void dropLink();
+    // The probe of setup: the identify replies kept, in order; a scan when
+    // the address is not one of a single device.
+    QList<UARTMessage> probe(int address);
+    // Polls every 100 ms until the erase ends; reports and ends the command
+    // when it fails.
+    bool waitForErase(int command, int errorCode, const QString &errorText);
+    bool setWriteAddress(DFUStatus &status, quint32 address);
+    // Reads the next block of the image; ends the command on a read error.
+    bool readBlock(QFile &file, QByteArray *block);
+    // Sends the block and polls every 50 ms until it is programmed.
+    BlockResult writeBlock(const QByteArray &block, DFUStatus &status);
+    void stopFlashing(const DFUStatus &status, qint64 written, qint64 imageSize);
+
+    // Reply limits from the bit rate, in milliseconds.
+    int exchangeWaitMs() const;
+    int identifyWaitMs() const;
+
+    UARTCommunicator *m_link = nullptr;
+    bool m_exchanging = false;
+    quint32 m_baud = kDefaultBaud;
+};
