@@ -60,9 +60,8 @@ private slots:
     void scan();
     void lineParametersComeFromTheSettings();
     void statusAndDescription();
-    void badStatusReplies_data();
-    void badStatusReplies();
-    void failedDescriptionGivesNoInfo();
+    void badReplies_data();
+    void badReplies();
     void lateReplyIsNotTakenForTheNext();
     void flash_data();
     void flash();
@@ -320,34 +319,38 @@ void tst_UartWorker::statusAndDescription()
     QCOMPARE(m_lab->bus().hostFrames()[1].payload, hex("04"));
 }
 
-void tst_UartWorker::badStatusReplies_data()
+void tst_UartWorker::badReplies_data()
 {
+    QTest::addColumn<int>("command");
     QTest::addColumn<QString>("fault");
-    QTest::newRow("14 bytes") << QStringLiteral("wronglen:status=-1");
-    QTest::newRow("16 bytes") << QStringLiteral("wronglen:status=1");
-    QTest::newRow("from another address") << QStringLiteral("wrongaddr:status=6");
-    QTest::newRow("bad checksum") << QStringLiteral("badsum:status");
-    QTest::newRow("no reply") << QStringLiteral("noreply:status");
+    QTest::addColumn<QString>("error");
+
+    const int status = zarada_worker::Status;
+    const QString statusError = QStringLiteral("3:Status request error");
+    QTest::newRow("status of 14 bytes") << status << "wronglen:status=-1" << statusError;
+    QTest::newRow("status of 16 bytes") << status << "wronglen:status=1" << statusError;
+    QTest::newRow("status from another address") << status << "wrongaddr:status=6" << statusError;
+    QTest::newRow("status, bad checksum") << status << "badsum:status" << statusError;
+    QTest::newRow("status, no reply") << status << "noreply:status" << statusError;
+    QTest::newRow("description, no reply")
+        << int(zarada_worker::Info) << "silent:describe" << QStringLiteral("3:GET INFO error");
 }
 
-void tst_UartWorker::badStatusReplies()
+// A reply that does not count ends the command with its error and no info.
+void tst_UartWorker::badReplies()
 {
+    QFETCH(int, command);
     QFETCH(QString, fault);
+    QFETCH(QString, error);
+
     QVERIFY(connectWorker());
     injectFault(fault);
-    m_worker->getstatus();
-    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Status, false}}));
-    QCOMPARE(m_recorder->errorTexts(), QStringList{QStringLiteral("3:Status request error")});
-    QVERIFY(m_recorder->infos.isEmpty());
-}
-
-void tst_UartWorker::failedDescriptionGivesNoInfo()
-{
-    QVERIFY(connectWorker());
-    injectFault(QStringLiteral("silent:describe"));
-    m_worker->getinfo();
-    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Info, false}}));
-    QCOMPARE(m_recorder->errorTexts(), QStringList{QStringLiteral("3:GET INFO error")});
+    if (command == zarada_worker::Status)
+        m_worker->getstatus();
+    else
+        m_worker->getinfo();
+    QCOMPARE(m_recorder->ends, (Ends{{command, false}}));
+    QCOMPARE(m_recorder->errorTexts(), QStringList{error});
     QVERIFY(m_recorder->infos.isEmpty());
 }
 
