@@ -84,17 +84,8 @@ void tst_UsbWorker::initTestCase()
 void tst_UsbWorker::init()
 {
     m_lab->unplugBootloader();
-    BootloaderModel &bootloader = m_lab->bootloader();
-    bootloader.clearFaults();
-    bootloader.setTiming(BootloaderTiming::instant());
-    bootloader.setProduct(QString::fromLatin1(BootloaderModel::kDefaultProduct));
-    bootloader.setBulkInterface(true);
-    bootloader.setSpaceWithFlashBase(false);
-    bootloader.setSpace(BootloaderModel::kDefaultSpace);
-    bootloader.setFirmwareValid(true);
-    bootloader.setDescription(BootloaderModel::kDefaultDescription);
-    bootloader.setStorageHint(BootloaderModel::StorageHint::Erasable);
-    bootloader.clearReceived();
+    m_lab->bootloader().reset();
+    m_lab->bootloader().setTiming(BootloaderTiming::instant());
     QVERIFY(m_lab->plugBootloader());
     m_worker = std::make_unique<zarada_usb_worker>();
     m_recorder = std::make_unique<WorkerRecorder>(m_worker.get());
