@@ -81,7 +81,13 @@ private:
     // "[ADDR/]FAULT" on the bus; nothing for an empty text.
     void injectFault(const QString &fault);
     void renewWorker();
+    // "port", "baudrate" and, unless it is invalid, "address".
+    QVariantMap setupParams(quint32 baud, const QVariant &address = QVariant()) const;
     bool connectWorker(int address = kAddress, quint32 baud = 115200);
+    // Runs setup and checks what every setup shows: one end, no error (no
+    // device is no message), the device line or none, and one identify to
+    // `asked`.
+    void verifySetup(const QVariantMap &params, quint8 asked, const QString &announced);
     QString writePackage(const QByteArray &image);
     // The requests that change the device, without the status polls.
     QList<QByteArray> writeRequests() const;
@@ -134,11 +140,18 @@ void tst_UartWorker::renewWorker()
     m_recorder = std::make_unique<WorkerRecorder>(m_worker.get());
 }
 
+QVariantMap tst_UartWorker::setupParams(quint32 baud, const QVariant &address) const
+{
+    QVariantMap params{{QStringLiteral("port"), m_lab->portName()},
+                       {QStringLiteral("baudrate"), baud}};
+    if (address.isValid())
+        params.insert(QStringLiteral("address"), address);
+    return params;
+}
+
 bool tst_UartWorker::connectWorker(int address, quint32 baud)
 {
-    m_worker->setup({{QStringLiteral("port"), m_lab->portName()},
-                     {QStringLiteral("baudrate"), baud},
-                     {QStringLiteral("address"), address}});
+    m_worker->setup(setupParams(baud, address));
     const bool ok = m_recorder->ends == Ends{{zarada_worker::Setup, true}};
     m_recorder->clear();
     m_lab->bus().clearTraffic();
@@ -165,6 +178,20 @@ QList<QByteArray> tst_UartWorker::writeRequests() const
             requests << frame.payload;
     }
     return requests;
+}
+
+void tst_UartWorker::verifySetup(const QVariantMap &params, quint8 asked, const QString &announced)
+{
+    m_worker->setup(params);
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Setup, !announced.isEmpty()}}));
+    QVERIFY(m_recorder->errors.isEmpty());
+    QCOMPARE(m_recorder->infoTexts(zarada_worker::ISerial),
+             announced.isEmpty() ? QStringList() : QStringList{announced});
+    // After the line's sync pattern, which is no frame.
+    const QList<UARTMessage> frames = m_lab->bus().hostFrames();
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames[0].address, asked);
+    QCOMPARE(frames[0].payload, hex("06"));
 }
 
 void tst_UartWorker::setupAtOneAddress_data()
@@ -208,19 +235,7 @@ void tst_UartWorker::setupAtOneAddress()
     m_lab->bootloader(quint8(device)).setIdentity(identity);
     injectFault(fault);
 
-    m_worker->setup({{QStringLiteral("port"), m_lab->portName()},
-                     {QStringLiteral("baudrate"), 115200},
-                     {QStringLiteral("address"), asked}});
-    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Setup, !announced.isEmpty()}}));
-    // No device is no message, only the failure.
-    QVERIFY(m_recorder->errors.isEmpty());
-    QCOMPARE(m_recorder->infoTexts(zarada_worker::ISerial),
-             announced.isEmpty() ? QStringList() : QStringList{announced});
-    // One identify to the address asked, after the line's sync pattern.
-    const QList<UARTMessage> frames = m_lab->bus().hostFrames();
-    QCOMPARE(frames.size(), 1);
-    QCOMPARE(frames[0].address, uint8_t(asked));
-    QCOMPARE(frames[0].payload, hex("06"));
+    verifySetup(setupParams(115200, asked), quint8(asked), announced);
 }
 
 void tst_UartWorker::scan_data()
@@ -255,16 +270,7 @@ void tst_UartWorker::scan()
         m_lab->bus().bootloaders().at(1)->setIdentity("Twin");
 
     // No address: the whole bus.
-    m_worker->setup(
-        {{QStringLiteral("port"), m_lab->portName()}, {QStringLiteral("baudrate"), baud}});
-    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Setup, !announced.isEmpty()}}));
-    QVERIFY(m_recorder->errors.isEmpty());
-    QCOMPARE(m_recorder->infoTexts(zarada_worker::ISerial),
-             announced.isEmpty() ? QStringList() : QStringList{announced});
-    const QList<UARTMessage> frames = m_lab->bus().hostFrames();
-    QCOMPARE(frames.size(), 1);
-    QCOMPARE(frames[0].address, UARTMessage::kBroadcast);
-    QCOMPARE(frames[0].payload, hex("06"));
+    verifySetup(setupParams(quint32(baud)), UARTMessage::kBroadcast, announced);
     QCOMPARE(m_lab->bus().collisions(), devices.count(4) > 1 ? 1 : 0);
     // Every device answered in its own slot: the rest of the replies are
     // whole frames.
@@ -286,9 +292,7 @@ void tst_UartWorker::lineParametersComeFromTheSettings()
     for (const Row &row : {Row{9600, 9600, true}, Row{115200, 9600, false}}) {
         QSettings().setValue(QStringLiteral("RS485/Baud"), row.stored);
         makeLab({kAddress}, row.bus);
-        m_worker->setup({{QStringLiteral("port"), m_lab->portName()},
-                         {QStringLiteral("baudrate"), row.bus},
-                         {QStringLiteral("address"), kAddress}});
+        m_worker->setup(setupParams(quint32(row.bus), kAddress));
         QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Setup, row.found}}));
         QCOMPARE(m_lab->bus().garbledBytes() > 0, !row.found);
     }
