@@ -7,11 +7,11 @@
 #include "uartbootloaderfault.h"
 #include "uartbootloadertiming.h"
 #include "uartmessage.h"
+#include "updaterfixtures.h"
 #include "workerrecorder.h"
 #include "zarada_uart_worker.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,14 +24,7 @@ using Fault = UartBootloaderFault;
 using Request = UartBootloaderFault::Request;
 constexpr quint8 kAddress = 5;
 
-QByteArray makeImage(int size, quint32 seed)
-{
-    QByteArray image(size, '\0');
-    QRandomGenerator random(seed);
-    for (char &byte : image)
-        byte = static_cast<char>(random.bounded(256));
-    return image;
-}
+using UpdaterFixtures::makeImage;
 
 QByteArray hex(const char *text)
 {
@@ -161,13 +154,9 @@ bool tst_UartWorker::connectWorker(int address, quint32 baud)
 QString tst_UartWorker::writePackage(const QByteArray &image)
 {
     static int serial = 0;
-    const QString path = m_dir.filePath(QStringLiteral("package%1.dfu").arg(++serial));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(FirmwarePackageCodec::build(UartBootloaderModel::kDefaultBoardId,
-                                           QStringLiteral("fw 3.3Z"), image));
-    return path;
+    return UpdaterFixtures::writePackage(
+        m_dir.filePath(QStringLiteral("package%1.dfu").arg(++serial)), image,
+        UartBootloaderModel::kDefaultBoardId, QStringLiteral("fw 3.3Z"));
 }
 
 QList<QByteArray> tst_UartWorker::writeRequests() const
