@@ -34,9 +34,19 @@ QString Rs485Start::port(const QCommandLineParser &parser)
     return parser.value(QLatin1String(kPortOption));
 }
 
+namespace {
+// The stored device address, or -1 when there is none a device could have.
+int storedAddress()
+{
+    bool ok = false;
+    const int address = QSettings().value(UARTCommunicator::addressKey()).toInt(&ok);
+    return ok && address >= 0 && address <= 255 ? address : -1;
+}
+} // namespace
+
 bool Rs485Start::prepareWindow(ZARAda &window, const QString &port)
 {
-    if (!QSettings().contains(UARTCommunicator::addressKey())) {
+    if (storedAddress() < 0) {
         window.show();
         RS485SetupDialog dialog(&window);
         dialog.loadSettings();
@@ -44,14 +54,14 @@ bool Rs485Start::prepareWindow(ZARAda &window, const QString &port)
             return false;
         dialog.saveSettings();
     }
-    QSettings settings;
     bool ok = false;
-    const uint baud =
-        settings.value(SerialPortSettings::baudKey(UARTCommunicator::kSettingsGroup)).toUInt(&ok);
+    const uint baud = QSettings()
+                          .value(SerialPortSettings::baudKey(UARTCommunicator::kSettingsGroup))
+                          .toUInt(&ok);
     window.setTransport(QStringLiteral("rs485"));
     window.setMedium(port);
     // The window takes 0 for its default rate.
     window.setBaudrate(ok ? baud : 0);
-    window.setAddress(settings.value(UARTCommunicator::addressKey()).toInt());
+    window.setAddress(storedAddress());
     return true;
 }

@@ -19,8 +19,9 @@ bool applyOptions(const QCommandLineParser &parser, QString *error);
 // The port given with "--rs485-port", or empty.
 QString port(const QCommandLineParser &parser);
 // Points the updater window at the port: transport "rs485", the stored bit
-// rate and device address. Without a stored address it first shows the window
-// with the "Serial Port Config" dialog over it and stores what the user
-// chooses; false when the user cancels.
+// rate and device address. Without a stored address (or one that is no
+// number from 0 to 255) it first shows the window with the "Serial Port
+// Config" dialog over it and stores what the user chooses; false when the
+// user cancels.
 bool prepareWindow(ZARAda &window, const QString &port);
 } // namespace Rs485Start

@@ -420,18 +420,7 @@ void TSVorlan::onReplyTimeout()
 
 void TSVorlan::handle_error(QSerialPort::SerialPortError error)
 {
-    switch (error) {
-    case QSerialPort::DeviceNotFoundError:
-    case QSerialPort::WriteError:
-    case QSerialPort::ReadError:
-    case QSerialPort::ResourceError:
-    case QSerialPort::TimeoutError:
-    case QSerialPort::NotOpenError:
-        break;
-    default:
-        return;
-    }
-    if (!serialPort.isOpen())
+    if (!isFatalPortError(error) || !serialPort.isOpen())
         return;
     const bool incomplete = curveMayBeIncomplete();
     serialPort.close();

@@ -116,6 +116,21 @@ QStringList listSerialPorts()
     return names;
 }
 
+bool isFatalPortError(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::WriteError:
+    case QSerialPort::ReadError:
+    case QSerialPort::ResourceError:
+    case QSerialPort::TimeoutError:
+    case QSerialPort::NotOpenError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void writeDefaultPortSettings(QSettings &settings, const QString &group)
 {
     settings.setValue(SerialPortSettings::baudKey(group), SerialPortSettings::kDefaultBaud);

@@ -53,6 +53,11 @@ struct SerialPortSettings
 // but can still be opened by name.
 QStringList listSerialPorts();
 
+// Whether a port error leaves the port of no more use (the device is gone, or
+// reading, writing or the port itself failed), so that its user closes it;
+// parity, framing and the like are passing line conditions.
+bool isFatalPortError(QSerialPort::SerialPortError error);
+
 // Stores the five defaults under the group.
 void writeDefaultPortSettings(QSettings &settings, const QString &group);
 

@@ -13,21 +13,6 @@ namespace {
 // The slack every positive wait gets on top of its own limit.
 constexpr int kWaitSlackMs = 500;
 constexpr int kDefaultWaitMs = 30000;
-
-bool isFatal(QSerialPort::SerialPortError error)
-{
-    switch (error) {
-    case QSerialPort::DeviceNotFoundError:
-    case QSerialPort::WriteError:
-    case QSerialPort::ReadError:
-    case QSerialPort::ResourceError:
-    case QSerialPort::TimeoutError:
-    case QSerialPort::NotOpenError:
-        return true;
-    default:
-        return false;
-    }
-}
 } // namespace
 
 const QString UARTCommunicator::kSettingsGroup = QLatin1String(SettingsKeys::kRs485Group);
@@ -128,7 +113,7 @@ void UARTCommunicator::hnd_error(QSerialPort::SerialPortError error)
 {
     // Closing a port whose device vanished can report another error from
     // inside close(); that one finds the close already under way.
-    if (!isFatal(error) || !m_port->isOpen() || m_closingOnError)
+    if (!isFatalPortError(error) || !m_port->isOpen() || m_closingOnError)
         return;
     m_closingOnError = true;
     // No flush: writing to a dead port would only fail again.

@@ -2,8 +2,8 @@
 
 #include "labtestbed.h"
 #include "modemcontrolioctl.h"
+#include "usbserialrecord.h"
 
-#include <QRegularExpression>
 #include <unistd.h>
 
 LabTtyNode::LabTtyNode(const QString &nodeName)
@@ -18,24 +18,16 @@ LabTtyNode::~LabTtyNode()
         m_bed->detachIoctl(devNode());
 }
 
-int LabTtyNode::trailingNumber(const QString &nodeName)
-{
-    static const QRegularExpression digits(QStringLiteral("(\\d+)$"));
-    const QRegularExpressionMatch match = digits.match(nodeName);
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
-}
-
-bool LabTtyNode::open(LabTestbed &bed, const QByteArray &record, const QStringList &sysPaths,
-                      const QString &majorMinor, QString *error)
+bool LabTtyNode::open(LabTestbed &bed, const UsbSerialRecord &record, QString *error)
 {
     if (isOpen())
         return true;
     m_bed = &bed;
-    m_sysPaths = sysPaths;
+    m_sysPaths = record.sysPaths();
     if (!m_pty.open(error))
         return false;
-    if (!bed.addDevices(record, error) ||
-        !bed.linkDeviceNode(m_nodeName, m_pty.path(), majorMinor)) {
+    if (!bed.addDevices(record.text(), error) ||
+        !bed.linkDeviceNode(m_nodeName, m_pty.path(), record.majorMinor())) {
         if (error && error->isEmpty())
             *error = QStringLiteral("cannot create %1").arg(devNode());
         close();

@@ -9,6 +9,7 @@
 
 class LabTestbed;
 class ModemControlIoctl;
+struct UsbSerialRecord;
 
 // The host's end of an emulated serial device: a LabPty whose slave is
 // /dev/<node> in the testbed, tied to the device's udev record, with the
@@ -22,20 +23,16 @@ public:
     LabTtyNode(const LabTtyNode &) = delete;
     LabTtyNode &operator=(const LabTtyNode &) = delete;
 
-    // The number at the end of a node name ("ttyUSB3": 3), 0 without one.
-    static int trailingNumber(const QString &nodeName);
-
     QString nodeName() const { return m_nodeName; }
     QString devNode() const { return QStringLiteral("/dev/") + m_nodeName; }
     bool isOpen() const { return m_pty.isOpen(); }
     int master() const { return m_pty.master(); }
     int slave() const { return m_pty.slave(); }
 
-    // Opens the pty, adds the udev record (its sysfs paths, parents first, are
-    // what close() removes again) and links /dev/<node> as device
-    // "major:minor". False with *error when any step fails; nothing stays.
-    bool open(LabTestbed &bed, const QByteArray &record, const QStringList &sysPaths,
-              const QString &majorMinor, QString *error);
+    // Opens the pty, adds the device's record to the testbed (close()
+    // removes it again) and links /dev/<node> to the pty as the record's
+    // device number. False with *error when any step fails; nothing stays.
+    bool open(LabTestbed &bed, const UsbSerialRecord &record, QString *error);
     // Removes the device: an open host port sees the hang-up.
     void close();
 

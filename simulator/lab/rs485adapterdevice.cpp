@@ -8,6 +8,8 @@
 namespace {
 // The major number of USB serial converters' ttys on Linux.
 constexpr int kUsbSerialMajor = 188;
+// The maker's devices use buses 1 and 2.
+constexpr int kBus = 3;
 // While the host does not read, retry a full pty this often.
 constexpr qint64 kRetryMicros = 2000;
 } // namespace
@@ -41,54 +43,22 @@ void Rs485AdapterDevice::setModemControlEmulated(bool emulated)
     m_tty->setModemControlEmulated(emulated);
 }
 
-int Rs485AdapterDevice::minor() const
+UsbSerialRecord Rs485AdapterDevice::record() const
 {
-    return LabTtyNode::trailingNumber(m_nodeName);
-}
-
-// A bus of its own, clear of the maker's devices on bus 1.
-QString Rs485AdapterDevice::usbPath() const
-{
-    return QStringLiteral("/sys/devices/pci0000:00/0000:00:14.0/usb3/3-%1").arg(minor() + 1);
-}
-
-QString Rs485AdapterDevice::interfacePath() const
-{
-    return usbPath() + QStringLiteral("/3-%1:1.0").arg(minor() + 1);
-}
-
-// ftdi_sio puts the tty below a usb-serial port device named like it.
-QString Rs485AdapterDevice::ttyPath() const
-{
-    return interfacePath() + QLatin1Char('/') + m_nodeName + QStringLiteral("/tty/") + m_nodeName;
-}
-
-QByteArray Rs485AdapterDevice::sysfsRecord() const
-{
-    const QByteArray vid = kVendorIdHex;
-    const QByteArray pid = kProductIdHex;
-    const QByteArray vendor = kManufacturer;
-    const QByteArray product = kProductName;
-    const QByteArray serial = m_serial.toLatin1();
-    const QByteArray devnum = QByteArray::number(minor() + 2);
-    const QByteArray identity = "E: ID_VENDOR_ID=" + vid + "\nE: ID_MODEL_ID=" + pid +
-                                "\nE: ID_VENDOR=" + vendor + "\nE: ID_MODEL=" + product +
-                                "\nE: ID_SERIAL_SHORT=" + serial + "\nE: ID_SERIAL=" + vendor +
-                                '_' + product + '_' + serial + "\nE: ID_USB_DRIVER=ftdi_sio\n";
-    return "P: " + usbPath().mid(4).toLatin1() +
-           "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n" + identity +
-           "A: idVendor=" + vid + "\nA: idProduct=" + pid + "\nA: manufacturer=" + vendor +
-           "\nA: product=" + product + "\nA: serial=" + serial +
-           "\nA: busnum=3\\n\nA: devnum=" + devnum + "\\n\nA: speed=12\\n\n\n" +
-           "P: " + interfacePath().mid(4).toLatin1() +
-           "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=ftdi_sio\n" +
-           "A: bInterfaceClass=ff\nA: bInterfaceSubClass=ff\nA: bInterfaceProtocol=ff\n\n" +
-           "P: " + ttyPath().mid(4).toLatin1() +
-           "\nE: SUBSYSTEM=tty\nE: DEVNAME=" + m_tty->devNode().toLatin1() +
-           "\nE: MAJOR=" + QByteArray::number(kUsbSerialMajor) +
-           "\nE: MINOR=" + QByteArray::number(minor()) + '\n' + identity +
-           "A: dev=" + QByteArray::number(kUsbSerialMajor) + ':' + QByteArray::number(minor()) +
-           "\\n\n";
+    UsbSerialRecord record;
+    record.vendorId = kVendorIdHex;
+    record.productId = kProductIdHex;
+    record.manufacturer = kManufacturer;
+    record.product = kProductName;
+    record.serial = m_serial.toLatin1();
+    record.driver = "ftdi_sio";
+    record.interfaceClass = "ffffff";
+    // A bus of its own, clear of the maker's devices.
+    record.bus = kBus;
+    record.major = kUsbSerialMajor;
+    record.nodeName = m_nodeName;
+    record.portDevice = true;
+    return record;
 }
 
 bool Rs485AdapterDevice::plug(LabTestbed &bed, QString *error)
@@ -97,8 +67,7 @@ bool Rs485AdapterDevice::plug(LabTestbed &bed, QString *error)
         return true;
     m_toHost.clear();
     m_bus.resetLine();
-    return m_tty->open(bed, sysfsRecord(), {usbPath(), interfacePath(), ttyPath()},
-                       QStringLiteral("%1:%2").arg(kUsbSerialMajor).arg(minor()), error);
+    return m_tty->open(bed, record(), error);
 }
 
 void Rs485AdapterDevice::unplug()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emulateddevice.h"
+#include "usbserialrecord.h"
 
 #include <QByteArray>
 #include <QLockFile>
@@ -41,15 +42,10 @@ public:
     // See LabTtyNode::setModemControlEmulated().
     void setModemControlEmulated(bool emulated);
 
-    // umockdev-record text of the USB device, its interface and the tty.
-    QByteArray sysfsRecord() const;
+    // The USB device, its interface and the tty, as the testbed gets them.
+    UsbSerialRecord record() const;
 
 private:
-    QString usbPath() const;
-    QString interfacePath() const;
-    QString ttyPath() const;
-    int minor() const;
-
     Rs485BusModel &m_bus;
     std::unique_ptr<QLockFile> m_nameClaim;
     QString m_nodeName;

@@ -43,52 +43,20 @@ void SerialFanDevice::setDepartureHandler(std::function<void(FanResponse::Depart
     m_departureHandler = std::move(handler);
 }
 
-int SerialFanDevice::minor() const
+UsbSerialRecord SerialFanDevice::record() const
 {
-    return LabTtyNode::trailingNumber(m_nodeName);
-}
-
-QString SerialFanDevice::usbPath() const
-{
-    return QStringLiteral("/sys/devices/pci0000:00/0000:00:14.0/usb1/1-%1").arg(minor() + 1);
-}
-
-QString SerialFanDevice::interfacePath() const
-{
-    return usbPath() + QStringLiteral("/1-%1:1.0").arg(minor() + 1);
-}
-
-QString SerialFanDevice::ttyPath() const
-{
-    return interfacePath() + QStringLiteral("/tty/") + m_nodeName;
-}
-
-QByteArray SerialFanDevice::sysfsRecord() const
-{
-    const QByteArray vid = DeviceIds::kVendorIdHex;
-    const QByteArray pid = DeviceIds::kFanEmulatorProductIdHex;
-    const QByteArray vendor = DeviceIds::kManufacturer;
-    const QByteArray product = kProductName;
-    const QByteArray serial = m_serial.toLatin1();
-    const QByteArray devnum = QByteArray::number(minor() + 2);
-    // Qt reads these udev properties of the tty for the port list.
-    const QByteArray identity = "E: ID_VENDOR_ID=" + vid + "\nE: ID_MODEL_ID=" + pid +
-                                "\nE: ID_VENDOR=" + vendor + "\nE: ID_MODEL=" + product +
-                                "\nE: ID_SERIAL_SHORT=" + serial + "\nE: ID_SERIAL=" + vendor +
-                                '_' + product + '_' + serial + "\nE: ID_USB_DRIVER=cdc_acm\n";
-    return "P: " + usbPath().mid(4).toLatin1() +
-           "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n" + identity +
-           "A: idVendor=" + vid + "\nA: idProduct=" + pid + "\nA: manufacturer=" + vendor +
-           "\nA: product=" + product + "\nA: serial=" + serial +
-           "\nA: busnum=1\\n\nA: devnum=" + devnum + "\\n\nA: speed=12\\n\n\n" +
-           "P: " + interfacePath().mid(4).toLatin1() +
-           "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=cdc_acm\n" +
-           "A: bInterfaceClass=02\nA: bInterfaceSubClass=02\nA: bInterfaceProtocol=01\n\n" +
-           "P: " + ttyPath().mid(4).toLatin1() +
-           "\nE: SUBSYSTEM=tty\nE: DEVNAME=" + m_tty->devNode().toLatin1() +
-           "\nE: MAJOR=" + QByteArray::number(kAcmMajor) +
-           "\nE: MINOR=" + QByteArray::number(minor()) + '\n' + identity +
-           "A: dev=" + QByteArray::number(kAcmMajor) + ':' + QByteArray::number(minor()) + "\\n\n";
+    UsbSerialRecord record;
+    record.vendorId = DeviceIds::kVendorIdHex;
+    record.productId = DeviceIds::kFanEmulatorProductIdHex;
+    record.manufacturer = DeviceIds::kManufacturer;
+    record.product = kProductName;
+    record.serial = m_serial.toLatin1();
+    record.driver = "cdc_acm";
+    record.interfaceClass = "020201";
+    record.bus = 1;
+    record.major = kAcmMajor;
+    record.nodeName = m_nodeName;
+    return record;
 }
 
 bool SerialFanDevice::plug(LabTestbed &bed, QString *error)
@@ -96,8 +64,7 @@ bool SerialFanDevice::plug(LabTestbed &bed, QString *error)
     if (isPlugged())
         return true;
     m_serial = m_model.serialNumber();
-    return m_tty->open(bed, sysfsRecord(), {usbPath(), interfacePath(), ttyPath()},
-                       QStringLiteral("%1:%2").arg(kAcmMajor).arg(minor()), error);
+    return m_tty->open(bed, record(), error);
 }
 
 void SerialFanDevice::unplug()

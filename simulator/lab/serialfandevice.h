@@ -2,6 +2,7 @@
 
 #include "emulateddevice.h"
 #include "fanresponse.h"
+#include "usbserialrecord.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,8 +38,8 @@ public:
     // Told (on the serving thread, lock held) when the device left on its own.
     void setDepartureHandler(std::function<void(FanResponse::Departure)> handler);
 
-    // umockdev-record text of the USB device, its interface and the tty.
-    QByteArray sysfsRecord() const;
+    // The USB device, its interface and the tty, as the testbed gets them.
+    UsbSerialRecord record() const;
 
 private:
     struct Pending
@@ -48,10 +49,6 @@ private:
         FanResponse::Departure departure = FanResponse::Departure::Stays;
     };
 
-    QString usbPath() const;
-    QString interfacePath() const;
-    QString ttyPath() const;
-    int minor() const;
     void readInput(qint64 nowMicros);
     void schedule(const FanResponse &response, qint64 nowMicros);
     bool sendDue(qint64 nowMicros, FanResponse::Departure *departure);

@@ -17,19 +17,6 @@ template <typename T> void appendBounded(QList<T> *log, const T &entry)
         log->removeFirst();
 }
 
-bool hasKind(const QVector<BootloaderFault> &faults, BootloaderFault::Kind kind,
-             int *value = nullptr)
-{
-    for (const BootloaderFault &fault : faults) {
-        if (fault.kind == kind) {
-            if (value)
-                *value = fault.value;
-            return true;
-        }
-    }
-    return false;
-}
-
 QByteArray littleEndian(quint32 value)
 {
     QByteArray bytes(4, '\0');
@@ -307,7 +294,7 @@ void BootloaderModel::startErase(quint32 bytes, bool storage, qint64 at)
     }
     m_run.eraseUntil = at + pages * m_settings.timing.eraseMicrosPerKiB;
     int code = 0;
-    if (hasKind(faults, BootloaderFault::EraseError, &code)) {
+    if (hasFault(faults, BootloaderFault::EraseError, &code)) {
         // The error shows once the erase has run its course.
         m_run.pendingError = quint8(code);
         m_run.pendingErrorAt = m_run.eraseUntil;
@@ -320,13 +307,13 @@ void BootloaderModel::dataBlock(const QByteArray &data, BootloaderFlash::Path pa
 {
     const QVector<BootloaderFault> faults = m_faults.take(
         [](const BootloaderFault &f) { return f.matches(BootloaderFault::Event::DataBlock); });
-    if (hasKind(faults, BootloaderFault::Unplug)) {
+    if (hasFault(faults, BootloaderFault::Unplug)) {
         response->outcome = BootloaderResponse::Outcome::Gone;
         leaveBus(BootloaderResponse::Departure::Unplugged, response);
         return;
     }
     int code = 0;
-    if (hasKind(faults, BootloaderFault::BlockError, &code)) {
+    if (hasFault(faults, BootloaderFault::BlockError, &code)) {
         m_run.error = quint8(code);
         return;
     }
@@ -362,7 +349,7 @@ BootloaderResponse BootloaderModel::bulkOut(const QByteArray &data, qint64 nowMi
         data.isEmpty() ? QVector<BootloaderFault>() : m_faults.take([](const BootloaderFault &f) {
             return f.matches(BootloaderFault::Event::BulkTransfer);
         });
-    if (!m_settings.bulkInterface || hasKind(faults, BootloaderFault::BulkFails)) {
+    if (!m_settings.bulkInterface || hasFault(faults, BootloaderFault::BulkFails)) {
         response.outcome = BootloaderResponse::Outcome::Stalled;
         return response;
     }
@@ -403,12 +390,12 @@ BootloaderResponse BootloaderModel::getReport(ReportType type, int reportId, int
                                                  : BootloaderFault::Event::InputStatusRead;
         const QVector<BootloaderFault> faults =
             m_faults.take([event](const BootloaderFault &f) { return f.matches(event); });
-        if (hasKind(faults, BootloaderFault::StatusFails) ||
-            hasKind(faults, BootloaderFault::FeatureStatusFails)) {
+        if (hasFault(faults, BootloaderFault::StatusFails) ||
+            hasFault(faults, BootloaderFault::FeatureStatusFails)) {
             response.outcome = BootloaderResponse::Outcome::Stalled;
             return response;
         }
-        if (hasKind(faults, BootloaderFault::EmptyStatus))
+        if (hasFault(faults, BootloaderFault::EmptyStatus))
             return response;
         quint8 extra = 0;
         for (const BootloaderFault &fault : faults) {

@@ -40,3 +40,17 @@ public:
 private:
     QVector<Fault> m_faults;
 };
+
+// Whether one of the acting faults is of this kind; its value in *value.
+template <typename Fault>
+bool hasFault(const QVector<Fault> &faults, typename Fault::Kind kind, int *value = nullptr)
+{
+    for (const Fault &fault : faults) {
+        if (fault.kind == kind) {
+            if (value)
+                *value = fault.value;
+            return true;
+        }
+    }
+    return false;
+}

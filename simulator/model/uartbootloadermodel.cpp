@@ -23,19 +23,6 @@ constexpr quint8 kStorage = 0x08;
 constexpr quint8 kStorageArea = 0x10;
 constexpr quint8 kStartFirmware = 0x05;
 
-bool hasKind(const QVector<UartBootloaderFault> &faults, UartBootloaderFault::Kind kind,
-             int *value = nullptr)
-{
-    for (const UartBootloaderFault &fault : faults) {
-        if (fault.kind == kind) {
-            if (value)
-                *value = fault.value;
-            return true;
-        }
-    }
-    return false;
-}
-
 QByteArray littleEndian(quint32 value)
 {
     QByteArray bytes(4, '\0');
@@ -199,11 +186,11 @@ UartBootloaderModel::Reply UartBootloaderModel::hear(const QByteArray &payload, 
     const Request request = classify(payload);
     const QVector<UartBootloaderFault> faults =
         m_faults.take([request](const UartBootloaderFault &f) { return f.matches(request); });
-    if (hasKind(faults, UartBootloaderFault::Vanish)) {
+    if (hasFault(faults, UartBootloaderFault::Vanish)) {
         m_vanished = true;
         return reply;
     }
-    if (hasKind(faults, UartBootloaderFault::Silent))
+    if (hasFault(faults, UartBootloaderFault::Silent))
         return reply;
     advance(atMicros);
 
@@ -324,7 +311,7 @@ void UartBootloaderModel::startErase(qint64 at, bool storage,
     }
     m_eraseUntil = at + pagesOf(bytes) * m_timing.eraseMicrosPerKiB;
     int code = 0;
-    if (hasKind(faults, UartBootloaderFault::EraseError, &code)) {
+    if (hasFault(faults, UartBootloaderFault::EraseError, &code)) {
         // The error shows once the erase has run its course.
         m_pendingError = quint8(code);
         m_pendingErrorAt = m_eraseUntil;
@@ -336,7 +323,7 @@ void UartBootloaderModel::writeBlock(const QByteArray &data, qint64 at,
                                      const QVector<UartBootloaderFault> &faults)
 {
     int code = 0;
-    if (hasKind(faults, UartBootloaderFault::WriteError, &code)) {
+    if (hasFault(faults, UartBootloaderFault::WriteError, &code)) {
         m_error = quint8(code);
         return;
     }

@@ -53,6 +53,8 @@ private slots:
     void storedAddressAsksNothing();
     void dialogWhenNoAddressIsStored_data();
     void dialogWhenNoAddressIsStored();
+    void storedAddressThatIsNoAddress_data();
+    void storedAddressThatIsNoAddress();
 };
 
 void TestRs485Start::storedAddressAsksNothing()
@@ -107,6 +109,28 @@ void TestRs485Start::dialogWhenNoAddressIsStored()
     QCOMPARE(window.transport(), QStringLiteral("rs485"));
     QCOMPARE(window.address(), address);
     QCOMPARE(window.baudrate(), 115200u);
+}
+
+void TestRs485Start::storedAddressThatIsNoAddress_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("text") << QStringLiteral("five");
+    QTest::newRow("above 255") << QStringLiteral("300");
+    QTest::newRow("negative") << QStringLiteral("-1");
+}
+
+// Asked again, as if nothing were stored.
+void TestRs485Start::storedAddressThatIsNoAddress()
+{
+    QFETCH(QString, stored);
+    QSettings().setValue(QStringLiteral("RS485/Address"), stored);
+    ModalWatcher watcher;
+    watcher.queue(answerDialog(false, 9, true));
+    ZARAda window(nullptr, Qt::Window);
+    QVERIFY(Rs485Start::prepareWindow(window, QStringLiteral("ttyUSB0")));
+    QCOMPARE(watcher.shown(), QStringList{QStringLiteral("Serial Port Config")});
+    QCOMPARE(window.address(), 9);
+    QCOMPARE(QSettings().value(QStringLiteral("RS485/Address")).toInt(), 9);
 }
 
 QTEST_MAIN(TestRs485Start)

@@ -7,11 +7,11 @@
 #include "uartbootloaderfault.h"
 #include "uartbootloadertiming.h"
 #include "uartmessage.h"
+#include "updaterfixtures.h"
 #include "workerrecorder.h"
 #include "zarada_uart_worker.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,14 +24,7 @@ using Fault = UartBootloaderFault;
 using Request = UartBootloaderFault::Request;
 constexpr quint8 kAddress = 5;
 
-QByteArray makeImage(int size, quint32 seed)
-{
-    QByteArray image(size, '\0');
-    QRandomGenerator random(seed);
-    for (char &byte : image)
-        byte = static_cast<char>(random.bounded(256));
-    return image;
-}
+using UpdaterFixtures::makeImage;
 
 QByteArray hex(const char *text)
 {
@@ -60,9 +53,8 @@ private slots:
     void scan();
     void lineParametersComeFromTheSettings();
     void statusAndDescription();
-    void badStatusReplies_data();
-    void badStatusReplies();
-    void failedDescriptionGivesNoInfo();
+    void badReplies_data();
+    void badReplies();
     void lateReplyIsNotTakenForTheNext();
     void flash_data();
     void flash();
@@ -82,7 +74,13 @@ private:
     // "[ADDR/]FAULT" on the bus; nothing for an empty text.
     void injectFault(const QString &fault);
     void renewWorker();
+    // "port", "baudrate" and, unless it is invalid, "address".
+    QVariantMap setupParams(quint32 baud, const QVariant &address = QVariant()) const;
     bool connectWorker(int address = kAddress, quint32 baud = 115200);
+    // Runs setup and checks what every setup shows: one end, no error (no
+    // device is no message), the device line or none, and one identify to
+    // `asked`.
+    void verifySetup(const QVariantMap &params, quint8 asked, const QString &announced);
     QString writePackage(const QByteArray &image);
     // The requests that change the device, without the status polls.
     QList<QByteArray> writeRequests() const;
@@ -135,11 +133,18 @@ void tst_UartWorker::renewWorker()
     m_recorder = std::make_unique<WorkerRecorder>(m_worker.get());
 }
 
+QVariantMap tst_UartWorker::setupParams(quint32 baud, const QVariant &address) const
+{
+    QVariantMap params{{QStringLiteral("port"), m_lab->portName()},
+                       {QStringLiteral("baudrate"), baud}};
+    if (address.isValid())
+        params.insert(QStringLiteral("address"), address);
+    return params;
+}
+
 bool tst_UartWorker::connectWorker(int address, quint32 baud)
 {
-    m_worker->setup({{QStringLiteral("port"), m_lab->portName()},
-                     {QStringLiteral("baudrate"), baud},
-                     {QStringLiteral("address"), address}});
+    m_worker->setup(setupParams(baud, address));
     const bool ok = m_recorder->ends == Ends{{zarada_worker::Setup, true}};
     m_recorder->clear();
     m_lab->bus().clearTraffic();
@@ -149,13 +154,9 @@ bool tst_UartWorker::connectWorker(int address, quint32 baud)
 QString tst_UartWorker::writePackage(const QByteArray &image)
 {
     static int serial = 0;
-    const QString path = m_dir.filePath(QStringLiteral("package%1.dfu").arg(++serial));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(FirmwarePackageCodec::build(UartBootloaderModel::kDefaultBoardId,
-                                           QStringLiteral("fw 3.3Z"), image));
-    return path;
+    return UpdaterFixtures::writePackage(
+        m_dir.filePath(QStringLiteral("package%1.dfu").arg(++serial)), image,
+        UartBootloaderModel::kDefaultBoardId, QStringLiteral("fw 3.3Z"));
 }
 
 QList<QByteArray> tst_UartWorker::writeRequests() const
@@ -166,6 +167,20 @@ QList<QByteArray> tst_UartWorker::writeRequests() const
             requests << frame.payload;
     }
     return requests;
+}
+
+void tst_UartWorker::verifySetup(const QVariantMap &params, quint8 asked, const QString &announced)
+{
+    m_worker->setup(params);
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Setup, !announced.isEmpty()}}));
+    QVERIFY(m_recorder->errors.isEmpty());
+    QCOMPARE(m_recorder->infoTexts(zarada_worker::ISerial),
+             announced.isEmpty() ? QStringList() : QStringList{announced});
+    // After the line's sync pattern, which is no frame.
+    const QList<UARTMessage> frames = m_lab->bus().hostFrames();
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames[0].address, asked);
+    QCOMPARE(frames[0].payload, hex("06"));
 }
 
 void tst_UartWorker::setupAtOneAddress_data()
@@ -209,19 +224,7 @@ void tst_UartWorker::setupAtOneAddress()
     m_lab->bootloader(quint8(device)).setIdentity(identity);
     injectFault(fault);
 
-    m_worker->setup({{QStringLiteral("port"), m_lab->portName()},
-                     {QStringLiteral("baudrate"), 115200},
-                     {QStringLiteral("address"), asked}});
-    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Setup, !announced.isEmpty()}}));
-    // No device is no message, only the failure.
-    QVERIFY(m_recorder->errors.isEmpty());
-    QCOMPARE(m_recorder->infoTexts(zarada_worker::ISerial),
-             announced.isEmpty() ? QStringList() : QStringList{announced});
-    // One identify to the address asked, after the line's sync pattern.
-    const QList<UARTMessage> frames = m_lab->bus().hostFrames();
-    QCOMPARE(frames.size(), 1);
-    QCOMPARE(frames[0].address, uint8_t(asked));
-    QCOMPARE(frames[0].payload, hex("06"));
+    verifySetup(setupParams(115200, asked), quint8(asked), announced);
 }
 
 void tst_UartWorker::scan_data()
@@ -256,16 +259,7 @@ void tst_UartWorker::scan()
         m_lab->bus().bootloaders().at(1)->setIdentity("Twin");
 
     // No address: the whole bus.
-    m_worker->setup(
-        {{QStringLiteral("port"), m_lab->portName()}, {QStringLiteral("baudrate"), baud}});
-    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Setup, !announced.isEmpty()}}));
-    QVERIFY(m_recorder->errors.isEmpty());
-    QCOMPARE(m_recorder->infoTexts(zarada_worker::ISerial),
-             announced.isEmpty() ? QStringList() : QStringList{announced});
-    const QList<UARTMessage> frames = m_lab->bus().hostFrames();
-    QCOMPARE(frames.size(), 1);
-    QCOMPARE(frames[0].address, UARTMessage::kBroadcast);
-    QCOMPARE(frames[0].payload, hex("06"));
+    verifySetup(setupParams(quint32(baud)), UARTMessage::kBroadcast, announced);
     QCOMPARE(m_lab->bus().collisions(), devices.count(4) > 1 ? 1 : 0);
     // Every device answered in its own slot: the rest of the replies are
     // whole frames.
@@ -287,9 +281,7 @@ void tst_UartWorker::lineParametersComeFromTheSettings()
     for (const Row &row : {Row{9600, 9600, true}, Row{115200, 9600, false}}) {
         QSettings().setValue(QStringLiteral("RS485/Baud"), row.stored);
         makeLab({kAddress}, row.bus);
-        m_worker->setup({{QStringLiteral("port"), m_lab->portName()},
-                         {QStringLiteral("baudrate"), row.bus},
-                         {QStringLiteral("address"), kAddress}});
+        m_worker->setup(setupParams(quint32(row.bus), kAddress));
         QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Setup, row.found}}));
         QCOMPARE(m_lab->bus().garbledBytes() > 0, !row.found);
     }
@@ -320,34 +312,38 @@ void tst_UartWorker::statusAndDescription()
     QCOMPARE(m_lab->bus().hostFrames()[1].payload, hex("04"));
 }
 
-void tst_UartWorker::badStatusReplies_data()
+void tst_UartWorker::badReplies_data()
 {
+    QTest::addColumn<int>("command");
     QTest::addColumn<QString>("fault");
-    QTest::newRow("14 bytes") << QStringLiteral("wronglen:status=-1");
-    QTest::newRow("16 bytes") << QStringLiteral("wronglen:status=1");
-    QTest::newRow("from another address") << QStringLiteral("wrongaddr:status=6");
-    QTest::newRow("bad checksum") << QStringLiteral("badsum:status");
-    QTest::newRow("no reply") << QStringLiteral("noreply:status");
+    QTest::addColumn<QString>("error");
+
+    const int status = zarada_worker::Status;
+    const QString statusError = QStringLiteral("3:Status request error");
+    QTest::newRow("status of 14 bytes") << status << "wronglen:status=-1" << statusError;
+    QTest::newRow("status of 16 bytes") << status << "wronglen:status=1" << statusError;
+    QTest::newRow("status from another address") << status << "wrongaddr:status=6" << statusError;
+    QTest::newRow("status, bad checksum") << status << "badsum:status" << statusError;
+    QTest::newRow("status, no reply") << status << "noreply:status" << statusError;
+    QTest::newRow("description, no reply")
+        << int(zarada_worker::Info) << "silent:describe" << QStringLiteral("3:GET INFO error");
 }
 
-void tst_UartWorker::badStatusReplies()
+// A reply that does not count ends the command with its error and no info.
+void tst_UartWorker::badReplies()
 {
+    QFETCH(int, command);
     QFETCH(QString, fault);
+    QFETCH(QString, error);
+
     QVERIFY(connectWorker());
     injectFault(fault);
-    m_worker->getstatus();
-    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Status, false}}));
-    QCOMPARE(m_recorder->errorTexts(), QStringList{QStringLiteral("3:Status request error")});
-    QVERIFY(m_recorder->infos.isEmpty());
-}
-
-void tst_UartWorker::failedDescriptionGivesNoInfo()
-{
-    QVERIFY(connectWorker());
-    injectFault(QStringLiteral("silent:describe"));
-    m_worker->getinfo();
-    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Info, false}}));
-    QCOMPARE(m_recorder->errorTexts(), QStringList{QStringLiteral("3:GET INFO error")});
+    if (command == zarada_worker::Status)
+        m_worker->getstatus();
+    else
+        m_worker->getinfo();
+    QCOMPARE(m_recorder->ends, (Ends{{command, false}}));
+    QCOMPARE(m_recorder->errorTexts(), QStringList{error});
     QVERIFY(m_recorder->infos.isEmpty());
 }
 

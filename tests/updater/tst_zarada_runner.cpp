@@ -6,6 +6,7 @@
 #include "rs485adapterdevice.h"
 #include "rs485busmodel.h"
 #include "uartbootloadertiming.h"
+#include "updaterfixtures.h"
 #include "workerrecorder.h"
 #include "zarada_runner.h"
 #include "zarada_worker.h"
@@ -236,13 +237,10 @@ void tst_ZaradaRunner::uartRunnerUpdatesOverTheBus()
     QVERIFY(waitForEnds(1));
     QVERIFY(uart.isConnected());
 
-    const QByteArray image(700, '\x3c');
-    const QString path = m_dir.filePath(QStringLiteral("uart.dfu"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(FirmwarePackageCodec::build(device.boardId(), QStringLiteral("fw 3.3Z"), image));
-    }
+    const QByteArray image = UpdaterFixtures::makeImage(700, 3);
+    const QString path = UpdaterFixtures::writePackage(m_dir.filePath(QStringLiteral("uart.dfu")),
+                                                       image, device.boardId(), QString());
+    QVERIFY(!path.isEmpty());
     uart.exec(zarada_worker::Flash, {{QStringLiteral("file"), path}});
     QVERIFY(waitForEnds(2));
     uart.exec(zarada_worker::Reboot, {{QStringLiteral("mode"), 5}});

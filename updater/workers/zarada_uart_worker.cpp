@@ -29,7 +29,6 @@ constexpr int kScanSlots = 256;
 constexpr int kAddressTimeoutMs = 1000;
 constexpr int kExchangeWaits = 50;
 constexpr int kExchangePauseMs = 100;
-constexpr int kErasePollMs = 100;
 constexpr int kEraseSettleMs = 500;
 constexpr int kProgramPollMs = 50;
 constexpr int kRestartSettleMs = 500;
@@ -88,18 +87,15 @@ void zarada_uart_worker::setup(QVariantMap params)
     }
     m_link->sendPattern();
     const QList<UARTMessage> found = probe(ok ? address : -1);
-    if (found.isEmpty()) {
-        dropLink();
-        emit finished(Setup, false);
-        return;
+    bool accepted = false;
+    if (!found.isEmpty()) {
+        m_link->setTarget(found.constFirst().address);
+        accepted = acceptDevice(textOf(found.constFirst().payload));
     }
-    m_link->setTarget(found.constFirst().address);
-    if (!acceptDevice(textOf(found.constFirst().payload))) {
+    // No device, or one refused: no message, only the failure.
+    if (!accepted)
         dropLink();
-        emit finished(Setup, false);
-        return;
-    }
-    emit finished(Setup, true);
+    emit finished(Setup, accepted);
 }
 
 QList<UARTMessage> zarada_uart_worker::probe(int address)
@@ -177,17 +173,7 @@ bool zarada_uart_worker::readStatus(DFUStatus &status)
 
 void zarada_uart_worker::getstatus()
 {
-    if (!m_link) {
-        failCommand(Status, ERR_COMM, tr("Cannot get status - no handle"));
-        return;
-    }
-    DFUStatus status;
-    if (!readStatus(status)) {
-        failCommand(Status, ERR_COMM, tr("Status request error"));
-        return;
-    }
-    emit info(IStatus, QVariant::fromValue(status));
-    emit finished(Status, true);
+    reportStatus(m_link, tr("Cannot get status - no handle"), tr("Status request error"));
 }
 
 void zarada_uart_worker::getinfo()
@@ -205,29 +191,6 @@ void zarada_uart_worker::getinfo()
     emit finished(Info, true);
 }
 
-bool zarada_uart_worker::waitForErase(int command, int errorCode, const QString &errorText)
-{
-    for (;;) {
-        waitMs(kErasePollMs);
-        emit progress(-1);
-        if (abortRequested()) {
-            failCommand(command, ERR_COMM, tr("aborted"));
-            return false;
-        }
-        DFUStatus status;
-        if (!pollStatus(status)) {
-            emit finished(command, false);
-            return false;
-        }
-        if (status.errorCode != 0) {
-            failCommand(command, errorCode, errorText);
-            return false;
-        }
-        if (!(status.flags & DFUStatus::kErasing))
-            return true;
-    }
-}
-
 bool zarada_uart_worker::eraseStorage(int command, quint8 parameter)
 {
     if (!waitForExchange()) {
@@ -239,7 +202,7 @@ bool zarada_uart_worker::eraseStorage(int command, quint8 parameter)
         return false;
     }
     emit info(IStatus, tr("Erasing") + QStringLiteral("..."));
-    return waitForErase(command, ERR_ERASE, QString());
+    return waitWhileErasing(command, ERR_ERASE, QString(), tr("aborted"));
 }
 
 void zarada_uart_worker::eeprom_erase()
@@ -348,15 +311,8 @@ void zarada_uart_worker::flash(QString source)
     }
     clearAbort();
     QFile file(source);
-    if (!file.open(QIODevice::ReadOnly)) {
-        failCommand(Flash, ERR_COMM, tr("Cannot read from %1: %2").arg(source, file.errorString()));
-        return;
-    }
-    if (!checkFirmwareFile(file)) {
-        failCommand(Flash, ERR_COMM, tr("the firmware file is invalid"));
-        return;
-    }
-    if (!checkIdle(Flash))
+    if (!openPackageForFlash(file, tr("Cannot read from %1: %2"),
+                             tr("the firmware file is invalid")))
         return;
     const qint64 imageStart = file.pos();
     const qint64 imageSize = file.size() - imageStart;
@@ -371,7 +327,8 @@ void zarada_uart_worker::flash(QString source)
     }
     emit info(IStatus, tr("Erasing") + QStringLiteral("..."));
     waitMs(kEraseSettleMs);
-    if (!waitForErase(Flash, ERR_COMM, QStringLiteral("cannot erase the old firmware")))
+    if (!waitWhileErasing(Flash, ERR_COMM, QStringLiteral("cannot erase the old firmware"),
+                          tr("aborted")))
         return;
     emit info(IStatus, tr("Flashing") + QStringLiteral("..."));
     emit progress(0);

@@ -60,9 +60,6 @@ private:
     // The probe of setup: the identify replies kept, in order; a scan when
     // the address is not one of a single device.
     QList<UARTMessage> probe(int address);
-    // Polls every 100 ms until the erase ends; reports and ends the command
-    // when it fails.
-    bool waitForErase(int command, int errorCode, const QString &errorText);
     bool setWriteAddress(DFUStatus &status, quint32 address);
     // Reads the next block of the image; ends the command on a read error.
     bool readBlock(QFile &file, QByteArray *block);

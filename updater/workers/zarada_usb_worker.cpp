@@ -96,17 +96,7 @@ bool zarada_usb_worker::readStatus(DFUStatus &status)
 
 void zarada_usb_worker::getstatus()
 {
-    if (!m_hid) {
-        failCommand(Status, ERR_COMM, tr("Cannot get status - no handle"));
-        return;
-    }
-    DFUStatus status;
-    if (!readStatus(status)) {
-        failCommand(Status, ERR_COMM, tr("Status request error"));
-        return;
-    }
-    emit info(IStatus, QVariant::fromValue(status));
-    emit finished(Status, true);
+    reportStatus(m_hid, tr("Cannot get status - no handle"), tr("Status request error"));
 }
 
 void zarada_usb_worker::getinfo()
@@ -186,30 +176,10 @@ bool zarada_usb_worker::eraseForFlash(quint32 imageSize, bool fastPath)
     return true;
 }
 
-// An erase has no measure of its progress and no time limit: the bootloader
-// keeps bit 0 set until it is done, and the user can abort.
 bool zarada_usb_worker::waitForErase(int command, int errorCode, const QString &errorText)
 {
     emit info(IStatus, tr("Erasing") + QStringLiteral("..."));
-    for (;;) {
-        waitMs(100);
-        emit progress(-1);
-        if (abortRequested()) {
-            failCommand(command, ERR_COMM, tr("aborted"));
-            return false;
-        }
-        DFUStatus status;
-        if (!pollStatus(status)) {
-            emit finished(command, false);
-            return false;
-        }
-        if (status.errorCode != 0) {
-            failCommand(command, errorCode, errorText);
-            return false;
-        }
-        if (!(status.flags & DFUStatus::kErasing))
-            return true;
-    }
+    return waitWhileErasing(command, errorCode, errorText, tr("aborted"));
 }
 
 void zarada_usb_worker::flash(QString source)
@@ -219,15 +189,8 @@ void zarada_usb_worker::flash(QString source)
         return;
     }
     QFile file(source);
-    if (!file.open(QIODevice::ReadOnly)) {
-        failCommand(Flash, ERR_COMM, tr("Cannot read from %1: %2").arg(source, file.errorString()));
-        return;
-    }
-    if (!checkFirmwareFile(file)) {
-        failCommand(Flash, ERR_COMM, tr("the firmware file is invalid"));
-        return;
-    }
-    if (!checkIdle(Flash))
+    if (!openPackageForFlash(file, tr("Cannot read from %1: %2"),
+                             tr("the firmware file is invalid")))
         return;
     const qint64 imageStart = file.pos();
     const quint32 imageSize = static_cast<quint32>(file.size() - imageStart);

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kAddressPollMs = 50;
+constexpr int kErasePollMs = 100;
 
 void setIfWanted(QString *out, const QString &value)
 {
@@ -187,4 +188,58 @@ void zarada_worker::failCommand(int command, int code, const QVariant &param)
 {
     emit error(code, param);
     emit finished(command, false);
+}
+
+bool zarada_worker::openPackageForFlash(QFile &file, const QString &cannotRead,
+                                        const QString &invalid)
+{
+    if (!file.open(QIODevice::ReadOnly)) {
+        failCommand(Flash, ERR_COMM, cannotRead.arg(file.fileName(), file.errorString()));
+        return false;
+    }
+    if (!checkFirmwareFile(file)) {
+        failCommand(Flash, ERR_COMM, invalid);
+        return false;
+    }
+    return checkIdle(Flash);
+}
+
+void zarada_worker::reportStatus(bool haveTransport, const QString &noTransport,
+                                 const QString &failed)
+{
+    if (!haveTransport) {
+        failCommand(Status, ERR_COMM, noTransport);
+        return;
+    }
+    DFUStatus status;
+    if (!readStatus(status)) {
+        failCommand(Status, ERR_COMM, failed);
+        return;
+    }
+    emit info(IStatus, QVariant::fromValue(status));
+    emit finished(Status, true);
+}
+
+bool zarada_worker::waitWhileErasing(int command, int errorCode, const QString &errorText,
+                                     const QString &aborted)
+{
+    for (;;) {
+        waitMs(kErasePollMs);
+        emit progress(-1);
+        if (abortRequested()) {
+            failCommand(command, ERR_COMM, aborted);
+            return false;
+        }
+        DFUStatus status;
+        if (!pollStatus(status)) {
+            emit finished(command, false);
+            return false;
+        }
+        if (status.errorCode != 0) {
+            failCommand(command, errorCode, errorText);
+            return false;
+        }
+        if (!(status.flags & DFUStatus::kErasing))
+            return true;
+    }
 }

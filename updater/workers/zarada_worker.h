@@ -146,6 +146,27 @@ protected:
     // Ends a command with a failure: its error, then its finished.
     void failCommand(int command, int code, const QVariant &param = QString());
 
+    // The start of every flash: opens the package file (set to its path),
+    // checks it against the bootloader (checkFirmwareFile) and checks that
+    // the bootloader is idle; the file then stands at the image start. On
+    // failure the command has ended, with `cannotRead` (%1 the path, %2 the
+    // file's error) or with `invalid` after the check's own message.
+    bool openPackageForFlash(QFile &file, const QString &cannotRead, const QString &invalid);
+
+    // getstatus of a transport worker: the record as info(IStatus, DFUStatus)
+    // and a successful end, or the worker's own words for a missing transport
+    // and for a failed read.
+    void reportStatus(bool haveTransport, const QString &noTransport, const QString &failed);
+
+    // Polls the status every 100 ms while an erase runs (bit 0), a progress(-1)
+    // step each time. An erase has no measure of its progress and no time
+    // limit: the bootloader keeps bit 0 set until it is done, and the user can
+    // abort. On failure the command has ended: with `aborted` on an abort,
+    // "GET_STATUS" when the status cannot be read, errorCode and errorText on
+    // a bootloader error code.
+    bool waitWhileErasing(int command, int errorCode, const QString &errorText,
+                          const QString &aborted);
+
 private:
     // Written by the window's thread through abort(), read by the worker's
     // loops: an atomic, so that is no data race, and still no lock.
