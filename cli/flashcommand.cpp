@@ -71,14 +71,16 @@ bool FlashCommand::configure(const QCommandLineParser &parser, QString *error)
         *error = tr("Name one package file.");
         return false;
     }
-    m_file = parser.positionalArguments().constFirst();
-    if (!QFileInfo(m_file).isFile()) {
-        *error = tr("Cannot read %1: %2").arg(m_file, tr("No such file"));
-        return false;
-    }
     const QString transport = parser.value(QLatin1String(kTransportOption)).toLower();
     if (transport != QLatin1String("usb") && transport != QLatin1String("rs485")) {
         *error = tr("Unknown transport %1 (usb or rs485)").arg(transport);
+        return false;
+    }
+    m_file = parser.positionalArguments().constFirst();
+    if (!QFileInfo(m_file).isFile()) {
+        *error = tr("Cannot read %1: %2")
+                     .arg(m_file, QFileInfo::exists(m_file) ? tr("not a regular file")
+                                                            : tr("No such file"));
         return false;
     }
     m_rs485 = transport == QLatin1String("rs485");

@@ -54,9 +54,10 @@ int PackageCommand::show()
     };
     // A FIFO or a device would block the read or never end.
     if (!QFileInfo(m_file).isFile() || !file.open(QIODevice::ReadOnly))
-        return refuse(
-            tr("Cannot read %1: %2")
-                .arg(m_file, QFileInfo::exists(m_file) ? file.errorString() : tr("No such file")));
+        return refuse(tr("Cannot read %1: %2")
+                          .arg(m_file, !QFileInfo::exists(m_file)   ? tr("No such file")
+                                       : QFileInfo(m_file).isFile() ? file.errorString()
+                                                                    : tr("not a regular file")));
 
     const FirmwarePackageCodec::Header header = FirmwarePackageCodec::readHeader(file);
     if (header.error == FirmwarePackageCodec::Error::None) {

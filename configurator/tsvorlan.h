@@ -91,7 +91,6 @@ private:
     void handleFactoryReset(const QByteArray &line);
     void requestNextPoint();
     void sendNextSegment();
-    QVector<CurvePoint> collectSortedPoints(bool *ok);
     bool prepareCurve();
     void table_setPoints(const QVector<CurvePoint> &points);
     void loadPreset(const QString &path);

@@ -1,0 +1,204 @@
+#include "bootloaderfault.h"
+#include "bootloadertiming.h"
+#include "cliprocess.h"
+#include "devicelab.h"
+#include "firmwarepackagecodec.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+// "flash" against the lab's USB bootloader: the tool is a process of its own
+// in the lab, and the bootloader's flash shows what it really wrote.
+class TestCliFlash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase() { m_lab.reset(); }
+
+    void flash_data();
+    void flash();
+    void noBootloader();
+    void interruptLeavesTheBootloader();
+
+private:
+    QString writePackage(const QByteArray &image, quint32 board);
+
+    std::unique_ptr<DeviceLab> m_lab;
+    QTemporaryDir m_dir;
+};
+
+// One lab for the whole run: the tool's processes come and go, the bus stays.
+void TestCliFlash::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_lab = std::make_unique<DeviceLab>(DeviceLab::Bootloader);
+    QVERIFY2(m_lab->isValid(), qPrintable(m_lab->errorString()));
+}
+
+void TestCliFlash::init()
+{
+    m_lab->unplugBootloader();
+    m_lab->bootloader().reset();
+    m_lab->bootloader().setTiming(BootloaderTiming::instant());
+    QVERIFY(m_lab->plugBootloader());
+}
+
+QString TestCliFlash::writePackage(const QByteArray &image, quint32 board)
+{
+    QFile file(m_dir.filePath(QStringLiteral("fw.dfu")));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(FirmwarePackageCodec::build(board, QStringLiteral("fw 3.3Z"), image)) < 0)
+        return QString();
+    return file.fileName();
+}
+
+void TestCliFlash::flash_data()
+{
+    QTest::addColumn<int>("imageSize");
+    QTest::addColumn<quint32>("board");
+    QTest::addColumn<bool>("bulk");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<bool>("started");
+
+    const quint32 board = BootloaderModel::kDefaultBoardId;
+    QTest::newRow("bulk, launched")
+        << 9000 << board << true << QString() << QStringList() << 0 << "flashed" << true;
+    QTest::newRow("reports, launched")
+        << 3000 << board << false << QString() << QStringList() << 0 << "flashed" << true;
+    QTest::newRow("left in the bootloader")
+        << 9000 << board << true << QString() << QStringList{"--no-launch"} << 0 << "flashed"
+        << false;
+    QTest::newRow("by serial number")
+        << 600 << board << true << QString() << QStringList{"--serial", "VL2F-000417"} << 0
+        << "flashed" << true;
+    QTest::newRow("other board") << 9000 << 0x4C520001u << true << QString() << QStringList() << 1
+                                 << "refused" << false;
+    QTest::newRow("larger than the space")
+        << int(BootloaderModel::kDefaultSpace) + 1 << board << true << QString() << QStringList()
+        << 1 << "refused" << false;
+    QTest::newRow("block refused, reports")
+        << 3000 << board << false << "blockerror@3=5" << QStringList() << 1 << "failed" << false;
+    QTest::newRow("erase fails") << 3000 << board << true << "eraseerror" << QStringList() << 1
+                                 << "failed" << false;
+}
+
+void TestCliFlash::flash()
+{
+    QFETCH(int, imageSize);
+    QFETCH(quint32, board);
+    QFETCH(bool, bulk);
+    QFETCH(QString, fault);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, outcome);
+    QFETCH(bool, started);
+
+    if (!bulk) {
+        m_lab->unplugBootloader();
+        m_lab->bootloader().setBulkInterface(false);
+        QVERIFY(m_lab->plugBootloader());
+    }
+    if (!fault.isEmpty()) {
+        QString error;
+        m_lab->bootloader().injectFault(BootloaderFault::parse(fault, &error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    QByteArray image(imageSize, '\0');
+    for (int i = 0; i < imageSize; ++i)
+        image[i] = static_cast<char>(i * 7 + 1);
+    const QString package = writePackage(image, board);
+    QVERIFY(!package.isEmpty());
+    const bool validBefore = m_lab->bootloader().firmwareValid();
+
+    CliProcess cli;
+    QCOMPARE(cli.run(QStringList{"flash", package, "--json"} + options), status);
+    bool allJson = false;
+    const QList<QJsonObject> events = cli.events(&allJson);
+    QVERIFY2(allJson, qPrintable(cli.standardOutput()));
+    const QJsonObject result = cli.resultEvent();
+    QCOMPARE(result.value("status").toInt(), status);
+    const QJsonArray devices = result.value("devices").toArray();
+    QCOMPARE(devices.size(), 1);
+    const QJsonObject device = devices.first().toObject();
+    QCOMPARE(device.value("device").toString(), QStringLiteral("VL2F-000417"));
+    QCOMPARE(device.value("outcome").toString(), outcome);
+
+    QCOMPARE(m_lab->isBootloaderPlugged(), !started);
+    if (status == 0) {
+        QCOMPARE(device.value("text").toString(), QStringLiteral("fw 3.3Z"));
+        QVERIFY(m_lab->bootloader().firmwareValid());
+        QCOMPARE(m_lab->bootloader().flashContents().left(imageSize), image);
+        // Progress as events: never backwards within the writing, ending at 100.
+        int last = -1;
+        for (const QJsonObject &event : events) {
+            if (event.value("event") != QLatin1String("progress") ||
+                event.value("phase") != QLatin1String("write"))
+                continue;
+            QVERIFY(event.value("percent").toInt() >= last);
+            last = event.value("percent").toInt();
+        }
+        QCOMPARE(last, 100);
+    } else if (outcome == QLatin1String("refused")) {
+        // Refused before the erase: the old firmware is untouched.
+        QVERIFY(m_lab->bootloader().flashWrites().isEmpty());
+        QCOMPARE(m_lab->bootloader().firmwareValid(), validBefore);
+        QVERIFY(cli.standardError().contains(QStringLiteral("nothing was erased")));
+    } else {
+        QVERIFY(!m_lab->bootloader().firmwareValid());
+        QVERIFY2(cli.standardError().contains(QStringLiteral("stays in its bootloader")),
+                 qPrintable(cli.standardError()));
+    }
+}
+
+void TestCliFlash::noBootloader()
+{
+    m_lab->unplugBootloader();
+    const QString package = writePackage(QByteArray(100, '\1'), BootloaderModel::kDefaultBoardId);
+    CliProcess cli;
+    QCOMPARE(cli.run({"flash", package, "--json"}), 3);
+    QVERIFY(cli.standardError().contains(QStringLiteral("No bootloader found.")));
+    QCOMPARE(cli.resultEvent().value("status").toInt(), 3);
+    QVERIFY(m_lab->plugBootloader());
+    QCOMPARE(cli.run({"flash", package, "--serial", "OTHER-1"}), 3);
+    QVERIFY(cli.standardError().contains(QStringLiteral("OTHER-1")));
+}
+
+// Ctrl+C in the middle of the writing: the worker stops between blocks, the
+// image lacks its first block (written last), the device stays in its
+// bootloader and never starts a half image, and the tool says so.
+void TestCliFlash::interruptLeavesTheBootloader()
+{
+    m_lab->bootloader().setTiming(BootloaderTiming());
+    const QString package =
+        writePackage(QByteArray(96 * 1024, '\x33'), BootloaderModel::kDefaultBoardId);
+    CliProcess cli;
+    cli.start({"flash", package, "--json"});
+    QVERIFY(cli.waitForEvent(
+        [](const QJsonObject &event) {
+            return event.value("phase") == QLatin1String("write") &&
+                   event.value("percent").toInt() >= 5;
+        },
+        60000));
+    cli.interrupt();
+    QVERIFY(cli.waitForFinished());
+    QCOMPARE(cli.exitStatus(), 1);
+    QCOMPARE(
+        cli.resultEvent().value("devices").toArray().first().toObject().value("outcome").toString(),
+        QStringLiteral("interrupted"));
+    QVERIFY2(cli.standardError().contains(QStringLiteral("incomplete image")),
+             qPrintable(cli.standardError()));
+    QVERIFY(m_lab->isBootloaderPlugged());
+    QVERIFY(!m_lab->bootloader().firmwareValid());
+    QVERIFY(!m_lab->bootloader().flashWrites().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCliFlash)
+#include "tst_cliflash.moc"
