@@ -3,6 +3,7 @@
 #include "clicommand.h"
 #include "cliexit.h"
 #include "clioutput.h"
+#include "doctorcommand.h"
 #include "flashcommand.h"
 #include "interruptwatch.h"
 #include "packagecommand.h"
@@ -86,6 +87,8 @@ CliCommand *CliApplication::createCommand(const QString &name, CliOutput &output
         return new PackageCommand(output);
     if (name == QLatin1String("flash"))
         return new FlashCommand(output);
+    if (name == QLatin1String("doctor"))
+        return new DoctorCommand(output);
     return nullptr;
 }
 

@@ -24,6 +24,7 @@ private slots:
     void flash();
     void noBootloader();
     void interruptLeavesTheBootloader();
+    void doctorSeesTheBootloader();
 
 private:
     QString writePackage(const QByteArray &image, quint32 board);
@@ -198,6 +199,40 @@ void TestCliFlash::interruptLeavesTheBootloader()
     QVERIFY(m_lab->isBootloaderPlugged());
     QVERIFY(!m_lab->bootloader().firmwareValid());
     QVERIFY(!m_lab->bootloader().flashWrites().isEmpty());
+}
+
+// doctor finds the present bootloader's two nodes by their USB identifiers
+// and the udev rule wherever it is installed, and prints the rule it asks for.
+void TestCliFlash::doctorSeesTheBootloader()
+{
+    CliProcess cli;
+    const int status = cli.run({"doctor", "--json"});
+    bool allJson = false;
+    const QList<QJsonObject> events = cli.events(&allJson);
+    QVERIFY(allJson);
+    QStringList subjects;
+    bool ruleInstalled = false;
+    for (const QJsonObject &event : events) {
+        if (event.value("event") != QLatin1String("check"))
+            continue;
+        subjects << event.value("subject").toString();
+        if (event.value("check") == QLatin1String("udev-rule"))
+            ruleInstalled = event.value("ok").toBool();
+        if (!event.value("ok").toBool())
+            QVERIFY(!event.value("fix").toString().isEmpty());
+    }
+    QVERIFY2(subjects.contains("/dev/hidraw0"), qPrintable(subjects.join(' ')));
+    QVERIFY2(subjects.contains("/dev/bus/usb/002/005"), qPrintable(subjects.join(' ')));
+    // Run as root the nodes open, so the rule alone decides.
+    QCOMPARE(status, ruleInstalled ? 0 : 3);
+    QCOMPARE(cli.resultEvent().value("problems").toInt(), ruleInstalled ? 0 : 1);
+
+    QCOMPARE(cli.run({"doctor", "--print-rules"}), 0);
+    QVERIFY(cli.standardOutput().contains(QStringLiteral("ATTRS{idVendor}==\"1209\"")));
+
+    m_lab->unplugBootloader();
+    QCOMPARE(cli.run({"doctor"}), status);
+    QVERIFY(!cli.standardOutput().contains(QStringLiteral("/dev/hidraw0")));
 }
 
 QTEST_GUILESS_MAIN(TestCliFlash)
