@@ -27,10 +27,6 @@
 #include <cmath>
 
 namespace {
-constexpr int kFirstIdentifyTimeoutMs = 2000;
-constexpr int kReplyTimeoutMs = 500;
-constexpr int kSlowReplyTimeoutMs = 10000;
-constexpr int kPollIntervalMs = 2000;
 constexpr int kNoticeTimeoutSec = 5;
 constexpr int kTableRepaintDelayMs = 100;
 
@@ -50,8 +46,7 @@ void rememberPresetDirectory(const QString &file)
 
 TSVorlan::TSVorlan(QWidget *parent)
     : QMainWindow(parent), nextMode(0), ui(new Ui::TSVorlan), preview(nullptr),
-      statusLabel(nullptr), state(S_NotConnected), transferIndex(0), serialPort(this),
-      pollTimer(this), lastCommand(0)
+      statusLabel(nullptr), link(new FanLink(this))
 {
     ui->setupUi(this);
 
@@ -94,16 +89,7 @@ TSVorlan::TSVorlan(QWidget *parent)
     ui->actionFactory_Reset->setVisible(false);
     connect(ui->actionExit, &QAction::triggered, qApp, &QCoreApplication::quit);
 
-    replyTimer.setSingleShot(true);
-    replyTimer.setInterval(kFirstIdentifyTimeoutMs);
-    connect(&replyTimer, &QTimer::timeout, this, &TSVorlan::onReplyTimeout, Qt::DirectConnection);
-
-    pollTimer.setSingleShot(false);
-    pollTimer.setInterval(kPollIntervalMs);
-    connect(&pollTimer, &QTimer::timeout, this, &TSVorlan::poll_timeout);
-
-    connect(&serialPort, &QSerialPort::errorOccurred, this, &TSVorlan::handle_error);
-    connect(&serialPort, &QSerialPort::readyRead, this, &TSVorlan::handle_readyRead);
+    connectLink();
 
     ui->stackedWidget->setCurrentIndex(P_Init);
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, &TSVorlan::updateMenus);
@@ -179,21 +165,34 @@ void TSVorlan::on_rescanTool_clicked()
     ui->connectButton->setEnabled(!ports.isEmpty());
 }
 
+void TSVorlan::connectLink()
+{
+    connect(link, &FanLink::identified, this, &TSVorlan::checkFirmware);
+    connect(link, &FanLink::maxSpeedRead, this,
+            [this](quint32 rpm) { showSpeed(ui->maxRPMIndicator, rpm); });
+    connect(link, &FanLink::currentSpeedRead, this,
+            [this](quint32 rpm) { showSpeed(ui->currentRPMIndicator, rpm); });
+    connect(link, &FanLink::boardStatusRead, this, &TSVorlan::showTemperature);
+    connect(link, &FanLink::flagsRead, this, &TSVorlan::showFlags);
+    connect(link, &FanLink::readStarted, this, &TSVorlan::onReadStarted);
+    connect(link, &FanLink::readProgress, this, &TSVorlan::onRecordRead);
+    connect(link, &FanLink::curveRead, this, &TSVorlan::onCurveRead);
+    connect(link, &FanLink::readFailed, this, &TSVorlan::onReadFailed);
+    connect(link, &FanLink::curveWritten, this,
+            [this] { showStatusMessage(tr("Config written")); });
+    connect(link, &FanLink::factoryResetFinished, this, &TSVorlan::onFactoryResetFinished);
+    connect(link, &FanLink::notResponding, this, &TSVorlan::onNotResponding);
+    connect(link, &FanLink::disconnected, this, &TSVorlan::onDisconnected);
+}
+
 void TSVorlan::on_connectButton_clicked()
 {
-    if (serialPort.isOpen())
-        serialPort.close();
     const QString portName = ui->portCombo->currentText();
-    if (!openSerialPort(portName, QVariantHash(), QString(), serialPort)) {
+    if (!link->open(portName)) {
         showStatusMessage(tr("Connection failed"));
         return;
     }
     QSettings().setValue(QLatin1String(SettingsKeys::kPort), portName);
-    // Bytes left over from an earlier link would glue onto the first reply.
-    rxBuffer.clear();
-    state = S_Connecting;
-    replyTimer.start();
-    sendCommand("I");
     ui->stackedWidget->setCurrentIndex(P_Status);
 }
 
@@ -202,190 +201,71 @@ void TSVorlan::on_actionStatus_triggered()
     if (refuseWhileWriting(ui->actionStatus->text()))
         return;
     ui->stackedWidget->setCurrentIndex(P_Status);
-    if (state == S_Connecting)
+    if (link->state() == FanLink::S_Connecting)
         return;
-    if (!pollTimer.isActive()) {
-        poll_timeout();
-        pollTimer.start();
-    }
+    link->startPolling();
 }
 
 void TSVorlan::on_actionFirmware_Upgrade_triggered()
 {
     if (refuseWhileWriting(ui->actionFirmware_Upgrade->text()))
         return;
-    sendCommand("D");
+    link->enterBootloader();
     nextMode = 2;
     QCoreApplication::quit();
 }
 
-void TSVorlan::poll_timeout()
+void TSVorlan::checkFirmware(const FanProtocol::Identification &id)
 {
-    // A poll overrides the state; it must not abandon a write or a reset.
-    if (!serialPort.isOpen() || ui->stackedWidget->currentIndex() != P_Status || writingToDevice())
-        return;
-    state = S_ReadStatus;
-    sendCommand("t\nR\nr");
-}
-
-void TSVorlan::sendCommand(const QByteArray &command)
-{
-    if (state != S_Connecting && !command.isEmpty()) {
-        lastCommand = command.at(0);
-        replyTimer.start();
-    }
-    serialPort.write(command + '\n');
-    serialPort.flush();
-}
-
-void TSVorlan::handle_readyRead()
-{
-    for (;;) {
-        const QByteArray chunk = serialPort.readAll();
-        if (chunk.isEmpty())
-            return;
-        rxBuffer.append(chunk);
-        QByteArray line;
-        while (rxBuffer.takeLine(&line))
-            processLine(line);
-    }
-}
-
-void TSVorlan::processLine(const QByteArray &line)
-{
-    if (line.isEmpty())
-        return;
-    const char c = line.at(0);
-    const QByteArray payload = line.mid(1);
-    // Only an answer to the command sent last: the identification is awaited
-    // in S_Connecting, every other command set lastCommand when it went out.
-    const bool answersLastCommand = state != S_Connecting && c == lastCommand;
-    if (answersLastCommand)
-        replyTimer.stop();
-
-    switch (c) {
-    case 'I':
-        if (state == S_Connecting)
-            checkFirmware(payload);
-        break;
-    case 'R':
-        showSpeed(ui->maxRPMIndicator, payload);
-        break;
-    case 'r':
-        showSpeed(ui->currentRPMIndicator, payload);
-        if (state == S_ReadStatus)
-            state = S_Idle;
-        break;
-    case 't':
-        showTemperature(payload);
-        break;
-    default:
-        // A transfer moves on only on the reply to its own command. A line
-        // that merely starts with a transfer letter (line noise, a late reply
-        // of an earlier link) must not: an "A" before "A" was sent would
-        // report a write done while the device holds half a curve.
-        if (answersLastCommand)
-            handleTransferReply(c, line, payload);
-        break;
-    }
-}
-
-void TSVorlan::handleTransferReply(char letter, const QByteArray &line, const QByteArray &payload)
-{
-    switch (letter) {
-    case 'A':
-        if (state == S_WriteConfig) {
-            state = S_Idle;
-            showStatusMessage(tr("Config written"));
-        }
-        break;
-    case 'E':
-        if (state == S_FactRst)
-            handleFactoryReset(line);
-        break;
-    case 'K':
-        if (state == S_WriteConfig)
-            sendNextSegment();
-        break;
-    case 'L':
-        handleFlags(payload);
-        break;
-    case 'W':
-        if (state == S_WriteConfig) {
-            replyTimer.setInterval(kReplyTimeoutMs);
-            transferIndex = -1;
-            sendNextSegment();
-        }
-        break;
-    case 'k':
-        if (state == S_ReadConfig)
-            handleRecord(payload);
-        break;
-    default:
-        break;
-    }
-}
-
-void TSVorlan::checkFirmware(const QByteArray &payload)
-{
-    const FanProtocol::Identification id = FanProtocol::parseIdentification(payload);
     ui->devinfoLabel->setText(id.text);
-    if (!id.version.isNull()) {
-        replyTimer.stop();
-        firmwareVersion = id.version;
-        if (firmwareVersion < QVersionNumber(2, 0)) {
-            const QString text = tr("The device firmware %1 is too old, this utility cannot work "
-                                    "with it!")
-                                     .arg(id.versionText) +
-                                 QStringLiteral("<br>") + tr("Please update the device firmware.") +
-                                 QStringLiteral("<br>") +
-                                 tr("Launch the firware upgrade utility now?");
-            const auto answer = QMessageBox::question(this, tr("Device Firmware"), text,
-                                                      QMessageBox::Yes | QMessageBox::No);
-            if (answer == QMessageBox::Yes) {
-                on_actionFirmware_Upgrade_triggered();
-            } else {
-                nextMode = 0;
-                QCoreApplication::quit();
-            }
-            return;
+    switch (FanLink::firmwareVerdict(id.version)) {
+    case FanLink::FirmwareVerdict::TooOld: {
+        const QString text =
+            tr("The device firmware %1 is too old, this utility cannot work with it!")
+                .arg(id.versionText) +
+            QStringLiteral("<br>") + tr("Please update the device firmware.") +
+            QStringLiteral("<br>") + tr("Launch the firware upgrade utility now?");
+        const auto answer = QMessageBox::question(this, tr("Device Firmware"), text,
+                                                  QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes) {
+            on_actionFirmware_Upgrade_triggered();
+        } else {
+            nextMode = 0;
+            QCoreApplication::quit();
         }
-        if (firmwareVersion == QVersionNumber(3, 1)) {
-            const auto answer = QMessageBox::question(
-                this, tr("Device Firmware"),
-                tr("A firmware update is available. It is strongly recommended to apply the "
-                   "firmware update. Update the firmware now?"),
-                QMessageBox::Yes | QMessageBox::No);
-            if (answer == QMessageBox::Yes)
-                on_actionFirmware_Upgrade_triggered();
-        } else if (firmwareVersion >= QVersionNumber(3, 2)) {
-            ui->actionFactory_Reset->setVisible(true);
-        }
+        return;
     }
-    if (state == S_Connecting) {
-        replyTimer.stop();
-        state = S_Idle;
-        replyTimer.setInterval(kReplyTimeoutMs);
+    case FanLink::FirmwareVerdict::UpdateOffered: {
+        const auto answer = QMessageBox::question(
+            this, tr("Device Firmware"),
+            tr("A firmware update is available. It is strongly recommended to apply the "
+               "firmware update. Update the firmware now?"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            on_actionFirmware_Upgrade_triggered();
+        break;
+    }
+    case FanLink::FirmwareVerdict::FactoryResetAvailable:
+        ui->actionFactory_Reset->setVisible(true);
+        break;
+    case FanLink::FirmwareVerdict::NoVersion:
+    case FanLink::FirmwareVerdict::Supported:
+        break;
+    }
+    // Gone when the user chose the update above.
+    if (link->state() == FanLink::S_Idle)
         on_actionStatus_triggered();
-    }
 }
 
-void TSVorlan::showTemperature(const QByteArray &payload)
+void TSVorlan::showTemperature(const FanProtocol::BoardStatus &status)
 {
-    const FanProtocol::BoardStatus status = FanProtocol::parseBoardStatus(payload);
-    if (!status.ok)
-        return;
     statusLabel->setText(
         QStringLiteral("%1℃, %2V").arg(status.degrees).arg(status.millivolts / 1000.0, 0, 'g', 2));
 }
 
-void TSVorlan::showSpeed(QLCDNumber *indicator, const QByteArray &payload)
+void TSVorlan::showSpeed(QLCDNumber *indicator, quint32 rpm)
 {
-    // A reading that is not a number leaves the display as it was.
-    const FanProtocol::Number rpm = FanProtocol::parseSpeed(payload);
-    if (!rpm.ok)
-        return;
-    indicator->display(static_cast<double>(rpm.value));
+    indicator->display(static_cast<double>(rpm));
     updateSpeedBar();
 }
 
@@ -402,46 +282,21 @@ void TSVorlan::updateSpeedBar()
     ui->rpmProgress->setValue(qRound(qBound(0.0, cur * 100 / max, 100.0)));
 }
 
-void TSVorlan::onReplyTimeout()
+void TSVorlan::onNotResponding(bool curveIncomplete)
 {
-    // The link is dropped before the notice goes up: while the notice counts
-    // down, the poll timer must not send to the silent device again and stack
-    // a second notice on the first.
-    const bool incomplete = curveMayBeIncomplete();
-    serialPort.close();
     ui->stackedWidget->setCurrentIndex(P_Init);
-    showLinkLost(incomplete);
+    showLinkLost(curveIncomplete);
     QString text = tr("The device is not responding");
-    if (incomplete)
+    if (curveIncomplete)
         text += QLatin1Char('\n') + incompleteCurveText();
     QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, tr("Vorlan2"), text, QMessageBox::Ok,
                                   QMessageBox::NoButton);
 }
 
-void TSVorlan::handle_error(QSerialPort::SerialPortError error)
+void TSVorlan::onDisconnected(bool curveIncomplete)
 {
-    if (!isFatalPortError(error) || !serialPort.isOpen())
-        return;
-    const bool incomplete = curveMayBeIncomplete();
-    serialPort.close();
-    pollTimer.stop();
-    // The reply awaited from the vanished device will not come either; left
-    // running, the timer would follow the quiet drop with a "not responding"
-    // notice half a second later.
-    replyTimer.stop();
     ui->stackedWidget->setCurrentIndex(P_Init);
-    showLinkLost(incomplete);
-}
-
-bool TSVorlan::writingToDevice() const
-{
-    return state == S_WriteConfig || state == S_FactRst;
-}
-
-bool TSVorlan::curveMayBeIncomplete() const
-{
-    // From "W" (the device erases its records) to the "A" reply.
-    return state == S_WriteConfig && lastCommand != 'L';
+    showLinkLost(curveIncomplete);
 }
 
 QString TSVorlan::incompleteCurveText()
@@ -463,7 +318,7 @@ void TSVorlan::showLinkLost(bool curveIncomplete)
 // link over while one runs: a page switch would start polling or a read.
 bool TSVorlan::refuseWhileWriting(const QString &title)
 {
-    if (!writingToDevice())
+    if (!link->isBusyWriting())
         return false;
     QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, title,
                                   tr("The device is busy. Please wait"), QMessageBox::Ok,
@@ -473,57 +328,46 @@ bool TSVorlan::refuseWhileWriting(const QString &title)
 
 // ------------------------------------------------------ configuration transfers
 
-void TSVorlan::handleFlags(const QByteArray &payload)
+void TSVorlan::showFlags(int flags)
 {
-    // Flags that do not parse leave the check boxes as they are; the transfer
-    // goes on, since this line did answer its "L".
-    const FanProtocol::Number flags = FanProtocol::parseFlags(payload);
-    if (flags.ok) {
-        ui->cfgPolCheck->setChecked(flags.value & 1u);
-        ui->cfgManualCheck->setChecked(flags.value & 2u);
-    }
-    if (state == S_WriteConfig) {
-        replyTimer.setInterval(kSlowReplyTimeoutMs);
-        sendCommand("W");
-    } else if (state == S_ReadConfig) {
-        transferIndex = -1;
-        if (model.rowCount() > 0)
-            model.removeRows(0, model.rowCount());
-        requestNextPoint();
-    }
+    ui->cfgPolCheck->setChecked(flags & 1);
+    ui->cfgManualCheck->setChecked(flags & 2);
 }
 
-void TSVorlan::handleRecord(const QByteArray &payload)
+void TSVorlan::onReadStarted()
 {
-    const FanProtocol::RecordReply record = FanProtocol::parseRecordReply(payload);
-    if (record.kind == FanProtocol::RecordReply::End) {
-        repaintTableNow();
-        showStatusMessage(tr("Config read"));
-        state = S_Idle;
-        // The table holds the device's whole curve again.
-        ui->cfgWriteButton->setEnabled(true);
-        return;
-    }
-    if (record.kind == FanProtocol::RecordReply::Record && record.index == transferIndex) {
-        deferTableRepaint();
-        const int row = model.rowCount();
-        model.insertRows(row, 1);
-        model.setPoint(row, record.point);
-        requestNextPoint();
-        return;
-    }
-    // The read ends here: the table holds part of the device's curve, which
-    // must not be written back as if it were all of it, until a read completes.
-    state = S_Idle;
+    if (model.rowCount() > 0)
+        model.removeRows(0, model.rowCount());
+}
+
+void TSVorlan::onRecordRead(int received, const CurvePoint &point)
+{
+    Q_UNUSED(received)
+    deferTableRepaint();
+    const int row = model.rowCount();
+    model.insertRows(row, 1);
+    model.setPoint(row, point);
+}
+
+void TSVorlan::onCurveRead()
+{
+    repaintTableNow();
+    showStatusMessage(tr("Config read"));
+    // The table holds the device's whole curve again.
+    ui->cfgWriteButton->setEnabled(true);
+}
+
+void TSVorlan::onReadFailed()
+{
+    // The table holds part of the device's curve, which must not be written
+    // back as if it were all of it, until a read completes.
     ui->cfgWriteButton->setEnabled(false);
     showWarning(tr("Read Config"), tr("Device does not respond - invalid data received"));
 }
 
-void TSVorlan::handleFactoryReset(const QByteArray &line)
+void TSVorlan::onFactoryResetFinished(bool confirmed)
 {
-    replyTimer.setInterval(kReplyTimeoutMs);
-    state = S_Idle;
-    if (!FanProtocol::isFactoryResetConfirmation(line)) {
+    if (!confirmed) {
         showWarning(tr("Factory Reset"), tr("The device did not confirm the factory reset"));
         return;
     }
@@ -531,39 +375,20 @@ void TSVorlan::handleFactoryReset(const QByteArray &line)
     QMetaObject::invokeMethod(this, "on_cfgReadButton_clicked", Qt::QueuedConnection);
 }
 
-void TSVorlan::requestNextPoint()
-{
-    ++transferIndex;
-    sendCommand(FanProtocol::readRecordCommand(transferIndex));
-}
-
-void TSVorlan::sendNextSegment()
-{
-    ++transferIndex;
-    if (transferIndex >= writtenSegments.size()) {
-        sendCommand("A");
-        return;
-    }
-    sendCommand(FanProtocol::writeRecordCommand(transferIndex, writtenPoints.at(transferIndex).duty,
-                                                writtenSegments.at(transferIndex)));
-}
-
 void TSVorlan::on_actionConfig_triggered()
 {
     if (ui->stackedWidget->currentIndex() == P_Config ||
         refuseWhileWriting(ui->actionConfig->text()))
         return;
-    pollTimer.stop();
+    link->stopPolling();
     ui->stackedWidget->setCurrentIndex(P_Config);
-    state = S_ReadConfig;
-    sendCommand("L");
+    link->readCurve();
 }
 
 void TSVorlan::on_cfgReadButton_clicked()
 {
-    if (state == S_Idle) {
-        state = S_ReadConfig;
-        sendCommand("L");
+    if (link->state() == FanLink::S_Idle) {
+        link->readCurve();
         return;
     }
     QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, tr("Read Config"),
@@ -575,13 +400,10 @@ void TSVorlan::on_cfgWriteButton_clicked()
 {
     if (!prepareCurve())
         return;
-    if (state == S_Idle) {
-        state = S_WriteConfig;
-        writtenPoints = sortedPoints;
-        writtenSegments = segments;
+    if (link->state() == FanLink::S_Idle) {
         const int flags =
             (ui->cfgPolCheck->isChecked() ? 1 : 0) | (ui->cfgManualCheck->isChecked() ? 2 : 0);
-        sendCommand(FanProtocol::writeFlagsCommand(flags));
+        link->writeCurve(sortedPoints, segments, flags);
         return;
     }
     QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, tr("Write Config"),
@@ -600,9 +422,7 @@ void TSVorlan::on_actionFactory_Reset_triggered()
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    state = S_FactRst;
-    replyTimer.setInterval(kSlowReplyTimeoutMs);
-    sendCommand(FanProtocol::factoryResetCommand());
+    link->factoryReset();
 }
 
 // ------------------------------------------------------------ curve preparation

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "curvetypes.h"
-#include "linebuffer.h"
+#include "fanlink.h"
 #include "rpmcurvemodel.h"
 
 #include <QMainWindow>
-#include <QSerialPort>
 #include <QTimer>
-#include <QVersionNumber>
 
 class QLabel;
 class QLCDNumber;
@@ -18,7 +16,7 @@ class TSVorlan;
 }
 
 // The configurator's only window: connection, live status and curve pages.
-// It owns the device link and runs the line protocol one command at a time.
+// The device link itself is a FanLink; the window asks the user and shows.
 class TSVorlan : public QMainWindow
 {
     Q_OBJECT
@@ -31,18 +29,6 @@ public:
         P_Config = 2
     };
     Q_ENUM(Pages)
-
-    enum State
-    {
-        S_NotConnected = 0,
-        S_Connecting = 1,
-        S_Idle = 2,
-        S_ReadStatus = 3,
-        S_ReadConfig = 4,
-        S_WriteConfig = 5,
-        S_FactRst = 6,
-    };
-    Q_ENUM(State)
 
     explicit TSVorlan(QWidget *parent = nullptr);
     ~TSVorlan() override;
@@ -59,9 +45,6 @@ private slots:
     void on_actionFirmware_Upgrade_triggered();
     void on_actionFactory_Reset_triggered();
     void on_actionChange_Language_triggered();
-    void handle_readyRead();
-    void handle_error(QSerialPort::SerialPortError error);
-    void poll_timeout();
     void on_previewButton_clicked();
     void on_cfgReadButton_clicked();
     void on_cfgWriteButton_clicked();
@@ -73,24 +56,22 @@ private slots:
     void table_loadPreset();
 
 private:
-    void sendCommand(const QByteArray &command);
-    void processLine(const QByteArray &line);
-    void handleTransferReply(char letter, const QByteArray &line, const QByteArray &payload);
-    void onReplyTimeout();
-    bool writingToDevice() const;
-    bool curveMayBeIncomplete() const;
+    void connectLink();
+    void onNotResponding(bool curveIncomplete);
+    void onDisconnected(bool curveIncomplete);
     static QString incompleteCurveText();
     void showLinkLost(bool curveIncomplete);
     bool refuseWhileWriting(const QString &title);
-    void checkFirmware(const QByteArray &payload);
-    void showTemperature(const QByteArray &payload);
-    void showSpeed(QLCDNumber *indicator, const QByteArray &payload);
+    void checkFirmware(const FanProtocol::Identification &id);
+    void showTemperature(const FanProtocol::BoardStatus &status);
+    void showSpeed(QLCDNumber *indicator, quint32 rpm);
     void updateSpeedBar();
-    void handleFlags(const QByteArray &payload);
-    void handleRecord(const QByteArray &payload);
-    void handleFactoryReset(const QByteArray &line);
-    void requestNextPoint();
-    void sendNextSegment();
+    void showFlags(int flags);
+    void onReadStarted();
+    void onRecordRead(int received, const CurvePoint &point);
+    void onCurveRead();
+    void onReadFailed();
+    void onFactoryResetFinished(bool confirmed);
     bool prepareCurve();
     void table_setPoints(const QVector<CurvePoint> &points);
     void loadPreset(const QString &path);
@@ -105,21 +86,11 @@ private:
     RPMCurveModel model;
     SplineGraph *preview;
     QLabel *statusLabel;
-    State state;
-    qint32 transferIndex;
-    QSerialPort serialPort;
-    QTimer pollTimer;
-    QTimer replyTimer;
-    LineBuffer rxBuffer;
-    QVersionNumber firmwareVersion;
-    char lastCommand;
+    FanLink *link;
+    // A preview or another write request during a write replaces these; the
+    // link sends the records from its own copy of the curve it was given.
     QVector<CurvePoint> sortedPoints;
     QVector<SplineCoefficients> segments;
-    // The curve of the write in progress. A preview or another write request
-    // during the transfer replaces sortedPoints and segments; the records still
-    // to be sent must come from the curve the write started with.
-    QVector<CurvePoint> writtenPoints;
-    QVector<SplineCoefficients> writtenSegments;
     // Rows arrive every couple of milliseconds during a read; repainting the
     // table for each would hold up the next reply. Repaints are held back for
     // a moment and then done at once.
