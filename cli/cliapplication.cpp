@@ -4,6 +4,7 @@
 #include "cliexit.h"
 #include "clioutput.h"
 #include "doctorcommand.h"
+#include "fancommand.h"
 #include "flashcommand.h"
 #include "interruptwatch.h"
 #include "packagecommand.h"
@@ -89,6 +90,14 @@ CliCommand *CliApplication::createCommand(const QString &name, CliOutput &output
         return new FlashCommand(output);
     if (name == QLatin1String("doctor"))
         return new DoctorCommand(output);
+    if (name == QLatin1String("status"))
+        return new FanCommand(FanJob::Status, output);
+    if (name == QLatin1String("read"))
+        return new FanCommand(FanJob::Read, output);
+    if (name == QLatin1String("write"))
+        return new FanCommand(FanJob::Write, output);
+    if (name == QLatin1String("reset"))
+        return new FanCommand(FanJob::Reset, output);
     return nullptr;
 }
 

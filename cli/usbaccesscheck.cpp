@@ -51,7 +51,7 @@ DoctorCheck UsbAccessCheck::udevRule()
 {
     DoctorCheck check;
     check.id = QStringLiteral("udev-rule");
-    QFile embedded(QLatin1String(kRulesResource));
+    QFile embedded{QString::fromLatin1(kRulesResource)};
     embedded.open(QIODevice::ReadOnly);
     const QByteArray expected = embedded.readAll();
     for (const QString &folder : rulesFolders()) {
