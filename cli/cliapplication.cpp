@@ -8,6 +8,7 @@
 #include "flashcommand.h"
 #include "interruptwatch.h"
 #include "packagecommand.h"
+#include "portscommand.h"
 #include "translations.h"
 
 #include <QCommandLineParser>
@@ -90,6 +91,8 @@ CliCommand *CliApplication::createCommand(const QString &name, CliOutput &output
         return new FlashCommand(output);
     if (name == QLatin1String("doctor"))
         return new DoctorCommand(output);
+    if (name == QLatin1String("ports"))
+        return new PortsCommand(output);
     if (name == QLatin1String("status"))
         return new FanCommand(FanJob::Status, output);
     if (name == QLatin1String("read"))

@@ -2,6 +2,7 @@
 
 #include "cliexit.h"
 #include "clioutput.h"
+#include "serialaccesscheck.h"
 #include "usbaccesscheck.h"
 
 #include <QCommandLineParser>
@@ -46,6 +47,8 @@ void DoctorCommand::start()
 QList<DoctorCheck> DoctorCommand::runChecks() const
 {
     QList<DoctorCheck> checks;
+    checks.append(SerialAccessCheck::groupMembership());
+    checks.append(SerialAccessCheck::fanPorts());
     checks.append(UsbAccessCheck::udevRule());
     checks.append(UsbAccessCheck::bootloaderNodes());
     return checks;
