@@ -38,10 +38,20 @@ class TestSerialAccessDiagnosis : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { QVERIFY(dir.isValid()); }
     void diagnose_data();
     void diagnose();
     void realNode();
     void holder();
+
+private:
+    static bool makeNode(const QString &path)
+    {
+        QFile node(path);
+        return node.open(QIODevice::WriteOnly);
+    }
+
+    QTemporaryDir dir;
 };
 
 void TestSerialAccessDiagnosis::diagnose_data()
@@ -97,12 +107,8 @@ void TestSerialAccessDiagnosis::realNode()
 {
     if (geteuid() != 0)
         QSKIP("giving a node to another owner needs root");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("ttyACM9"));
-    QFile node(path);
-    QVERIFY(node.open(QIODevice::WriteOnly));
-    node.close();
+    QVERIFY(makeNode(path));
     const group *grp = getgrnam("dialout");
     const gid_t gid = grp ? grp->gr_gid : 20;
     const QByteArray name = QFile::encodeName(path);
@@ -127,7 +133,8 @@ void TestSerialAccessDiagnosis::realNode()
                                              QSerialPort::PermissionError)
                  .cause,
              Cause::Busy);
-    QCOMPARE(SerialAccessDiagnosis::diagnose(QStringLiteral("ttyACM9"), dir.filePath("gone"),
+    QCOMPARE(SerialAccessDiagnosis::diagnose(QStringLiteral("ttyACM9"),
+                                             dir.filePath(QStringLiteral("gone")),
                                              QSerialPort::PermissionError)
                  .cause,
              Cause::NotFound);
@@ -135,12 +142,9 @@ void TestSerialAccessDiagnosis::realNode()
 
 void TestSerialAccessDiagnosis::holder()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("ttyUSB3"));
+    QVERIFY(makeNode(path));
     QFile node(path);
-    QVERIFY(node.open(QIODevice::WriteOnly));
-    node.close();
     // This process holds it too, but is not "another program".
     QVERIFY(node.open(QIODevice::ReadOnly));
     QCOMPARE(SerialAccessDiagnosis::findHolder(path), QString());
