@@ -208,11 +208,14 @@ void FlashCommand::interrupt()
 QString FlashCommand::outcomeText(const FlashJob &job) const
 {
     const QString errors = job.errorText();
+    // A package without a text is named by its file.
+    const QString firmware =
+        job.packageText().isEmpty() ? QFileInfo(m_file).fileName() : job.packageText();
     switch (job.outcome()) {
     case FlashJob::Flashed:
-        return m_launch ? tr("firmware %1 written and started").arg(job.packageText())
-                        : tr("firmware %1 written; the device stays in its bootloader")
-                              .arg(job.packageText());
+        return m_launch
+                   ? tr("firmware %1 written and started").arg(firmware)
+                   : tr("firmware %1 written; the device stays in its bootloader").arg(firmware);
     case FlashJob::NotFound:
         return tr("the bootloader did not answer") +
                (errors.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(errors));

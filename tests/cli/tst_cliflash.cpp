@@ -25,6 +25,7 @@ private slots:
     void noBootloader();
     void interruptLeavesTheBootloader();
     void doctorSeesTheBootloader();
+    void everyBootloader();
 
 private:
     QString writePackage(const QByteArray &image, quint32 board);
@@ -37,15 +38,22 @@ private:
 void TestCliFlash::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_lab = std::make_unique<DeviceLab>(DeviceLab::Bootloader);
+    m_lab = std::make_unique<DeviceLab>(DeviceLab::Bootloader, 2);
     QVERIFY2(m_lab->isValid(), qPrintable(m_lab->errorString()));
 }
 
+// Each case starts with the first board's bootloader freshly plugged in and
+// the second one's off the bus.
 void TestCliFlash::init()
 {
-    m_lab->unplugBootloader();
-    m_lab->bootloader().reset();
-    m_lab->bootloader().setTiming(BootloaderTiming::instant());
+    for (int board = 0; board < 2; ++board) {
+        m_lab->unplugBootloader(board);
+        m_lab->bootloader(board).reset();
+        // reset() gives every board the first one's serial number.
+        m_lab->bootloader(board).setSerialNumber(
+            DeviceLab::boardSerial(QString::fromLatin1(BootloaderModel::kDefaultSerial), board));
+        m_lab->bootloader(board).setTiming(BootloaderTiming::instant());
+    }
     QVERIFY(m_lab->plugBootloader());
 }
 
@@ -233,6 +241,43 @@ void TestCliFlash::doctorSeesTheBootloader()
     m_lab->unplugBootloader();
     QCOMPARE(cli.run({"doctor"}), status);
     QVERIFY(!cli.standardOutput().contains(QStringLiteral("/dev/hidraw0")));
+}
+
+// Two bootloaders: one alone is refused with the list, --all flashes both in
+// parallel, and a failure on one shows in the summary and the exit status.
+void TestCliFlash::everyBootloader()
+{
+    m_lab->bootloader(1).setTiming(BootloaderTiming::instant());
+    QVERIFY(m_lab->plugBootloader(1));
+    const QString second = m_lab->bootloader(1).serialNumber();
+    const QByteArray image(20000, '\x42');
+    const QString package = writePackage(image, BootloaderModel::kDefaultBoardId);
+
+    CliProcess cli;
+    QCOMPARE(cli.run({"flash", package}), 2);
+    QVERIFY2(cli.standardError().contains(second), qPrintable(cli.standardError()));
+    QVERIFY(m_lab->bootloader(1).flashWrites().isEmpty());
+
+    QCOMPARE(cli.run({"flash", package, "--all", "--no-launch", "--json"}), 0);
+    QCOMPARE(cli.resultEvent().value("devices").toArray().size(), 2);
+    for (int board = 0; board < 2; ++board)
+        QCOMPARE(m_lab->bootloader(board).flashContents().left(image.size()), image);
+    QVERIFY(cli.standardError().contains(QStringLiteral("2 of 2 devices flashed")));
+
+    QString error;
+    m_lab->bootloader(1).injectFault(BootloaderFault::parse(QStringLiteral("eraseerror"), &error));
+    QCOMPARE(cli.run({"flash", package, "--all", "--no-launch"}), 1);
+    QVERIFY2(cli.standardError().contains(QStringLiteral("1 of 2 devices flashed")),
+             qPrintable(cli.standardError()));
+    QVERIFY(m_lab->bootloader(0).firmwareValid());
+
+    // --serial holds the tool to one of them.
+    const int firstWrites = m_lab->bootloader(0).flashWrites().size();
+    QCOMPARE(cli.run({"flash", package, "--serial", second, "--no-launch"}), 0);
+    QVERIFY2(cli.standardError().contains(second + QStringLiteral(": firmware fw 3.3Z written")),
+             qPrintable(cli.standardError()));
+    QCOMPARE(m_lab->bootloader(0).flashWrites().size(), firstWrites);
+    QVERIFY(m_lab->bootloader(1).firmwareValid());
 }
 
 QTEST_GUILESS_MAIN(TestCliFlash)
