@@ -1,7 +1,9 @@
+#include "appidentity.h"
 #include "cliprocess.h"
 #include "datapackagecodec.h"
 #include "firmwarepackagecodec.h"
 
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,6 +20,8 @@ private slots:
     void usage_data();
     void usage();
     void help();
+    void language_data();
+    void language();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -142,6 +146,35 @@ void TestCliPackage::help()
     QCOMPARE(cli.run({QStringLiteral("--help")}), 0);
     QVERIFY(cli.standardOutput().startsWith(QStringLiteral("Usage: vorlan2-cli")));
     QVERIFY(cli.standardError().isEmpty());
+}
+
+// The stored language of the windows applies, and --lang overrides it for
+// one run without storing anything.
+void TestCliPackage::language_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("stored ru") << "ru_RU" << QStringList() << "Нет такого файла";
+    QTest::newRow("stored en") << "en" << QStringList() << "No such file";
+    QTest::newRow("--lang ru") << "en" << QStringList{"--lang", "ru"} << "Нет такого файла";
+    QTest::newRow("--lang=en over ru") << "ru" << QStringList{"--lang=en"} << "No such file";
+    QTest::newRow("--lang nonsense") << "ru" << QStringList{"--lang", "*"} << "No such file";
+}
+
+void TestCliPackage::language()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, options);
+    QFETCH(QString, message);
+    setCoreApplicationIdentity();
+    QSettings().setValue(QStringLiteral("UI/Language"), stored);
+    QSettings().sync();
+
+    CliProcess cli;
+    QCOMPARE(cli.run(options + QStringList{"package", "/nonexistent.dfu"}), 2);
+    QVERIFY2(cli.standardError().contains(message), qPrintable(cli.standardError()));
+    QCOMPARE(QSettings().value(QStringLiteral("UI/Language")).toString(), stored);
 }
 
 QTEST_GUILESS_MAIN(TestCliPackage)
