@@ -1,4 +1,5 @@
 #include "appidentity.h"
+#include "benchstats.h"
 #include "bootloadertiming.h"
 #include "devicelab.h"
 #include "firmwarepackagecodec.h"
@@ -24,13 +25,6 @@
 // eight fans at once against the same write to one.
 
 namespace {
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
-
 // Runs the tool to its end; the wall time in ms, or -1 when it failed.
 double runCli(const QStringList &arguments)
 {

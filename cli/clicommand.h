@@ -29,5 +29,8 @@ signals:
     void finished(int status);
 
 protected:
+    // Progress of one of `devices` devices: named only when there are several.
+    void relayProgress(int devices, const QString &label, const QString &phase, int percent);
+
     CliOutput &out;
 };

@@ -4,6 +4,7 @@
 #include "clioutput.h"
 #include "curvefile.h"
 #include "curvepreparation.h"
+#include "devicetally.h"
 #include "fanprotocol.h"
 
 #include <QCommandLineParser>
@@ -205,7 +206,7 @@ void FanCommand::start()
             job->setCurve(m_points, m_segments, m_flags);
         connect(job, &FanJob::progress, this,
                 [this](const QString &label, const QString &phase, int percent) {
-                    out.progress(m_jobs.size() > 1 ? label : QString(), phase, percent);
+                    relayProgress(m_jobs.size(), label, phase, percent);
                 });
         connect(job, &FanJob::done, this, &FanCommand::jobDone);
         m_jobs.append(job);
@@ -323,8 +324,7 @@ void FanCommand::jobDone()
             return;
     }
     out.endProgress();
-    int status = CliExit_Ok;
-    int failed = 0;
+    DeviceTally tally;
     QJsonArray devices;
     for (const FanJob *job : qAsConst(m_jobs)) {
         QJsonObject device;
@@ -343,18 +343,13 @@ void FanCommand::jobDone()
         device.insert(QStringLiteral("ok"), ok);
         device.insert(QStringLiteral("outcome"), outcomeName(job->outcome()));
         devices.append(device);
-        if (ok)
-            continue;
-        ++failed;
-        if (job->outcome() == FanJob::NoAccess) {
-            if (status == CliExit_Ok)
-                status = CliExit_NoDevice;
-        } else {
-            status = CliExit_Failure;
-        }
+        tally.add(ok                                   ? CliExit_Ok
+                  : job->outcome() == FanJob::NoAccess ? CliExit_NoDevice
+                                                       : CliExit_Failure);
     }
-    if (m_jobs.size() > 1)
-        out.message(tr("%1 of %2 devices done").arg(m_jobs.size() - failed).arg(m_jobs.size()));
+    if (tally.total() > 1)
+        out.message(tr("%1 of %2 devices done").arg(tally.succeeded()).arg(tally.total()));
+    const int status = tally.status();
     out.result(name(), status, QJsonObject{{QStringLiteral("devices"), devices}});
     emit finished(status);
 }

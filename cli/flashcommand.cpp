@@ -4,6 +4,7 @@
 #include "cliexit.h"
 #include "clioutput.h"
 #include "deviceids.h"
+#include "devicetally.h"
 #include "hidnodeaccess.h"
 #include "hidproxydesktop.h"
 #include "serialportsettings.h"
@@ -187,7 +188,7 @@ void FlashCommand::start()
                                  target.setup, m_file, m_launch, this);
         connect(job, &FlashJob::progress, this,
                 [this](const QString &label, const QString &phase, int percent) {
-                    out.progress(m_jobs.size() > 1 ? label : QString(), phase, percent);
+                    relayProgress(m_jobs.size(), label, phase, percent);
                 });
         connect(job, &FlashJob::done, this, &FlashCommand::jobDone);
         m_jobs.append(job);
@@ -242,20 +243,13 @@ void FlashCommand::jobDone()
             return;
     }
     out.endProgress();
-    int status = CliExit_Ok;
-    int failed = 0;
+    DeviceTally tally;
     QJsonArray devices;
     for (const FlashJob *job : qAsConst(m_jobs)) {
         const bool ok = job->outcome() == FlashJob::Flashed;
-        if (!ok) {
-            ++failed;
-            if (job->outcome() == FlashJob::NotFound) {
-                if (status == CliExit_Ok)
-                    status = CliExit_NoDevice;
-            } else {
-                status = CliExit_Failure;
-            }
-        }
+        tally.add(ok                                     ? CliExit_Ok
+                  : job->outcome() == FlashJob::NotFound ? CliExit_NoDevice
+                                                         : CliExit_Failure);
         out.message(QStringLiteral("%1: %2").arg(job->label(), outcomeText(*job)));
         QJsonObject device{{QStringLiteral("device"), job->label()},
                            {QStringLiteral("ok"), ok},
@@ -265,8 +259,9 @@ void FlashCommand::jobDone()
             device.insert(QStringLiteral("error"), outcomeText(*job));
         devices.append(device);
     }
-    if (m_jobs.size() > 1)
-        out.message(tr("%1 of %2 devices flashed").arg(m_jobs.size() - failed).arg(m_jobs.size()));
+    if (tally.total() > 1)
+        out.message(tr("%1 of %2 devices flashed").arg(tally.succeeded()).arg(tally.total()));
+    const int status = tally.status();
     out.result(QStringLiteral("flash"), status, QJsonObject{{QStringLiteral("devices"), devices}});
     emit finished(status);
 }

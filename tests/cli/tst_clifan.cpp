@@ -4,6 +4,7 @@
 #include "fanfault.h"
 #include "fanprotocol.h"
 #include "presetformat.h"
+#include "testfile.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -83,10 +84,7 @@ void TestCliFan::plugOthers(bool plugged)
 
 QString TestCliFan::preset(const QByteArray &text)
 {
-    QFile file(m_dir.filePath(QStringLiteral("curve.fancfg")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        return QString();
-    return file.fileName();
+    return writeTestFile(m_dir.filePath(QStringLiteral("curve.fancfg")), text);
 }
 
 QVector<CurvePoint> TestCliFan::storedPoints(const QVector<FanRecord> &records)

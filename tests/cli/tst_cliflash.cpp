@@ -3,6 +3,7 @@
 #include "cliprocess.h"
 #include "devicelab.h"
 #include "firmwarepackagecodec.h"
+#include "testfile.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -59,11 +60,8 @@ void TestCliFlash::init()
 
 QString TestCliFlash::writePackage(const QByteArray &image, quint32 board)
 {
-    QFile file(m_dir.filePath(QStringLiteral("fw.dfu")));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(FirmwarePackageCodec::build(board, QStringLiteral("fw 3.3Z"), image)) < 0)
-        return QString();
-    return file.fileName();
+    return writeTestFile(m_dir.filePath(QStringLiteral("fw.dfu")),
+                         FirmwarePackageCodec::build(board, QStringLiteral("fw 3.3Z"), image));
 }
 
 void TestCliFlash::flash_data()

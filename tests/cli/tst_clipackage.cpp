@@ -1,6 +1,7 @@
 #include "appidentity.h"
 #include "cliprocess.h"
 #include "datapackagecodec.h"
+#include "testfile.h"
 #include "firmwarepackagecodec.h"
 
 #include <QSettings>
@@ -14,7 +15,14 @@ class TestCliPackage : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    // English unless a case says otherwise: the store outlives a run.
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        setCoreApplicationIdentity();
+        QSettings().setValue(QStringLiteral("UI/Language"), QStringLiteral("en"));
+    }
+    void cleanup() { QSettings().setValue(QStringLiteral("UI/Language"), QStringLiteral("en")); }
     void package_data();
     void package();
     void usage_data();
@@ -24,18 +32,8 @@ private slots:
     void language();
 
 private:
-    QString write(const QString &name, const QByteArray &bytes);
-
     QTemporaryDir m_dir;
 };
-
-QString TestCliPackage::write(const QString &name, const QByteArray &bytes)
-{
-    QFile file(m_dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QString();
-    return file.fileName();
-}
 
 void TestCliPackage::package_data()
 {
@@ -80,7 +78,7 @@ void TestCliPackage::package()
     QFETCH(QByteArray, bytes);
     QFETCH(int, status);
     QFETCH(QJsonObject, expected);
-    const QString path = write(QStringLiteral("p.dfu"), bytes);
+    const QString path = writeTestFile(m_dir.filePath(QStringLiteral("p.dfu")), bytes);
     QVERIFY(!path.isEmpty());
 
     CliProcess cli;
@@ -167,7 +165,6 @@ void TestCliPackage::language()
     QFETCH(QString, stored);
     QFETCH(QStringList, options);
     QFETCH(QString, message);
-    setCoreApplicationIdentity();
     QSettings().setValue(QStringLiteral("UI/Language"), stored);
     QSettings().sync();
 

@@ -1,6 +1,7 @@
 #include "cliprocess.h"
 #include "firmwarepackagecodec.h"
 #include "rs485buslab.h"
+#include "testfile.h"
 #include "uartbootloadertiming.h"
 
 #include <QTemporaryDir>
@@ -32,10 +33,10 @@ void TestCliRs485::initTestCase()
     m_lab = std::make_unique<Rs485BusLab>(QList<quint8>{5, 9});
     QVERIFY2(m_lab->isValid(), qPrintable(m_lab->errorString()));
     m_image = QByteArray(3000, '\x17');
-    m_package = m_dir.filePath(QStringLiteral("fw.dfu"));
-    QFile file(m_package);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(FirmwarePackageCodec::build(0x56320001, QStringLiteral("fw 3.3Z"), m_image));
+    m_package =
+        writeTestFile(m_dir.filePath(QStringLiteral("fw.dfu")),
+                      FirmwarePackageCodec::build(0x56320001, QStringLiteral("fw 3.3Z"), m_image));
+    QVERIFY(!m_package.isEmpty());
 }
 
 void TestCliRs485::flash_data()
