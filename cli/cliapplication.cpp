@@ -128,12 +128,12 @@ int CliApplication::run(const QStringList &original)
         return CliExit_Usage;
     };
 
+    // Help wins wherever it stands, also after a command.
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        std::fputs(usage().toUtf8().constData(), stdout);
+        return CliExit_Ok;
+    }
     if (name.isEmpty()) {
-        if (arguments.contains(QStringLiteral("--help")) ||
-            arguments.contains(QStringLiteral("-h"))) {
-            std::fputs(usage().toUtf8().constData(), stdout);
-            return CliExit_Ok;
-        }
         if (arguments.contains(QStringLiteral("--version"))) {
             std::printf("vorlan2-cli %s\n", qPrintable(QCoreApplication::applicationVersion()));
             return CliExit_Ok;

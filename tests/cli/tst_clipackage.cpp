@@ -141,9 +141,12 @@ void TestCliPackage::usage()
 void TestCliPackage::help()
 {
     CliProcess cli;
-    QCOMPARE(cli.run({QStringLiteral("--help")}), 0);
-    QVERIFY(cli.standardOutput().startsWith(QStringLiteral("Usage: vorlan2-cli")));
-    QVERIFY(cli.standardError().isEmpty());
+    for (const QStringList &arguments :
+         {QStringList{"--help"}, QStringList{"flash", "--help"}, QStringList{"write", "-h"}}) {
+        QCOMPARE(cli.run(arguments), 0);
+        QVERIFY(cli.standardOutput().startsWith(QStringLiteral("Usage: vorlan2-cli")));
+        QVERIFY(cli.standardError().isEmpty());
+    }
 }
 
 // The stored language of the windows applies, and --lang overrides it for
