@@ -73,6 +73,7 @@ void TestCliFlash::flash_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("outcome");
+    // Off the bus afterwards: started, or gone.
     QTest::addColumn<bool>("started");
 
     const quint32 board = BootloaderModel::kDefaultBoardId;
@@ -93,6 +94,9 @@ void TestCliFlash::flash_data()
         << 1 << "refused" << false;
     QTest::newRow("block refused, reports")
         << 3000 << board << false << "blockerror@3=5" << QStringList() << 1 << "failed" << false;
+    // Gone from the bus in the middle: not started, not plugged, and said so.
+    QTest::newRow("vanishes while writing")
+        << 9000 << board << true << "unplug@3" << QStringList() << 1 << "failed" << true;
     QTest::newRow("erase fails") << 3000 << board << true << "eraseerror" << QStringList() << 1
                                  << "failed" << false;
 }
