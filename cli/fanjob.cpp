@@ -1,6 +1,6 @@
 #include "fanjob.h"
 
-#include "serialaccessdiagnosis.h"
+#include "serialaccesscheck.h"
 
 #include <QMetaObject>
 
@@ -72,9 +72,9 @@ void FanJob::start()
         return;
     // Why, in the words (and with the fix) the window uses.
     if (!m_target.systemLocation.isEmpty())
-        error =
-            SerialAccessDiagnosis::diagnose(m_target.portName, m_target.systemLocation, portError)
-                .text();
+        error = SerialAccessDiagnosis::diagnose(m_target.portName, portError,
+                                                SerialAccessCheck::inspect(m_target.systemLocation))
+                    .text();
     QMetaObject::invokeMethod(
         this, [this, error] { finish(NoAccess, error); }, Qt::QueuedConnection);
 }

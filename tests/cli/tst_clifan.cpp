@@ -7,6 +7,7 @@
 #include "testfile.h"
 
 #include <QJsonArray>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -37,6 +38,7 @@ private slots:
     void reset();
     void portChoice_data();
     void portChoice();
+    void heldByAnotherProgram();
     void allInParallel();
     void interruptFinishesTheWrite();
 
@@ -319,6 +321,22 @@ void TestCliFan::portChoice()
     }
     if (fans == 0)
         QVERIFY(m_lab->plugFan(0));
+}
+
+// A port another program holds is no device to work on, and the tool says
+// what holds it up and that closing it helps.
+void TestCliFan::heldByAnotherProgram()
+{
+    QSerialPort holder(m_lab->fanPortName());
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+    CliProcess cli;
+    QCOMPARE(cli.run({"status", "--json"}), 3);
+    QVERIFY2(cli.standardError().contains(QStringLiteral("locked by another program")),
+             qPrintable(cli.standardError()));
+    QCOMPARE(cli.resultEvent().value("devices").toArray().first().toObject().value("outcome"),
+             QJsonValue(QStringLiteral("noaccess")));
+    holder.close();
+    QCOMPARE(cli.run({"status"}), 0);
 }
 
 // Every fan written at once, one progress line each by serial number, a
