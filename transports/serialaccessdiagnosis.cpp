@@ -149,7 +149,8 @@ QString SerialAccessDiagnosis::findHolder(const QString &path, int maxProcesses)
         if (scanned++ >= maxProcesses)
             break;
         const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-        const QStringList descriptors = fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList descriptors =
+            fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         for (int i = 0; i < descriptors.size() && i < kMaxScannedDescriptors; ++i) {
             if (QFile::symLinkTarget(fds.filePath(descriptors.at(i))) != target)
                 continue;
