@@ -238,7 +238,8 @@ private slots:
             names << info.portName();
             serials << info.serialNumber();
             ports.push_back(std::make_unique<QSerialPort>());
-            QVERIFY2(open(*ports.back(), lab.fanPortName(i)), qPrintable(ports.back()->errorString()));
+            QVERIFY2(open(*ports.back(), lab.fanPortName(i)),
+                     qPrintable(ports.back()->errorString()));
         }
         QCOMPARE(names.size(), kBoards);
         QCOMPARE(serials.size(), kBoards);
