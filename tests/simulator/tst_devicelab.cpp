@@ -235,6 +235,8 @@ private slots:
             QSerialPortInfo info;
             QVERIFY2(listed(lab.fanPortName(i), &info), qPrintable(lab.fanPortName(i)));
             QCOMPARE(info.serialNumber(), lab.fan(i).serialNumber());
+            // One board, one serial number.
+            QCOMPARE(lab.bootloader(i).serialNumber(), lab.fan(i).serialNumber());
             names << info.portName();
             serials << info.serialNumber();
             ports.push_back(std::make_unique<QSerialPort>());
