@@ -9,10 +9,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSerialPort>
+#include <QThread>
 #include <QtEndian>
 #include <atomic>
 #include <cstdio>
-#include <thread>
+#include <memory>
+#include <string>
 #include <vector>
 
 // Runs the same work on one board of the device lab and on several at once,
@@ -78,31 +80,55 @@ bool eraseAndWait(const QString &serial)
     return ok;
 }
 
-// Milliseconds for the work on `boards` boards at once, or -1 when any failed.
-double runOnce(int boards, bool modemControl)
+struct Times
+{
+    double fansMs = -1;        // until the last fan's session ended
+    double bootloadersMs = -1; // until the last bootloader's erase ended
+};
+
+// Starts every host at once; the times are -1 when any of them failed.
+Times runOnce(int boards, bool modemControl, bool fans, bool bootloaders)
 {
     DeviceLab lab(DeviceLab::Fan | DeviceLab::Bootloader, boards);
     if (!lab.isValid()) {
         std::fprintf(stderr, "device lab: %s\n", qPrintable(lab.errorString()));
-        return -1;
+        return {};
     }
     lab.setFanModemControl(modemControl);
     std::atomic<bool> ok{true};
-    std::vector<std::thread> hosts;
+    std::atomic<qint64> fansDone{0};
+    std::atomic<qint64> bootloadersDone{0};
+    auto note = [](std::atomic<qint64> &last, qint64 now) {
+        qint64 seen = last;
+        while (now > seen && !last.compare_exchange_weak(seen, now)) {
+        }
+    };
+    std::vector<std::unique_ptr<QThread>> hosts;
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < boards; ++i) {
         const QString port = lab.fanPortName(i);
         const QString serial = lab.bootloader(i).serialNumber();
-        hosts.emplace_back([&ok, port] { ok = writeSession(port) && ok; });
-        hosts.emplace_back([&ok, serial] { ok = eraseAndWait(serial) && ok; });
+        if (fans)
+            hosts.emplace_back(QThread::create([&, port] {
+                ok = writeSession(port) && ok;
+                note(fansDone, clock.nsecsElapsed());
+            }));
+        if (bootloaders)
+            hosts.emplace_back(QThread::create([&, serial] {
+                ok = eraseAndWait(serial) && ok;
+                note(bootloadersDone, clock.nsecsElapsed());
+            }));
     }
-    for (std::thread &host : hosts)
-        host.join();
-    const double ms = clock.nsecsElapsed() / 1e6;
-    for (int i = 0; i < boards && ok; ++i)
+    for (const auto &host : hosts)
+        host->start();
+    for (const auto &host : hosts)
+        host->wait();
+    for (int i = 0; i < boards && ok && fans; ++i)
         ok = lab.fan(i).storedRecords().size() == kRecords;
-    return ok ? ms : -1;
+    if (!ok)
+        return {};
+    return {fansDone / 1e6, bootloadersDone / 1e6};
 }
 } // namespace
 
@@ -127,30 +153,47 @@ int main(int argc, char *argv[])
     const QCommandLineOption noModemOption(
         QStringLiteral("no-modem-control"),
         QStringLiteral("Turn the lab's DTR/RTS emulation off, as bench_curve_transfer does."));
-    parser.addOptions({boardsOption, repeatsOption, noModemOption});
+    const QCommandLineOption onlyOption(
+        QStringLiteral("only"),
+        QStringLiteral("Drive only the fans or only the bootloaders (default both at once)."),
+        QStringLiteral("fans|bootloaders"));
+    parser.addOptions({boardsOption, repeatsOption, noModemOption, onlyOption});
     parser.process(app);
     const int boards = qBound(1, parser.value(boardsOption).toInt(), DeviceLab::kMaxBoards);
     const int repeats = qBound(1, parser.value(repeatsOption).toInt(), 100);
     const bool modemControl = !parser.isSet(noModemOption);
+    const QString only = parser.value(onlyOption);
+    const bool fans = only != QLatin1String("bootloaders");
+    const bool bootloaders = only != QLatin1String("fans");
 
     hid_init();
-    double best[2] = {0, 0};
+    // The best round of each: what the lab can do when the machine lets it.
+    Times best[2];
     for (int round = 1; round <= repeats; ++round) {
         int column = 0;
         for (const int n : {1, boards}) {
-            const double ms = runOnce(n, modemControl);
-            if (ms < 0) {
+            const Times times = runOnce(n, modemControl, fans, bootloaders);
+            if (times.fansMs < 0 && times.bootloadersMs < 0) {
                 std::fprintf(stderr, "%d board(s): the work failed\n", n);
                 return 1;
             }
-            std::printf("round %d  %2d board(s)  %8.1f ms\n", round, n, ms);
+            std::printf("round %d  %2d board(s)  fans %7.1f ms  bootloaders %7.1f ms\n", round, n,
+                        times.fansMs, times.bootloadersMs);
             std::fflush(stdout);
-            best[column] = round == 1 ? ms : std::min(best[column], ms);
-            ++column;
+            Times &kept = best[column++];
+            if (kept.fansMs < 0 || times.fansMs < kept.fansMs)
+                kept.fansMs = times.fansMs;
+            if (kept.bootloadersMs < 0 || times.bootloadersMs < kept.bootloadersMs)
+                kept.bootloadersMs = times.bootloadersMs;
         }
     }
-    std::printf("best: 1 board %.1f ms, %d boards %.1f ms, ratio %.2f\n", best[0], boards, best[1],
-                best[1] / best[0]);
+    if (fans)
+        std::printf("fans: 1 board %.1f ms, %d boards %.1f ms, ratio %.2f\n", best[0].fansMs,
+                    boards, best[1].fansMs, best[1].fansMs / best[0].fansMs);
+    if (bootloaders)
+        std::printf("bootloaders: 1 board %.1f ms, %d boards %.1f ms, ratio %.2f\n",
+                    best[0].bootloadersMs, boards, best[1].bootloadersMs,
+                    best[1].bootloadersMs / best[0].bootloadersMs);
     hid_exit();
     return 0;
 }

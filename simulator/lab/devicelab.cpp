@@ -44,10 +44,9 @@ DeviceLab::DeviceLab(Devices devices, int boards, QObject *parent)
             [this, i](FanResponse::Departure departure) { onFanDeparture(i, departure); });
         b.bootloaderDevice =
             std::make_unique<UsbBootloaderDevice>(b.bootloader, i, [server] { server->wake(); });
-        b.bootloaderDevice->setDepartureHandler(
-            [this, i](BootloaderResponse::Departure departure) {
-                onBootloaderDeparture(i, departure);
-            });
+        b.bootloaderDevice->setDepartureHandler([this, i](BootloaderResponse::Departure departure) {
+            onBootloaderDeparture(i, departure);
+        });
         {
             QMutexLocker lock(&m_server->mutex());
             m_server->addDevice(b.fanDevice.get());

@@ -160,15 +160,15 @@ QByteArray UsbBootloaderDevice::sysfsRecord() const
         "\nE: SUBSYSTEM=hid\nE: DRIVER=hid-generic\nE: HID_ID=0003:0000" + vid.toUpper() + ":0000" +
         pid.toUpper() + "\nE: HID_NAME=" + manufacturer + ' ' + propertyValue(product) +
         "\nE: HID_PHYS=usb-0000:00:14.0-" + QByteArray::number(m_index + 1) +
-        "/input0\nE: HID_UNIQ=" + propertyValue(serial) +
-        "\nE: MODALIAS=hid:b0003g0001v0000" + vid.toUpper() + "p0000" + pid.toUpper() +
+        "/input0\nE: HID_UNIQ=" + propertyValue(serial) + "\nE: MODALIAS=hid:b0003g0001v0000" +
+        vid.toUpper() + "p0000" + pid.toUpper() +
         "\nH: report_descriptor=" + BootloaderDescriptors::hex(BootloaderDescriptors::hidReport()) +
         "\n\n";
     record += "P: " + hidrawPath().mid(4).toLatin1() + "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/" +
               nodeName().toLatin1() + "\nE: MAJOR=" + QByteArray::number(kHidrawMajor) +
               "\nE: MINOR=" + QByteArray::number(m_index) +
-              "\nA: dev=" + QByteArray::number(kHidrawMajor) + ':' +
-              QByteArray::number(m_index) + "\\n\nL: device=../..\n";
+              "\nA: dev=" + QByteArray::number(kHidrawMajor) + ':' + QByteArray::number(m_index) +
+              "\\n\nL: device=../..\n";
     return record;
 }
 

@@ -84,8 +84,7 @@ int main(int argc, char *argv[])
                                         : lab.fan(board).firmwareVersion()),
                          qPrintable(lab.fan(board).serialNumber()));
         if (lab.isBootloaderPlugged(board))
-            std::fprintf(stderr,
-                         "vorlan2-sim: bootloader \"%s\" on /dev/%s and %s (serial %s)\n",
+            std::fprintf(stderr, "vorlan2-sim: bootloader \"%s\" on /dev/%s and %s (serial %s)\n",
                          qPrintable(lab.bootloader(board).product()),
                          qPrintable(lab.bootloaderNodeName(board)),
                          qPrintable(lab.bootloaderUsbNode(board)),

@@ -157,12 +157,18 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
         QStringLiteral("How many fan emulators are on the bus, 1 to 16 (default 1): "
                        "/dev/ttyACM<n> each, the first free names."),
         QStringLiteral("n"));
+    const QCommandLineOption noModemOption(
+        QStringLiteral("no-modem-control"),
+        QStringLiteral("Ports do not emulate DTR/RTS (setting them fails, as on a pty); reads "
+                       "and writes then go straight to the device instead of through "
+                       "umockdev's one ioctl thread, which all fans share."));
     const QCommandLineOption traceOption(
         QStringLiteral("trace"), QStringLiteral("Print every command the device receives to "
                                                 "standard error."));
     parser.addOptions({firmwareOption, serialOption, curveOption, curveFileOption, flagsOption,
                        dutyOption, sweepOption, latencyOption, jitterOption, eraseOption,
-                       faultOption, replugOption, noFanOption, fansOption, traceOption});
+                       faultOption, replugOption, noFanOption, fansOption, noModemOption,
+                       traceOption});
     bootloader.addTo(parser);
     rs485.addTo(parser);
 
@@ -182,6 +188,7 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
     serial = parser.value(serialOption);
     trace = parser.isSet(traceOption);
     fanAtStart = !parser.isSet(noFanOption);
+    modemControl = !parser.isSet(noModemOption);
     if (!bootloader.read(parser, error))
         return false;
     auto bad = [&](const QCommandLineOption &option) {
@@ -241,6 +248,7 @@ int SimOptions::boards() const
 
 void SimOptions::applyTo(DeviceLab &lab) const
 {
+    lab.setFanModemControl(modemControl);
     for (int board = 0; board < lab.boardCount(); ++board)
         applyTo(lab, board);
 }

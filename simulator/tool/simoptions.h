@@ -27,6 +27,8 @@ public:
     QStringList command;
     int replugAfterMs = 2000;
     bool trace = false;
+    // --no-modem-control turns the DTR/RTS emulation of every fan off.
+    bool modemControl = true;
     // The fan emulator is on the bus from the start (not with --no-fan).
     bool fanAtStart = true;
     // --fans: the fans on the bus from the start, one per board.

@@ -37,6 +37,12 @@ private slots:
         QVERIFY2(m_lab->isValid(), qPrintable(m_lab->errorString()));
     }
     void init() { QVERIFY2(BootloaderHost::plugFresh(*m_lab), qPrintable(m_lab->errorString())); }
+    // The spare boards leave the bus whatever the test did with them.
+    void cleanup()
+    {
+        for (int board = 1; board < kBoards; ++board)
+            m_lab->unplugBootloader(board);
+    }
     void cleanupTestCase() { m_lab.reset(); }
 
     void sitsBesideTheFan()
@@ -83,8 +89,7 @@ private slots:
             QVERIFY(m_lab->bootloader(board).flashWrites().isEmpty());
         }
 
-        for (int board = 1; board < kBoards; ++board)
-            m_lab->unplugBootloader(board);
+        cleanup();
         QCOMPARE(proxy.devices(QString(), QString()),
                  QStringList{QStringLiteral("1209:7a32:VL2F-000417")});
     }

@@ -235,10 +235,13 @@ private slots:
             QSerialPortInfo info;
             QVERIFY2(listed(lab.fanPortName(i), &info), qPrintable(lab.fanPortName(i)));
             QCOMPARE(info.serialNumber(), lab.fan(i).serialNumber());
+            // One board, one serial number.
+            QCOMPARE(lab.bootloader(i).serialNumber(), lab.fan(i).serialNumber());
             names << info.portName();
             serials << info.serialNumber();
             ports.push_back(std::make_unique<QSerialPort>());
-            QVERIFY2(open(*ports.back(), lab.fanPortName(i)), qPrintable(ports.back()->errorString()));
+            QVERIFY2(open(*ports.back(), lab.fanPortName(i)),
+                     qPrintable(ports.back()->errorString()));
         }
         QCOMPARE(names.size(), kBoards);
         QCOMPARE(serials.size(), kBoards);
