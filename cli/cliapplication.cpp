@@ -120,11 +120,14 @@ int CliApplication::run(const QStringList &original)
     const QString name = takeCommand(arguments);
     const bool json = arguments.contains(QStringLiteral("--json"));
     CliOutput output(json, stdout, stderr);
-    const auto usageError = [&output](const QString &message) {
+    // The whole usage for a command line that went wrong; a command that
+    // refuses its arguments (a bad file, say) says only why.
+    const auto usageError = [&output, &name](const QString &message, bool showUsage = true) {
         if (!message.isEmpty())
             output.message(message);
-        output.message(usage());
-        output.result(QString(), CliExit_Usage, QJsonObject{{QStringLiteral("error"), message}});
+        if (showUsage)
+            output.message(usage());
+        output.result(name, CliExit_Usage, QJsonObject{{QStringLiteral("error"), message}});
         return CliExit_Usage;
     };
 
@@ -152,7 +155,7 @@ int CliApplication::run(const QStringList &original)
         return usageError(parser.errorText());
     QString error;
     if (!command->configure(parser, &error))
-        return usageError(error);
+        return usageError(error, false);
 
     int status = CliExit_Failure;
     QEventLoop loop;

@@ -3,6 +3,7 @@
 #include "cliexit.h"
 #include "clioutput.h"
 #include "curvefile.h"
+#include "curveovershoot.h"
 #include "curvepreparation.h"
 #include "devicetally.h"
 #include "fanprotocol.h"
@@ -172,7 +173,7 @@ bool FanCommand::loadCurve(QString *error)
     case PreparedCurve::None:
         m_points = prepared.sorted;
         m_segments = prepared.segments;
-        return true;
+        return acceptOvershoots(error);
     case PreparedCurve::TooFewPoints:
         *error = tr("Please specify at least 2 points");
         break;
@@ -187,6 +188,32 @@ bool FanCommand::loadCurve(QString *error)
         break;
     }
     *error = QStringLiteral("%1: %2").arg(m_file, *error);
+    return false;
+}
+
+bool FanCommand::acceptOvershoots(QString *error)
+{
+    // The window asks before it writes such a curve; here nobody can be
+    // asked, so it takes --force.
+    const QVector<CurveOvershoot> overshoots = findOvershoots(m_points, m_segments);
+    if (overshoots.isEmpty())
+        return true;
+    QStringList stretches;
+    for (const CurveOvershoot &overshoot : overshoots)
+        stretches.append(tr("%1-%2 %: %3 rpm")
+                             .arg(overshoot.fromDuty)
+                             .arg(overshoot.toDuty)
+                             .arg(qRound64(overshoot.extreme)));
+    const QString text = tr("The approximated curve leaves 0 to %1 rpm between points (%2).")
+                             .arg(CurvePoint::kMaxSpeed)
+                             .arg(stretches.join(QStringLiteral(", ")));
+    if (m_force) {
+        out.message(m_file + QStringLiteral(": ") + text + QLatin1Char(' ') +
+                    tr("Written anyway (--force)."));
+        return true;
+    }
+    *error = m_file + QStringLiteral(": ") + text + QLatin1Char(' ') +
+             tr("Add points to smooth it, or write it anyway with --force.");
     return false;
 }
 

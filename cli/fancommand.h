@@ -23,6 +23,9 @@ public:
 private:
     QString name() const;
     bool loadCurve(QString *error);
+    // A curve whose approximation leaves the speed range between points
+    // passes only with --force.
+    bool acceptOvershoots(QString *error);
     void jobDone();
     void reportDevice(const FanJob &job, QJsonObject *json);
     bool writeReadCurve(const FanJob &job, QString *error);

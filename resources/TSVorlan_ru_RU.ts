@@ -235,6 +235,22 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
         <source>%1 of %2 devices done</source>
         <translation>Готово устройств: %1 из %2</translation>
     </message>
+    <message>
+        <source>%1-%2 %: %3 rpm</source>
+        <translation>%1-%2 %: %3 об/мин</translation>
+    </message>
+    <message>
+        <source>The approximated curve leaves 0 to %1 rpm between points (%2).</source>
+        <translation>Аппроксимированная кривая между точками выходит за пределы от 0 до %1 об/мин (%2).</translation>
+    </message>
+    <message>
+        <source>Written anyway (--force).</source>
+        <translation>Всё равно записано (--force).</translation>
+    </message>
+    <message>
+        <source>Add points to smooth it, or write it anyway with --force.</source>
+        <translation>Добавьте точки, чтобы сгладить её, или всё равно запишите с --force.</translation>
+    </message>
 </context>
 <context>
     <name>FanJob</name>

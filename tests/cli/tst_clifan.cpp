@@ -199,6 +199,13 @@ void TestCliFan::write_data()
                                   << 0;
     QTest::newRow("speed out of range")
         << QByteArray("0,0\n50,100001\n") << QStringList() << 2 << old << 0;
+    // Fine at every point, far out of range between them: the window asks,
+    // the tool wants --force.
+    const QByteArray wild("0,0\n5,100000\n10,100000\n15,0\n20,0\n");
+    QTest::newRow("overshoot refused") << wild << QStringList() << 2 << old << 0;
+    QTest::newRow("overshoot forced")
+        << wild << QStringList{"--force"} << 0
+        << pts({{0, 0}, {5, 100000}, {10, 100000}, {15, 0}, {20, 0}}) << 0;
     QTest::newRow("flags out of range")
         << QByteArray("0,0\n100,9000\n") << QStringList{"--flags", "4"} << 2 << old << 0;
 }
@@ -224,6 +231,8 @@ void TestCliFan::write()
                  FanProtocol::readRecordCommand(stored.size()));
         QCOMPARE(cli.resultEvent().value("devices").toArray().first().toObject().value("flags"),
                  QJsonValue(flags));
+        QCOMPARE(cli.standardError().contains(QStringLiteral("--force")),
+                 options.contains(QStringLiteral("--force")));
     } else {
         QVERIFY(m_lab->fan().receivedCommands().isEmpty());
         QVERIFY(cli.standardError().contains(path) || cli.standardError().contains("flags"));
