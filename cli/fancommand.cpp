@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QMetaObject>
 #include <QSaveFile>
+#include <QThread>
 
 namespace {
 const char kPortOption[] = "port";
@@ -228,18 +229,46 @@ void FanCommand::start()
         return;
     }
     for (const FanTarget &target : qAsConst(targets)) {
-        auto *job = new FanJob(target, m_action, this);
-        if (m_action == FanJob::Write)
-            job->setCurve(m_points, m_segments, m_flags);
+        // Each device on a thread of its own: the replies of eight fans
+        // arrive together, and one thread handling them all in turn would
+        // make eight fans take longer than one.
+        auto *thread = new QThread(this);
+        thread->start();
+        QObject home;
+        home.moveToThread(thread);
+        FanJob *job = nullptr;
+        // Built in its thread, so that the link's port and timers live there.
+        QMetaObject::invokeMethod(
+            &home,
+            [&] {
+                job = new FanJob(target, m_action);
+                if (m_action == FanJob::Write)
+                    job->setCurve(m_points, m_segments, m_flags);
+                home.moveToThread(QCoreApplication::instance()->thread());
+            },
+            Qt::BlockingQueuedConnection);
         connect(job, &FanJob::progress, this,
                 [this](const QString &label, const QString &phase, int percent) {
                     relayProgress(m_jobs.size(), label, phase, percent);
                 });
         connect(job, &FanJob::done, this, &FanCommand::jobDone);
         m_jobs.append(job);
+        m_threads.append(thread);
     }
     for (FanJob *job : qAsConst(m_jobs))
-        job->start();
+        QMetaObject::invokeMethod(job, &FanJob::start, Qt::QueuedConnection);
+}
+
+FanCommand::~FanCommand()
+{
+    for (int i = 0; i < m_jobs.size(); ++i) {
+        FanJob *job = m_jobs.at(i);
+        // Deleted where it lives, with its port and timers.
+        QMetaObject::invokeMethod(
+            job, [job] { delete job; }, Qt::BlockingQueuedConnection);
+        m_threads.at(i)->quit();
+        m_threads.at(i)->wait();
+    }
 }
 
 void FanCommand::interrupt()
@@ -253,7 +282,7 @@ void FanCommand::interrupt()
     }
     m_interrupted = true;
     for (FanJob *job : qAsConst(m_jobs))
-        job->stop();
+        QMetaObject::invokeMethod(job, &FanJob::stop, Qt::QueuedConnection);
 }
 
 bool FanCommand::writeReadCurve(const FanJob &job, QString *error)
@@ -346,10 +375,9 @@ void FanCommand::reportDevice(const FanJob &job, QJsonObject *json)
 
 void FanCommand::jobDone()
 {
-    for (const FanJob *job : qAsConst(m_jobs)) {
-        if (!job->isDone())
-            return;
-    }
+    // Counted here: a job still running belongs to its own thread.
+    if (++m_jobsDone < m_jobs.size())
+        return;
     out.endProgress();
     DeviceTally tally;
     QJsonArray devices;

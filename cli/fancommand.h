@@ -5,6 +5,8 @@
 
 #include <QList>
 
+class QThread;
+
 // The fan emulator commands: "status", "read", "write" and "reset", on the
 // port given, the one fan emulator present, or with --all on every one in
 // parallel (not "read": one curve goes to one output).
@@ -14,6 +16,7 @@ class FanCommand : public CliCommand
 
 public:
     FanCommand(FanJob::Action action, CliOutput &output, QObject *parent = nullptr);
+    ~FanCommand() override;
 
     void addOptions(QCommandLineParser &parser) override;
     bool configure(const QCommandLineParser &parser, QString *error) override;
@@ -40,5 +43,7 @@ private:
     QVector<CurvePoint> m_points;
     QVector<SplineCoefficients> m_segments;
     QList<FanJob *> m_jobs;
+    QList<QThread *> m_threads;
+    int m_jobsDone = 0;
     bool m_interrupted = false;
 };
