@@ -39,6 +39,7 @@ private slots:
     void portChoice_data();
     void portChoice();
     void heldByAnotherProgram();
+    void doctorSeesTheFans();
     void allInParallel();
     void interruptFinishesTheWrite();
 
@@ -346,6 +347,28 @@ void TestCliFan::heldByAnotherProgram()
              QJsonValue(QStringLiteral("noaccess")));
     holder.close();
     QCOMPARE(cli.run({"status"}), 0);
+}
+
+// doctor looks at every fan emulator's port (and only theirs) and finds
+// them open to this user.
+void TestCliFan::doctorSeesTheFans()
+{
+    QVERIFY(m_lab->plugFan(1));
+    CliProcess cli;
+    cli.run({"doctor", "--json"});
+    bool allJson = false;
+    QStringList ports;
+    for (const QJsonObject &event : cli.events(&allJson)) {
+        if (event.value("check") != QLatin1String("serial-port"))
+            continue;
+        ports << event.value("subject").toString();
+        QVERIFY2(event.value("ok").toBool(), qPrintable(event.value("detail").toString()));
+    }
+    QVERIFY(allJson);
+    QStringList expected{m_lab->fanSystemLocation(0), m_lab->fanSystemLocation(1)};
+    ports.sort();
+    expected.sort();
+    QCOMPARE(ports, expected);
 }
 
 // Every fan written at once, one progress line each by serial number, a
