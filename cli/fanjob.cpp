@@ -73,7 +73,7 @@ void FanJob::start()
     // Why, in the words (and with the fix) the window uses.
     if (!m_target.systemLocation.isEmpty())
         error = SerialAccessDiagnosis::diagnose(m_target.portName, portError,
-                                                SerialAccessCheck::inspect(m_target.systemLocation))
+                                                SerialAccessDiagnosis::inspect(m_target.systemLocation))
                     .text();
     QMetaObject::invokeMethod(
         this, [this, error] { finish(NoAccess, error); }, Qt::QueuedConnection);

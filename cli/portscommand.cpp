@@ -44,7 +44,7 @@ void PortsCommand::listSerialPorts(QJsonArray *json)
     if (entries.isEmpty())
         out.data(QStringLiteral("  ") + tr("none"));
     for (const SerialPortEntry &entry : entries) {
-        const bool access = SerialAccessCheck::inspect(entry.systemLocation).accessible;
+        const bool access = SerialAccessDiagnosis::inspect(entry.systemLocation).accessible;
         out.data(QStringLiteral("  %1 %2  %3  %4  %5")
                      .arg(entry.isVorlan2 ? QStringLiteral("*") : QStringLiteral(" "),
                           entry.portName, entry.description,

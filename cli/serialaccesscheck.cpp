@@ -8,15 +8,6 @@
 
 #include <unistd.h>
 
-SerialAccessDiagnosis::NodeFacts SerialAccessCheck::inspect(const QString &systemLocation)
-{
-    SerialAccessDiagnosis::NodeFacts facts = SerialAccessDiagnosis::inspect(systemLocation);
-    if (!facts.exists || facts.accessible)
-        return facts;
-    facts.accessible = ::access(QFile::encodeName(systemLocation).constData(), R_OK | W_OK) == 0;
-    return facts;
-}
-
 DoctorCheck SerialAccessCheck::groupMembership()
 {
     DoctorCheck check;
@@ -40,7 +31,8 @@ DoctorCheck SerialAccessCheck::groupMembership()
             break;
         }
     }
-    const SerialAccessDiagnosis::NodeFacts facts = inspect(port.systemLocation);
+    const SerialAccessDiagnosis::NodeFacts facts =
+        SerialAccessDiagnosis::inspect(port.systemLocation);
     check.subject = facts.groupName.isEmpty() ? port.systemLocation : facts.groupName;
     if (facts.inSessionGroups) {
         check.detail = tr("You are in the serial device group.");
@@ -67,7 +59,8 @@ QList<DoctorCheck> SerialAccessCheck::fanPorts()
         DoctorCheck check;
         check.id = QStringLiteral("serial-port");
         check.subject = entry.systemLocation;
-        SerialAccessDiagnosis::NodeFacts facts = inspect(entry.systemLocation);
+        SerialAccessDiagnosis::NodeFacts facts =
+            SerialAccessDiagnosis::inspect(entry.systemLocation);
         QSerialPort::SerialPortError error = QSerialPort::PermissionError;
         if (facts.accessible) {
             // Held by another program is what an open finds out: the

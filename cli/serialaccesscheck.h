@@ -18,9 +18,4 @@ public:
     // Whether this user is in the group that owns the serial device nodes.
     static DoctorCheck groupMembership();
     static QList<DoctorCheck> fanPorts();
-
-    // SerialAccessDiagnosis::inspect with the access asked by access(): the
-    // real and effective user are the same for this tool, and it is the call
-    // that umockdev's device lab answers, so the tests see what users see.
-    static SerialAccessDiagnosis::NodeFacts inspect(const QString &systemLocation);
 };
