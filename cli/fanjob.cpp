@@ -72,9 +72,10 @@ void FanJob::start()
         return;
     // Why, in the words (and with the fix) the window uses.
     if (!m_target.systemLocation.isEmpty())
-        error = SerialAccessDiagnosis::diagnose(m_target.portName, portError,
-                                                SerialAccessDiagnosis::inspect(m_target.systemLocation))
-                    .text();
+        error =
+            SerialAccessDiagnosis::diagnose(m_target.portName, portError,
+                                            SerialAccessDiagnosis::inspect(m_target.systemLocation))
+                .text();
     QMetaObject::invokeMethod(
         this, [this, error] { finish(NoAccess, error); }, Qt::QueuedConnection);
 }
