@@ -3,6 +3,7 @@
 
 #include "curvevalidation.h"
 #include "appidentity.h"
+#include "curveovershoot.h"
 #include "fanprotocol.h"
 #include "presetfile.h"
 #include "qautoclosemessagebox.h"
@@ -12,8 +13,10 @@
 #include "splinegraph.h"
 #include "settingskeys.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -22,6 +25,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
+#include <QShortcut>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -45,6 +49,20 @@ QString presetDirectory()
 void rememberPresetDirectory(const QString &file)
 {
     QSettings().setValue(QLatin1String(SettingsKeys::kPresetDir), QFileInfo(file).absolutePath());
+}
+
+// An action's text without its mnemonic marker, for a message box title.
+QString plainText(const QAction *action)
+{
+    return action->text().remove(QLatin1Char('&'));
+}
+
+// The key is shown with the tool tip: icon-only buttons have no other place for it.
+void setShortcutWithHint(QAbstractButton *button, const QKeySequence &keys)
+{
+    button->setShortcut(keys);
+    button->setToolTip(
+        QStringLiteral("%1 (%2)").arg(button->toolTip(), keys.toString(QKeySequence::NativeText)));
 }
 } // namespace
 
@@ -71,10 +89,13 @@ TSVorlan::TSVorlan(QWidget *parent)
                                   QString());
 
     auto *loadMenu = new QMenu(this);
-    QAction *openAction = loadMenu->addAction(tr("Open"));
-    openAction->setShortcut(QKeySequence());
+    QAction *openAction = loadMenu->addAction(tr("&Open"));
+    openAction->setShortcut(QKeySequence::Open);
     connect(openAction, &QAction::triggered, this, &TSVorlan::table_loadPreset);
-    QAction *templateAction = loadMenu->addAction(tr("Template"));
+    // Also on the page, so that the key works while the menu is closed, and
+    // only while the table is shown.
+    ui->configPage->addAction(openAction);
+    QAction *templateAction = loadMenu->addAction(tr("&Template"));
     templateAction->setShortcut(QKeySequence());
     connect(templateAction, &QAction::triggered, this, &TSVorlan::table_loadDefalts);
     ui->tableLoadTool->setMenu(loadMenu);
@@ -90,9 +111,34 @@ TSVorlan::TSVorlan(QWidget *parent)
     ui->curveTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->curveTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     ui->curveTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // Tab moves on to the next control instead of walking the cells.
+    ui->curveTable->setTabKeyNavigation(false);
+    // Room for a few points and both headers, whatever the window's size.
+    ui->curveTable->setMinimumHeight(ui->curveTable->horizontalHeader()->sizeHint().height() +
+                                     5 * ui->curveTable->verticalHeader()->defaultSectionSize());
+    connect(&model, &RPMCurveModel::valueOutOfRange, this, &TSVorlan::showOutOfRange);
+
+    setShortcutWithHint(ui->cfgReadButton, QKeySequence(Qt::CTRL | Qt::Key_R));
+    setShortcutWithHint(ui->cfgWriteButton, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    setShortcutWithHint(ui->tableExportTool, QKeySequence::Save);
+    readToolTip = ui->cfgReadButton->toolTip();
+    writeToolTip = ui->cfgWriteButton->toolTip();
+
+    // Enter connects, as in a dialog whose default button is Connect; a main
+    // window has no default button of its own.
+    ui->connectButton->setDefault(true);
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *enter = new QShortcut(QKeySequence(key), ui->connectionPage);
+        connect(enter, &QShortcut::activated, ui->connectButton, [this]() {
+            if (ui->connectButton->isEnabled())
+                ui->connectButton->click();
+        });
+    }
 
     ui->actionFactory_Reset->setVisible(false);
-    connect(ui->actionExit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    ui->actionExit->setShortcut(QKeySequence::Quit);
+    // Through close(), so that unsaved points are asked about once, there.
+    connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
 
     replyTimer.setSingleShot(true);
     replyTimer.setInterval(kFirstIdentifyTimeoutMs);
@@ -128,9 +174,59 @@ TSVorlan::~TSVorlan()
 
 void TSVorlan::updateMenus(int page)
 {
-    const bool linked = page != P_Init;
-    ui->menuView->setEnabled(linked);
+    Q_UNUSED(page)
+    const bool linked = serialPort.isOpen();
     ui->menuTool->setEnabled(linked);
+    ui->actionStatus->setEnabled(linked);
+    ui->actionConnection->setEnabled(!linked);
+    updateTransferControls();
+}
+
+bool TSVorlan::deviceReady() const
+{
+    return serialPort.isOpen() && state != S_Connecting && state != S_NotConnected;
+}
+
+void TSVorlan::updateTransferControls()
+{
+    const bool ready = deviceReady();
+    ui->cfgReadButton->setEnabled(ready);
+    ui->cfgWriteButton->setEnabled(ready && !partialCurve);
+    ui->cfgReadButton->setToolTip(ready ? readToolTip : tr("Connect a device to read the curve"));
+    ui->cfgWriteButton->setToolTip(ready ? writeToolTip
+                                         : tr("Connect a device to write the curve"));
+}
+
+// The question before the table's points are replaced or thrown away; No keeps
+// them. Clear asks even about points that are stored somewhere: they are
+// gone from the table all the same.
+bool TSVorlan::mayDiscardCurve(const QString &title, bool evenUnmodified)
+{
+    if (model.rowCount() == 0 || (!model.isModified() && !evenUnmodified))
+        return true;
+    QMessageBox box(QMessageBox::Question, title, tr("Discard the changes to the curve?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TSVorlan::closeEvent(QCloseEvent *event)
+{
+    if (!mayDiscardCurve(plainText(ui->actionExit))) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TSVorlan::showOutOfRange(int column, int value)
+{
+    showStatusMessage(
+        column == 0
+            ? tr("Duty must be between 0 and %1 %, not %2").arg(CurvePoint::kMaxDuty).arg(value)
+            : tr("Speed must be between 0 and %1 rpm, not %2")
+                  .arg(CurvePoint::kMaxSpeed)
+                  .arg(value));
 }
 
 void TSVorlan::showStatusMessage(const QString &text)
@@ -179,6 +275,11 @@ void TSVorlan::on_rescanTool_clicked()
     ui->connectButton->setEnabled(!ports.isEmpty());
 }
 
+void TSVorlan::on_actionConnection_triggered()
+{
+    ui->stackedWidget->setCurrentIndex(P_Init);
+}
+
 void TSVorlan::on_connectButton_clicked()
 {
     if (serialPort.isOpen())
@@ -199,7 +300,7 @@ void TSVorlan::on_connectButton_clicked()
 
 void TSVorlan::on_actionStatus_triggered()
 {
-    if (refuseWhileWriting(ui->actionStatus->text()))
+    if (refuseWhileWriting(plainText(ui->actionStatus)))
         return;
     ui->stackedWidget->setCurrentIndex(P_Status);
     if (state == S_Connecting)
@@ -212,7 +313,7 @@ void TSVorlan::on_actionStatus_triggered()
 
 void TSVorlan::on_actionFirmware_Upgrade_triggered()
 {
-    if (refuseWhileWriting(ui->actionFirmware_Upgrade->text()))
+    if (refuseWhileWriting(plainText(ui->actionFirmware_Upgrade)))
         return;
     sendCommand("D");
     nextMode = 2;
@@ -296,6 +397,8 @@ void TSVorlan::handleTransferReply(char letter, const QByteArray &line, const QB
     case 'A':
         if (state == S_WriteConfig) {
             state = S_Idle;
+            if (model.revision() == writtenRevision)
+                model.setModified(false);
             showStatusMessage(tr("Config written"));
         }
         break;
@@ -339,7 +442,8 @@ void TSVorlan::checkFirmware(const QByteArray &payload)
                                      .arg(id.versionText) +
                                  QStringLiteral("<br>") + tr("Please update the device firmware.") +
                                  QStringLiteral("<br>") +
-                                 tr("Launch the firware upgrade utility now?");
+                                 tr("Launch the firmware upgrade utility now?") +
+                                 QStringLiteral("<br>") + tr("No closes the program.");
             const auto answer = QMessageBox::question(this, tr("Device Firmware"), text,
                                                       QMessageBox::Yes | QMessageBox::No);
             if (answer == QMessageBox::Yes) {
@@ -366,6 +470,7 @@ void TSVorlan::checkFirmware(const QByteArray &payload)
         replyTimer.stop();
         state = S_Idle;
         replyTimer.setInterval(kReplyTimeoutMs);
+        updateMenus(ui->stackedWidget->currentIndex());
         on_actionStatus_triggered();
     }
 }
@@ -489,6 +594,8 @@ void TSVorlan::handleFlags(const QByteArray &payload)
         transferIndex = -1;
         if (model.rowCount() > 0)
             model.removeRows(0, model.rowCount());
+        // From here the table shows the device's curve, not the user's work.
+        model.setModified(false);
         requestNextPoint();
     }
 }
@@ -501,7 +608,9 @@ void TSVorlan::handleRecord(const QByteArray &payload)
         showStatusMessage(tr("Config read"));
         state = S_Idle;
         // The table holds the device's whole curve again.
-        ui->cfgWriteButton->setEnabled(true);
+        partialCurve = false;
+        model.setModified(false);
+        updateTransferControls();
         return;
     }
     if (record.kind == FanProtocol::RecordReply::Record && record.index == transferIndex) {
@@ -509,13 +618,15 @@ void TSVorlan::handleRecord(const QByteArray &payload)
         const int row = model.rowCount();
         model.insertRows(row, 1);
         model.setPoint(row, record.point);
+        model.setModified(false);
         requestNextPoint();
         return;
     }
     // The read ends here: the table holds part of the device's curve, which
     // must not be written back as if it were all of it, until a read completes.
     state = S_Idle;
-    ui->cfgWriteButton->setEnabled(false);
+    partialCurve = true;
+    updateTransferControls();
     showWarning(tr("Read Config"), tr("Device does not respond - invalid data received"));
 }
 
@@ -528,7 +639,8 @@ void TSVorlan::handleFactoryReset(const QByteArray &line)
         return;
     }
     showStatusMessage(tr("Factory reset has been performed."));
-    QMetaObject::invokeMethod(this, "on_cfgReadButton_clicked", Qt::QueuedConnection);
+    // Unsaved points were asked about before the reset.
+    QTimer::singleShot(0, this, [this]() { requestRead(false); });
 }
 
 void TSVorlan::requestNextPoint()
@@ -551,19 +663,33 @@ void TSVorlan::sendNextSegment()
 void TSVorlan::on_actionConfig_triggered()
 {
     if (ui->stackedWidget->currentIndex() == P_Config ||
-        refuseWhileWriting(ui->actionConfig->text()))
+        refuseWhileWriting(plainText(ui->actionConfig)))
         return;
     pollTimer.stop();
+    // Without a device the page is for preparing a curve; with unsaved points
+    // the user may keep them and read later.
+    const bool read = deviceReady() && mayDiscardCurve(plainText(ui->actionConfig));
     ui->stackedWidget->setCurrentIndex(P_Config);
+    if (read)
+        readConfig();
+}
+
+void TSVorlan::readConfig()
+{
     state = S_ReadConfig;
     sendCommand("L");
 }
 
 void TSVorlan::on_cfgReadButton_clicked()
 {
+    requestRead(true);
+}
+
+void TSVorlan::requestRead(bool askFirst)
+{
     if (state == S_Idle) {
-        state = S_ReadConfig;
-        sendCommand("L");
+        if (!askFirst || mayDiscardCurve(tr("Read Config")))
+            readConfig();
         return;
     }
     QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, tr("Read Config"),
@@ -576,9 +702,12 @@ void TSVorlan::on_cfgWriteButton_clicked()
     if (!prepareCurve())
         return;
     if (state == S_Idle) {
+        if (!overshootAccepted())
+            return;
         state = S_WriteConfig;
         writtenPoints = sortedPoints;
         writtenSegments = segments;
+        writtenRevision = model.revision();
         const int flags =
             (ui->cfgPolCheck->isChecked() ? 1 : 0) | (ui->cfgManualCheck->isChecked() ? 2 : 0);
         sendCommand(FanProtocol::writeFlagsCommand(flags));
@@ -589,16 +718,35 @@ void TSVorlan::on_cfgWriteButton_clicked()
                                   QMessageBox::NoButton);
 }
 
+// The device would follow the cubic out of range between two points.
+bool TSVorlan::overshootAccepted()
+{
+    const QVector<CurveOvershoot> overshoots = findOvershoots(sortedPoints, segments);
+    if (overshoots.isEmpty())
+        return true;
+    const CurveOvershoot &first = overshoots.constFirst();
+    QMessageBox box(QMessageBox::Warning, tr("Write Config"),
+                    tr("The curve reaches %1 rpm between %2 % and %3 %. Write anyway?")
+                        .arg(qRound64(first.extreme))
+                        .arg(first.fromDuty)
+                        .arg(first.toDuty),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void TSVorlan::on_actionFactory_Reset_triggered()
 {
-    if (refuseWhileWriting(ui->actionFactory_Reset->text()))
+    // The read that follows the reset replaces the table.
+    if (refuseWhileWriting(plainText(ui->actionFactory_Reset)) ||
+        !mayDiscardCurve(tr("Factory Reset")))
         return;
-    const auto answer = QMessageBox::question(
-        this, tr("Factory Reset"),
-        tr("Perform a factory reset?\nThis will erase all the device configuration and restore "
-           "the factory defaults."),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    QMessageBox box(QMessageBox::Warning, tr("Factory Reset"),
+                    tr("Perform a factory reset?\nThis will erase all the device configuration "
+                       "and restore the factory defaults."),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes)
         return;
     state = S_FactRst;
     replyTimer.setInterval(kSlowReplyTimeoutMs);
@@ -638,7 +786,8 @@ bool TSVorlan::prepareCurve()
         return false;
     }
     if (segments.size() > FanProtocol::kMaxRecords) {
-        showWarning(tr("Invalid Data"), tr("Too many points"));
+        showWarning(tr("Invalid Data"),
+                    tr("Too many points: at most %1").arg(FanProtocol::kMaxRecords));
         return false;
     }
     return true;
@@ -665,7 +814,12 @@ void TSVorlan::on_previewButton_clicked()
 
 void TSVorlan::on_tableAddTool_clicked()
 {
-    model.insertRows(model.rowCount(), 1);
+    const int row = model.rowCount();
+    model.insertRows(row, 1);
+    const QModelIndex duty = model.index(row, 0);
+    ui->curveTable->setCurrentIndex(duty);
+    ui->curveTable->setFocus();
+    ui->curveTable->edit(duty);
 }
 
 void TSVorlan::on_tableRemoveTool_clicked()
@@ -678,13 +832,14 @@ void TSVorlan::on_tableRemoveTool_clicked()
 
 void TSVorlan::on_tableClearTool_clicked()
 {
-    if (model.rowCount() > 0)
+    if (mayDiscardCurve(tr("Clear Table"), true) && model.rowCount() > 0)
         model.removeRows(0, model.rowCount());
 }
 
 void TSVorlan::table_setPoints(const QVector<CurvePoint> &points)
 {
-    on_tableClearTool_clicked();
+    if (model.rowCount() > 0)
+        model.removeRows(0, model.rowCount());
     if (points.isEmpty())
         return;
     model.insertRows(0, points.size());
@@ -716,8 +871,12 @@ void TSVorlan::on_tableExportTool_clicked()
     }
 
     QString error;
-    if (!PresetFile::write(fileName, model.points(), QDateTime::currentDateTime(), &error))
+    if (!PresetFile::write(fileName, model.points(), QDateTime::currentDateTime(), &error)) {
         showWarning(tr("Save Preset"), tr("File %1 is not writable: %2").arg(fileName, error));
+        return;
+    }
+    model.setModified(false);
+    showStatusMessage(tr("Preset saved to %1").arg(QDir::toNativeSeparators(fileName)));
 }
 
 bool TSVorlan::confirmReplace(const QString &fileName)
@@ -733,6 +892,8 @@ bool TSVorlan::confirmReplace(const QString &fileName)
 
 void TSVorlan::table_loadPreset()
 {
+    if (!mayDiscardCurve(tr("Load Preset")))
+        return;
     const QString fileName = QFileDialog::getOpenFileName(
         this, tr("Load Preset"), presetDirectory(), tr("Fan Presets (*.fancfg)"));
     if (fileName.isEmpty())
@@ -743,6 +904,8 @@ void TSVorlan::table_loadPreset()
 
 void TSVorlan::table_loadDefalts()
 {
+    if (!mayDiscardCurve(tr("Load Preset")))
+        return;
     loadPreset(QStringLiteral(":/data/default.fancfg"));
 }
 
@@ -753,6 +916,11 @@ void TSVorlan::loadPreset(const QString &path)
     switch (preset.status) {
     case PresetFile::ReadResult::Ok:
         table_setPoints(preset.points);
+        // The table now holds what a file holds.
+        model.setModified(false);
+        showStatusMessage(path.startsWith(QLatin1Char(':'))
+                              ? tr("Template loaded")
+                              : tr("Preset loaded from %1").arg(QDir::toNativeSeparators(path)));
         return;
     case PresetFile::ReadResult::NotReadable:
         showWarning(tr("Load Preset"),

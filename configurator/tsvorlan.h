@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVersionNumber>
 
+class QCloseEvent;
 class QLabel;
 class QLCDNumber;
 class SplineGraph;
@@ -50,8 +51,12 @@ public:
     // The mode the configurator run returns once the event loop has ended.
     int nextMode;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void on_rescanTool_clicked();
+    void on_actionConnection_triggered();
     void on_connectButton_clicked();
     void on_actionAbout_triggered();
     void on_actionStatus_triggered();
@@ -71,6 +76,7 @@ private slots:
     void on_tableExportTool_clicked();
     void table_loadDefalts();
     void table_loadPreset();
+    void showOutOfRange(int column, int value);
 
 private:
     void sendCommand(const QByteArray &command);
@@ -97,6 +103,12 @@ private:
     void loadPreset(const QString &path);
     bool confirmReplace(const QString &fileName);
     void updateMenus(int page);
+    bool deviceReady() const;
+    void updateTransferControls();
+    bool mayDiscardCurve(const QString &title, bool evenUnmodified = false);
+    bool overshootAccepted();
+    void readConfig();
+    void requestRead(bool askFirst);
     void showStatusMessage(const QString &text);
     void showWarning(const QString &title, const QString &text);
     void deferTableRepaint();
@@ -125,4 +137,12 @@ private:
     // table for each would hold up the next reply. Repaints are held back for
     // a moment and then done at once.
     QTimer tableRepaint;
+    // The table's revision when the write in progress started: a confirmed
+    // write stores the table only if nobody has edited it since.
+    quint64 writtenRevision = 0;
+    // A read that broke off left part of the device's curve in the table; it
+    // must not be written back as if it were all of it.
+    bool partialCurve = false;
+    QString readToolTip;
+    QString writeToolTip;
 };

@@ -101,22 +101,29 @@
     </message>
 </context>
 <context>
+    <name>SplineGraph</name>
+    <message>
+        <source>Curve Preview</source>
+        <translation>Предпросмотр кривой</translation>
+    </message>
+    <message>
+        <source>Duty, %</source>
+        <translation>Скважность, %</translation>
+    </message>
+    <message>
+        <source>Speed, rpm</source>
+        <translation>Скорость, об/мин</translation>
+    </message>
+</context>
+<context>
     <name>TSVorlan</name>
     <message>
         <source>Vorlan2</source>
         <translation>Vorlan2</translation>
     </message>
     <message>
-        <source>Port:</source>
-        <translation>Порт:</translation>
-    </message>
-    <message>
         <source>...</source>
         <translation>...</translation>
-    </message>
-    <message>
-        <source>Connect</source>
-        <translation>Подключиться</translation>
     </message>
     <message>
         <source>Device:</source>
@@ -131,7 +138,7 @@
         <translation>Максимальные обороты:</translation>
     </message>
     <message>
-        <source>Current PRM:</source>
+        <source>Current RPM:</source>
         <translation>Текущие обороты:</translation>
     </message>
     <message>
@@ -139,52 +146,12 @@
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Построить аппроксимированную кривую скважность-обороты&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <source>Manual Override</source>
-        <translation>Ручное управление</translation>
-    </message>
-    <message>
-        <source>Reverse Polarity</source>
-        <translation>Обратная полярность</translation>
-    </message>
-    <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Read the configuration from the device&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Прочитать конфигурацию из устройства&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Write the configurtion to the device&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Write the configuration to the device&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Записать конфигурацию в устройство&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <source>File</source>
-        <translation>Файл</translation>
-    </message>
-    <message>
-        <source>View</source>
-        <translation>Вид</translation>
-    </message>
-    <message>
-        <source>Tools</source>
-        <translation>Инструменты</translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation>Справка</translation>
-    </message>
-    <message>
-        <source>Exit</source>
-        <translation>Выход</translation>
-    </message>
-    <message>
-        <source>Status</source>
-        <translation>Состояние</translation>
-    </message>
-    <message>
-        <source>Config</source>
-        <translation>Конфигурация</translation>
-    </message>
-    <message>
-        <source>Firmware Upgrade</source>
-        <translation>Обновление прошивки</translation>
     </message>
     <message>
         <source>Factory Reset</source>
@@ -195,24 +162,12 @@
         <translation>Сменить язык</translation>
     </message>
     <message>
-        <source>About</source>
-        <translation>О программе</translation>
-    </message>
-    <message>
         <source>Please specify at least 2 points</source>
         <translation>Укажите не менее 2 точек</translation>
     </message>
     <message>
         <source>Duty values must not repeat!</source>
         <translation>Значения скважности не должны повторяться!</translation>
-    </message>
-    <message>
-        <source>Open</source>
-        <translation>Открыть</translation>
-    </message>
-    <message>
-        <source>Template</source>
-        <translation>Шаблон</translation>
     </message>
     <message>
         <source>Connection failed</source>
@@ -231,7 +186,7 @@
         <translation>Обновите прошивку устройства.</translation>
     </message>
     <message>
-        <source>Launch the firware upgrade utility now?</source>
+        <source>Launch the firmware upgrade utility now?</source>
         <translation>Запустить обновление прошивки сейчас?</translation>
     </message>
     <message>
@@ -287,10 +242,6 @@ This will erase all the device configuration and restore the factory defaults.</
     <message>
         <source>The data in the table is invalid. %1</source>
         <translation>Данные в таблице неверны. %1</translation>
-    </message>
-    <message>
-        <source>Too many points</source>
-        <translation>Слишком много точек</translation>
     </message>
     <message>
         <source>Save Preset</source>
@@ -369,6 +320,198 @@ Do you want to replace it?</source>
     <message>
         <source>Preset %1 is too large (over %2 KiB)</source>
         <translation>Пресет %1 слишком велик (более %2 КиБ)</translation>
+    </message>
+    <message>
+        <source>&amp;Port:</source>
+        <translation>&amp;Порт:</translation>
+    </message>
+    <message>
+        <source>Look for serial ports again</source>
+        <translation>Заново найти последовательные порты</translation>
+    </message>
+    <message>
+        <source>Rescan ports</source>
+        <translation>Обновить список портов</translation>
+    </message>
+    <message>
+        <source>&amp;Connect</source>
+        <translation>По&amp;дключиться</translation>
+    </message>
+    <message>
+        <source>Current speed relative to the maximum</source>
+        <translation>Текущая скорость относительно максимальной</translation>
+    </message>
+    <message>
+        <source>Maximum speed, rpm</source>
+        <translation>Максимальная скорость, об/мин</translation>
+    </message>
+    <message>
+        <source>Current speed, rpm</source>
+        <translation>Текущая скорость, об/мин</translation>
+    </message>
+    <message>
+        <source>Add a point</source>
+        <translation>Добавить точку</translation>
+    </message>
+    <message>
+        <source>Add point</source>
+        <translation>Добавить точку</translation>
+    </message>
+    <message>
+        <source>Remove the current point</source>
+        <translation>Удалить текущую точку</translation>
+    </message>
+    <message>
+        <source>Remove point</source>
+        <translation>Удалить точку</translation>
+    </message>
+    <message>
+        <source>Remove all points</source>
+        <translation>Удалить все точки</translation>
+    </message>
+    <message>
+        <source>Clear table</source>
+        <translation>Очистить таблицу</translation>
+    </message>
+    <message>
+        <source>Open a preset or the template</source>
+        <translation>Открыть пресет или шаблон</translation>
+    </message>
+    <message>
+        <source>Load preset</source>
+        <translation>Загрузить пресет</translation>
+    </message>
+    <message>
+        <source>Save the points as a preset</source>
+        <translation>Сохранить точки как пресет</translation>
+    </message>
+    <message>
+        <source>Save preset</source>
+        <translation>Сохранить пресет</translation>
+    </message>
+    <message>
+        <source>Preview curve</source>
+        <translation>Предпросмотр кривой</translation>
+    </message>
+    <message>
+        <source>Manual &amp;Override</source>
+        <translation>&amp;Ручное управление</translation>
+    </message>
+    <message>
+        <source>Reverse &amp;Polarity</source>
+        <translation>Обратная &amp;полярность</translation>
+    </message>
+    <message>
+        <source>Read from device</source>
+        <translation>Прочитать из устройства</translation>
+    </message>
+    <message>
+        <source>Write to device</source>
+        <translation>Записать в устройство</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Файл</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Вид</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Инструменты</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Справка</translation>
+    </message>
+    <message>
+        <source>Co&amp;nnection</source>
+        <translation>Под&amp;ключение</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>В&amp;ыход</translation>
+    </message>
+    <message>
+        <source>&amp;Status</source>
+        <translation>&amp;Состояние</translation>
+    </message>
+    <message>
+        <source>&amp;Config</source>
+        <translation>К&amp;онфигурация</translation>
+    </message>
+    <message>
+        <source>&amp;Firmware Upgrade</source>
+        <translation>&amp;Обновление прошивки</translation>
+    </message>
+    <message>
+        <source>Factory &amp;Reset</source>
+        <translation>&amp;Сброс к заводским настройкам</translation>
+    </message>
+    <message>
+        <source>Change &amp;Language</source>
+        <translation>Сменить &amp;язык</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>О &amp;программе</translation>
+    </message>
+    <message>
+        <source>&amp;Open</source>
+        <translation>&amp;Открыть</translation>
+    </message>
+    <message>
+        <source>&amp;Template</source>
+        <translation>&amp;Шаблон</translation>
+    </message>
+    <message>
+        <source>Connect a device to read the curve</source>
+        <translation>Подключите устройство, чтобы прочитать кривую</translation>
+    </message>
+    <message>
+        <source>Connect a device to write the curve</source>
+        <translation>Подключите устройство, чтобы записать кривую</translation>
+    </message>
+    <message>
+        <source>Discard the changes to the curve?</source>
+        <translation>Отменить изменения кривой?</translation>
+    </message>
+    <message>
+        <source>Duty must be between 0 and %1 %, not %2</source>
+        <translation>Скважность должна быть от 0 до %1 %, а не %2</translation>
+    </message>
+    <message>
+        <source>Speed must be between 0 and %1 rpm, not %2</source>
+        <translation>Скорость должна быть от 0 до %1 об/мин, а не %2</translation>
+    </message>
+    <message>
+        <source>No closes the program.</source>
+        <translation>«Нет» закрывает программу.</translation>
+    </message>
+    <message>
+        <source>The curve reaches %1 rpm between %2 % and %3 %. Write anyway?</source>
+        <translation>Кривая достигает %1 об/мин между %2 % и %3 %. Всё равно записать?</translation>
+    </message>
+    <message>
+        <source>Too many points: at most %1</source>
+        <translation>Слишком много точек: не более %1</translation>
+    </message>
+    <message>
+        <source>Clear Table</source>
+        <translation>Очистка таблицы</translation>
+    </message>
+    <message>
+        <source>Preset saved to %1</source>
+        <translation>Пресет сохранён в %1</translation>
+    </message>
+    <message>
+        <source>Template loaded</source>
+        <translation>Шаблон загружен</translation>
+    </message>
+    <message>
+        <source>Preset loaded from %1</source>
+        <translation>Пресет загружен из %1</translation>
     </message>
 </context>
 <context>

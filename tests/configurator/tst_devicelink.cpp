@@ -96,8 +96,8 @@ void TestDeviceLink::identify_data()
 
     const QString tooOld =
         QStringLiteral("Device Firmware|The device firmware 1.9Z is too old, this utility cannot "
-                       "work with it!<br>Please update the device firmware.<br>Launch the firware "
-                       "upgrade utility now?");
+                       "work with it!<br>Please update the device firmware.<br>Launch the firmware "
+                       "upgrade utility now?<br>No closes the program.");
     const QString offer =
         QStringLiteral("Device Firmware|A firmware update is available. It is strongly "
                        "recommended to apply the firmware update. Update the firmware now?");
@@ -396,7 +396,7 @@ void TestDeviceLink::replyTimeouts()
     QCOMPARE(session->watcher().shown(), expected);
     QCOMPARE(page(window()), int(TSVorlan::P_Init));
     QVERIFY(!session->port()->isOpen());
-    QVERIFY(!child<QMenu>(window(), "menuView")->isEnabled());
+    QVERIFY(!child<QMenu>(window(), "menuTool")->isEnabled());
     // No poll went out to the silent device, not even while the warning was up.
     QVERIFY(session->fan().receivedCommands().count("t") <= 1);
 

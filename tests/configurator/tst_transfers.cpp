@@ -1,3 +1,4 @@
+#include "curveovershoot.h"
 #include "fanprotocol.h"
 #include "labsession.h"
 #include "mainwindowfixture.h"
@@ -109,6 +110,10 @@ private slots:
     void replyTimeouts();
     void unplug_data();
     void unplug();
+    void unsavedPointsMeetTheDevice_data();
+    void unsavedPointsMeetTheDevice();
+    void overshootIsAskedAbout_data();
+    void overshootIsAskedAbout();
 
 private:
     TSVorlan *window() const { return session->window(); }
@@ -184,14 +189,19 @@ void TestTransfers::readCurve()
 
     session->fan().setCurve(stored);
     session->fan().setFlags(flags);
-    // What the user had in the table is replaced by the device's curve.
+    // What the user had in the table is replaced by the device's curve, once
+    // the user agrees.
     enterPoints(window(), {{1, 11}, {2, 22}, {3, 33}, {4, 44}});
     check("cfgPolCheck")->setChecked(!(flags & 1));
     check("cfgManualCheck")->setChecked(!(flags & 2));
     QVERIFY(session->connectAndPoll());
     session->fan().clearReceived();
 
+    session->watcher().queueButton(QMessageBox::Yes);
     QVERIFY(session->openConfig());
+    QCOMPARE(session->watcher().shown(),
+             QStringList{QStringLiteral("Config|Discard the changes to the curve?")});
+    session->watcher().clearShown();
     QCOMPARE(page(window()), int(TSVorlan::P_Config));
     QCOMPARE(tablePoints(window()), table);
     QCOMPARE(check("cfgPolCheck")->isChecked(), bool(flags & 1));
@@ -432,8 +442,11 @@ void TestTransfers::writeCannotBeAbandoned()
     enterPoints(window(), points);
     session->injectFault(hold);
     session->fan().clearReceived();
-    if (transfer == QLatin1String("reset"))
+    if (transfer == QLatin1String("reset")) {
+        // Unsaved points first, then the reset itself.
         session->watcher().queueButton(QMessageBox::Yes);
+        session->watcher().queueButton(QMessageBox::Yes);
+    }
     start(transfer);
     QVERIFY(session->waitCommands(transfer == QLatin1String("reset") ? 1 : 2));
     bool autoClosing = false;
@@ -485,8 +498,18 @@ void TestTransfers::factoryReset()
     if (!faultText.isEmpty())
         session->injectFault(faultText);
     session->fan().clearReceived();
-    session->watcher().queueButton(answer);
+    // A warning, whose safe answer is the default.
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool noIsDefault = false;
+    session->watcher().queue([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        icon = box->icon();
+        noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+        box->button(QMessageBox::StandardButton(answer))->click();
+    });
     start(QStringLiteral("reset"));
+    QCOMPARE(icon, QMessageBox::Warning);
+    QVERIFY(noIsDefault);
     // Watching only now misses nothing: the device takes 800 ms to answer.
     QSignalSpy messages(window()->statusBar(), &QStatusBar::messageChanged);
     QCOMPARE(session->watcher().shown(), QStringList{kResetQuestion});
@@ -726,6 +749,123 @@ void TestTransfers::unplug()
     QCOMPARE(session->watcher().shown(),
              transfer == QLatin1String("reset") ? QStringList{kResetQuestion} : QStringList());
     QCOMPARE(page(window()), int(TSVorlan::P_Init));
+}
+
+void TestTransfers::unsavedPointsMeetTheDevice_data()
+{
+    QTest::addColumn<QString>("before"); // what happened to the user's points
+    QTest::addColumn<QString>("then");   // "config" or "read"
+    QTest::addColumn<int>("answer");     // to the question, if one comes
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("read");
+
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    // Prepared without a device, kept when the device is connected later.
+    QTest::newRow("offline, config, keep") << "offline"
+                                           << "config" << no << true << false;
+    QTest::newRow("offline, config, read") << "offline"
+                                           << "config" << yes << true << true;
+    QTest::newRow("edited, read, keep") << "edited"
+                                        << "read" << no << true << false;
+    QTest::newRow("edited, read, default") << "edited"
+                                           << "read" << int(QMessageBox::NoButton) << true << false;
+    // On the device now: nothing to lose.
+    QTest::newRow("written, read") << "written"
+                                   << "read" << no << false << true;
+}
+
+void TestTransfers::unsavedPointsMeetTheDevice()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, then);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, read);
+
+    const QVector<CurvePoint> mine{{5, 700}, {50, 1800}, {95, 2500}};
+    if (before == QLatin1String("offline")) {
+        action(window(), "actionConfig")->trigger();
+        enterPoints(window(), mine);
+        action(window(), "actionConnection")->trigger();
+        QVERIFY(session->connectAndPoll());
+        // Connecting leaves the table alone.
+        QCOMPARE(tablePoints(window()), mine);
+    } else {
+        QVERIFY(openConfigPage());
+        enterPoints(window(), mine);
+        if (before == QLatin1String("written")) {
+            start(QStringLiteral("write"));
+            QVERIFY(session->waitStatus(QStringLiteral("Config written")));
+        }
+    }
+    session->fan().setCurve(kFactoryCurve);
+    session->fan().clearReceived();
+    session->watcher().clearShown();
+    if (answer != QMessageBox::NoButton)
+        session->watcher().queueButton(answer);
+    start(then);
+    QCOMPARE(session->watcher().shown(),
+             asked ? QStringList{(then == QLatin1String("config") ? QStringLiteral("Config")
+                                                                  : QStringLiteral("Read Config")) +
+                                 QStringLiteral("|Discard the changes to the curve?")}
+                   : QStringList());
+    QCOMPARE(page(window()), int(TSVorlan::P_Config));
+    if (read) {
+        QVERIFY(session->waitStatus(QStringLiteral("Config read")));
+        QCOMPARE(tablePoints(window()), kFactoryCurve);
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>());
+        QCOMPARE(tablePoints(window()), mine);
+        // And the points can be written from here.
+        QVERIFY(button("cfgReadButton")->isEnabled());
+        QVERIFY(button("cfgWriteButton")->isEnabled());
+    }
+}
+
+void TestTransfers::overshootIsAskedAbout_data()
+{
+    QTest::addColumn<QVector<CurvePoint>>("points");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question"); // empty: none
+    QTest::addColumn<bool>("written");
+
+    const QVector<CurvePoint> dip{{0, 100000}, {10, 0}, {30, 0}, {100, 0}};
+    bool ok = false;
+    const QVector<CurveOvershoot> found = findOvershoots(dip, computeSpline(dip, &ok));
+    QVERIFY(ok && found.size() == 1);
+    const QString question =
+        QStringLiteral("Write Config|The curve reaches %1 rpm between 10 % and 30 %. Write anyway?")
+            .arg(qRound64(found.first().extreme));
+    QTest::newRow("dip, default") << dip << int(QMessageBox::NoButton) << question << false;
+    QTest::newRow("dip, yes") << dip << int(QMessageBox::Yes) << question << true;
+    QTest::newRow("in range") << kFactoryCurve << int(QMessageBox::NoButton) << QString() << true;
+}
+
+void TestTransfers::overshootIsAskedAbout()
+{
+    QFETCH(QVector<CurvePoint>, points);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(bool, written);
+
+    QVERIFY(openConfigPage());
+    enterPoints(window(), points);
+    session->fan().clearReceived();
+    if (answer != QMessageBox::NoButton)
+        session->watcher().queueButton(answer);
+    start(QStringLiteral("write"));
+    QCOMPARE(session->watcher().shown(),
+             question.isEmpty() ? QStringList() : QStringList{question});
+    if (written) {
+        QVERIFY(session->waitStatus(QStringLiteral("Config written")));
+        QCOMPARE(session->fan().storedRecords().size(), points.size());
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>());
+        QCOMPARE(session->fan().storedRecords().size(), kStoredCurve.size());
+    }
 }
 
 QTEST_MAIN(TestTransfers)
