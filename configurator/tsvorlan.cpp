@@ -8,7 +8,8 @@
 #include "presetfile.h"
 #include "qautoclosemessagebox.h"
 #include "qmaterialicon.h"
-#include "serialportsettings.h"
+#include "serialaccessdiagnosis.h"
+#include "serialportcatalog.h"
 #include "splinecurve.h"
 #include "splinegraph.h"
 #include "settingskeys.h"
@@ -27,16 +28,15 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 
 #include <cmath>
 
 namespace {
-constexpr int kFirstIdentifyTimeoutMs = 2000;
-constexpr int kReplyTimeoutMs = 500;
-constexpr int kSlowReplyTimeoutMs = 10000;
-constexpr int kPollIntervalMs = 2000;
 constexpr int kNoticeTimeoutSec = 5;
 constexpr int kTableRepaintDelayMs = 100;
+// Devices plugged in or out show up in the port list within about a second.
+constexpr int kPortRescanMs = 800;
 
 QString presetDirectory()
 {
@@ -64,12 +64,17 @@ void setShortcutWithHint(QAbstractButton *button, const QKeySequence &keys)
     button->setToolTip(
         QStringLiteral("%1 (%2)").arg(button->toolTip(), keys.toString(QKeySequence::NativeText)));
 }
+
+bool isTransfer(FanLink::State state)
+{
+    return state == FanLink::S_ReadConfig || state == FanLink::S_WriteConfig ||
+           state == FanLink::S_FactRst;
+}
 } // namespace
 
 TSVorlan::TSVorlan(QWidget *parent)
     : QMainWindow(parent), nextMode(0), ui(new Ui::TSVorlan), preview(nullptr),
-      statusLabel(nullptr), state(S_NotConnected), transferIndex(0), serialPort(this),
-      pollTimer(this), lastCommand(0)
+      statusLabel(nullptr), linkLabel(nullptr), portHint(nullptr), link(new FanLink(this))
 {
     ui->setupUi(this);
 
@@ -89,7 +94,7 @@ TSVorlan::TSVorlan(QWidget *parent)
                                   QString());
 
     auto *loadMenu = new QMenu(this);
-    QAction *openAction = loadMenu->addAction(tr("&Open"));
+    openAction = loadMenu->addAction(tr("&Open"));
     openAction->setShortcut(QKeySequence::Open);
     connect(openAction, &QAction::triggered, this, &TSVorlan::table_loadPreset);
     // Also on the page, so that the key works while the menu is closed, and
@@ -134,22 +139,22 @@ TSVorlan::TSVorlan(QWidget *parent)
                 ui->connectButton->click();
         });
     }
+    portHint = new QLabel(ui->connectionPage);
+    portHint->setObjectName(QStringLiteral("portHintLabel"));
+    portHint->setWordWrap(true);
+    portHint->setText(tr("No serial port found. Plug in the fan emulator: it appears here by "
+                         "itself. On Linux the port is /dev/ttyACM0 or similar."));
+    portHint->hide();
+    ui->verticalLayout_2->insertWidget(1, portHint);
+    portRescan.setInterval(kPortRescanMs);
+    connect(&portRescan, &QTimer::timeout, this, &TSVorlan::refreshPorts);
 
     ui->actionFactory_Reset->setVisible(false);
     ui->actionExit->setShortcut(QKeySequence::Quit);
     // Through close(), so that unsaved points are asked about once, there.
     connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
 
-    replyTimer.setSingleShot(true);
-    replyTimer.setInterval(kFirstIdentifyTimeoutMs);
-    connect(&replyTimer, &QTimer::timeout, this, &TSVorlan::onReplyTimeout, Qt::DirectConnection);
-
-    pollTimer.setSingleShot(false);
-    pollTimer.setInterval(kPollIntervalMs);
-    connect(&pollTimer, &QTimer::timeout, this, &TSVorlan::poll_timeout);
-
-    connect(&serialPort, &QSerialPort::errorOccurred, this, &TSVorlan::handle_error);
-    connect(&serialPort, &QSerialPort::readyRead, this, &TSVorlan::handle_readyRead);
+    connectLink();
 
     ui->stackedWidget->setCurrentIndex(P_Init);
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, &TSVorlan::updateMenus);
@@ -159,9 +164,15 @@ TSVorlan::TSVorlan(QWidget *parent)
     tableRepaint.setInterval(kTableRepaintDelayMs);
     connect(&tableRepaint, &QTimer::timeout, this, &TSVorlan::repaintTableNow);
 
+    linkLabel = new QLabel(this);
+    linkLabel->setObjectName(QStringLiteral("linkLabel"));
+    linkLabel->setTextFormat(Qt::PlainText);
+    statusBar()->addPermanentWidget(linkLabel, 0);
     statusLabel = new QLabel(this);
+    statusLabel->setObjectName(QStringLiteral("temperatureLabel"));
     statusLabel->setTextFormat(Qt::PlainText);
     statusBar()->addPermanentWidget(statusLabel, 0);
+    showLinkState();
 
     QMetaObject::invokeMethod(this, "on_rescanTool_clicked", Qt::QueuedConnection);
 }
@@ -174,27 +185,52 @@ TSVorlan::~TSVorlan()
 
 void TSVorlan::updateMenus(int page)
 {
-    Q_UNUSED(page)
-    const bool linked = serialPort.isOpen();
+    // The port list follows the system only while it is shown.
+    if (page == P_Init)
+        portRescan.start();
+    else
+        portRescan.stop();
+    const bool linked = link->isOpen();
     ui->menuTool->setEnabled(linked);
     ui->actionStatus->setEnabled(linked);
     ui->actionConnection->setEnabled(!linked);
+    ui->actionDisconnect->setEnabled(linked);
     updateTransferControls();
 }
 
 bool TSVorlan::deviceReady() const
 {
-    return serialPort.isOpen() && state != S_Connecting && state != S_NotConnected;
+    return link->isOpen() && link->state() != FanLink::S_Connecting;
 }
 
 void TSVorlan::updateTransferControls()
 {
     const bool ready = deviceReady();
-    ui->cfgReadButton->setEnabled(ready);
-    ui->cfgWriteButton->setEnabled(ready && !partialCurve);
+    const bool transferring = isTransfer(link->state());
+    ui->cfgReadButton->setEnabled(ready && !transferring);
+    ui->cfgWriteButton->setEnabled(ready && !transferring && !partialCurve);
     ui->cfgReadButton->setToolTip(ready ? readToolTip : tr("Connect a device to read the curve"));
     ui->cfgWriteButton->setToolTip(ready ? writeToolTip
                                          : tr("Connect a device to write the curve"));
+    // A preset loaded during a read would be overwritten by the rest of it;
+    // one saved during a read would hold half a curve.
+    ui->tableLoadTool->setEnabled(!transferring);
+    ui->tableExportTool->setEnabled(!transferring);
+    openAction->setEnabled(!transferring);
+}
+
+void TSVorlan::showLinkState()
+{
+    const FanProtocol::Identification id = link->identification();
+    if (!deviceReady()) {
+        setWindowTitle(tr("Vorlan2"));
+        linkLabel->setText(link->isOpen() ? tr("Connecting to %1…").arg(link->portName())
+                                          : tr("Not connected"));
+        return;
+    }
+    const QString device = id.text.isEmpty() ? tr("Vorlan2") : id.text;
+    setWindowTitle(tr("%1 on %2 - Vorlan2").arg(device, link->portName()));
+    linkLabel->setText(tr("Connected to %1").arg(link->portName()));
 }
 
 // The question before the table's points are replaced or thrown away; No keeps
@@ -262,17 +298,121 @@ void TSVorlan::repaintTableNow()
 
 void TSVorlan::on_rescanTool_clicked()
 {
+    listPorts(SerialPortCatalog::list(), true);
+}
+
+void TSVorlan::refreshPorts()
+{
+    const QList<SerialPortEntry> entries = SerialPortCatalog::list();
+    QStringList names;
+    for (const SerialPortEntry &entry : entries)
+        names << entry.portName;
+    // Rebuilt only when a port came or went: the user may have the list open.
+    if (names != listedPorts)
+        listPorts(entries, false);
+}
+
+// The port's own name stays the entry's text, so that it can be typed to
+// and matched; description and serial number follow it and fill the tool tip.
+void TSVorlan::listPorts(const QList<SerialPortEntry> &entries, bool preselect)
+{
+    const QString previous = ui->portCombo->currentData().toString();
     ui->portCombo->clear();
-    const QStringList ports = listSerialPorts();
-    ui->portCombo->addItems(ports);
-    if (!ports.isEmpty()) {
-        const QString stored =
-            QSettings().value(QLatin1String(SettingsKeys::kPort), ports.constFirst()).toString();
-        const int index =
-            ui->portCombo->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        ui->portCombo->setCurrentIndex(index >= 0 ? index : 0);
+    listedPorts.clear();
+    for (const SerialPortEntry &entry : entries) {
+        QString text = entry.portName;
+        if (!entry.description.isEmpty())
+            text += QStringLiteral(" - ") + entry.description;
+        if (!entry.serialNumber.isEmpty())
+            text += QStringLiteral(" (%1)").arg(entry.serialNumber);
+        ui->portCombo->addItem(text, entry.portName);
+        QStringList tip{entry.systemLocation};
+        if (!entry.description.isEmpty())
+            tip << entry.description;
+        if (!entry.manufacturer.isEmpty())
+            tip << entry.manufacturer;
+        if (!entry.serialNumber.isEmpty())
+            tip << tr("Serial number %1").arg(entry.serialNumber);
+        ui->portCombo->setItemData(ui->portCombo->count() - 1, tip.join(QLatin1Char('\n')),
+                                   Qt::ToolTipRole);
+        listedPorts << entry.portName;
     }
-    ui->connectButton->setEnabled(!ports.isEmpty());
+    // A port the user picked stays picked while it is there.
+    QString chosen = preselect ? QString() : previous;
+    if (!listedPorts.contains(chosen))
+        chosen = SerialPortCatalog::preselect(
+            entries, QSettings().value(QLatin1String(SettingsKeys::kPort)).toString());
+    ui->portCombo->setCurrentIndex(qMax(0, listedPorts.indexOf(chosen)));
+    ui->connectButton->setEnabled(!entries.isEmpty());
+    portHint->setVisible(entries.isEmpty());
+}
+
+void TSVorlan::connectLink()
+{
+    connect(link, &FanLink::identified, this, &TSVorlan::checkFirmware);
+    connect(link, &FanLink::maxSpeedRead, this,
+            [this](quint32 rpm) { showSpeed(ui->maxRPMIndicator, rpm); });
+    connect(link, &FanLink::currentSpeedRead, this,
+            [this](quint32 rpm) { showSpeed(ui->currentRPMIndicator, rpm); });
+    connect(link, &FanLink::boardStatusRead, this, &TSVorlan::showTemperature);
+    connect(link, &FanLink::flagsRead, this, &TSVorlan::showFlags);
+    connect(link, &FanLink::readStarted, this, &TSVorlan::onReadStarted);
+    connect(link, &FanLink::readProgress, this, &TSVorlan::onRecordRead);
+    connect(link, &FanLink::curveRead, this, &TSVorlan::onCurveRead);
+    connect(link, &FanLink::readFailed, this, &TSVorlan::onReadFailed);
+    connect(link, &FanLink::writeProgress, this, [this](int done, int total) {
+        showStatusMessage(tr("Writing curve… %1/%2").arg(done).arg(total));
+    });
+    connect(link, &FanLink::curveWritten, this, &TSVorlan::onCurveWritten);
+    connect(link, &FanLink::stateChanged, this, [this] {
+        updateMenus(ui->stackedWidget->currentIndex());
+        showLinkState();
+    });
+    connect(link, &FanLink::factoryResetFinished, this, &TSVorlan::onFactoryResetFinished);
+    connect(link, &FanLink::notResponding, this, &TSVorlan::onNotResponding);
+    connect(link, &FanLink::disconnected, this, &TSVorlan::onDisconnected);
+}
+
+void TSVorlan::on_connectButton_clicked()
+{
+    const QString portName = ui->portCombo->currentData().toString();
+    QString error;
+    QSerialPort::SerialPortError portError = QSerialPort::NoError;
+    if (!link->open(portName, &error, &portError)) {
+        showConnectionFailure(portName, error, portError);
+        return;
+    }
+    QSettings().setValue(QLatin1String(SettingsKeys::kPort), portName);
+    statusBar()->clearMessage();
+    ui->stackedWidget->setCurrentIndex(P_Status);
+}
+
+// Why, in the words of the system, and what the user can do about it.
+void TSVorlan::showConnectionFailure(const QString &portName, const QString &error,
+                                     QSerialPort::SerialPortError portError)
+{
+    const SerialPortEntry entry = [&] {
+        for (const SerialPortEntry &e : SerialPortCatalog::list())
+            if (e.portName == portName)
+                return e;
+        return SerialPortEntry();
+    }();
+    const QString location =
+        entry.systemLocation.isEmpty() ? QStringLiteral("/dev/") + portName : entry.systemLocation;
+    const SerialAccessDiagnosis::Result why =
+        SerialAccessDiagnosis::diagnose(portName, location, portError);
+    showStatusMessage(tr("Connection failed: %1").arg(why.reason));
+    QString text = why.reason;
+    if (!why.fix.isEmpty())
+        text += QStringLiteral("\n\n") + why.fix;
+    if (!error.isEmpty())
+        text += QStringLiteral("\n\n") + tr("The system says: %1").arg(error);
+    QMessageBox box(QMessageBox::Warning, tr("Connection failed"), text, QMessageBox::Ok, this);
+    // The port's name and the system's words are outside text; the fix is
+    // to be copied into a terminal.
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
 }
 
 void TSVorlan::on_actionConnection_triggered()
@@ -280,22 +420,27 @@ void TSVorlan::on_actionConnection_triggered()
     ui->stackedWidget->setCurrentIndex(P_Init);
 }
 
-void TSVorlan::on_connectButton_clicked()
+void TSVorlan::on_actionDisconnect_triggered()
 {
-    if (serialPort.isOpen())
-        serialPort.close();
-    const QString portName = ui->portCombo->currentText();
-    if (!openSerialPort(portName, QVariantHash(), QString(), serialPort)) {
-        showStatusMessage(tr("Connection failed"));
+    if (refuseWhileWriting(plainText(ui->actionDisconnect)))
         return;
-    }
-    QSettings().setValue(QLatin1String(SettingsKeys::kPort), portName);
-    // Bytes left over from an earlier link would glue onto the first reply.
-    rxBuffer.clear();
-    state = S_Connecting;
-    replyTimer.start();
-    sendCommand("I");
-    ui->stackedWidget->setCurrentIndex(P_Status);
+    link->close();
+    clearDeviceReadings();
+    ui->stackedWidget->setCurrentIndex(P_Init);
+    showStatusMessage(tr("Disconnected"));
+}
+
+// Readings of a device that is gone must not pass for current ones.
+void TSVorlan::clearDeviceReadings()
+{
+    statusLabel->clear();
+    ui->maxRPMIndicator->display(0);
+    ui->currentRPMIndicator->display(0);
+    ui->rpmProgress->setValue(0);
+    ui->devinfoLabel->setText(tr("Not connected"));
+    afterReset = false;
+    updateMenus(ui->stackedWidget->currentIndex());
+    showLinkState();
 }
 
 void TSVorlan::on_actionStatus_triggered()
@@ -303,194 +448,73 @@ void TSVorlan::on_actionStatus_triggered()
     if (refuseWhileWriting(plainText(ui->actionStatus)))
         return;
     ui->stackedWidget->setCurrentIndex(P_Status);
-    if (state == S_Connecting)
+    if (link->state() == FanLink::S_Connecting)
         return;
-    if (!pollTimer.isActive()) {
-        poll_timeout();
-        pollTimer.start();
-    }
+    link->startPolling();
 }
 
 void TSVorlan::on_actionFirmware_Upgrade_triggered()
 {
     if (refuseWhileWriting(plainText(ui->actionFirmware_Upgrade)))
         return;
-    sendCommand("D");
+    link->enterBootloader();
     nextMode = 2;
     QCoreApplication::quit();
 }
 
-void TSVorlan::poll_timeout()
+void TSVorlan::checkFirmware(const FanProtocol::Identification &id)
 {
-    // A poll overrides the state; it must not abandon a write or a reset.
-    if (!serialPort.isOpen() || ui->stackedWidget->currentIndex() != P_Status || writingToDevice())
-        return;
-    state = S_ReadStatus;
-    sendCommand("t\nR\nr");
-}
-
-void TSVorlan::sendCommand(const QByteArray &command)
-{
-    if (state != S_Connecting && !command.isEmpty()) {
-        lastCommand = command.at(0);
-        replyTimer.start();
-    }
-    serialPort.write(command + '\n');
-    serialPort.flush();
-}
-
-void TSVorlan::handle_readyRead()
-{
-    for (;;) {
-        const QByteArray chunk = serialPort.readAll();
-        if (chunk.isEmpty())
-            return;
-        rxBuffer.append(chunk);
-        QByteArray line;
-        while (rxBuffer.takeLine(&line))
-            processLine(line);
-    }
-}
-
-void TSVorlan::processLine(const QByteArray &line)
-{
-    if (line.isEmpty())
-        return;
-    const char c = line.at(0);
-    const QByteArray payload = line.mid(1);
-    // Only an answer to the command sent last: the identification is awaited
-    // in S_Connecting, every other command set lastCommand when it went out.
-    const bool answersLastCommand = state != S_Connecting && c == lastCommand;
-    if (answersLastCommand)
-        replyTimer.stop();
-
-    switch (c) {
-    case 'I':
-        if (state == S_Connecting)
-            checkFirmware(payload);
-        break;
-    case 'R':
-        showSpeed(ui->maxRPMIndicator, payload);
-        break;
-    case 'r':
-        showSpeed(ui->currentRPMIndicator, payload);
-        if (state == S_ReadStatus)
-            state = S_Idle;
-        break;
-    case 't':
-        showTemperature(payload);
-        break;
-    default:
-        // A transfer moves on only on the reply to its own command. A line
-        // that merely starts with a transfer letter (line noise, a late reply
-        // of an earlier link) must not: an "A" before "A" was sent would
-        // report a write done while the device holds half a curve.
-        if (answersLastCommand)
-            handleTransferReply(c, line, payload);
-        break;
-    }
-}
-
-void TSVorlan::handleTransferReply(char letter, const QByteArray &line, const QByteArray &payload)
-{
-    switch (letter) {
-    case 'A':
-        if (state == S_WriteConfig) {
-            state = S_Idle;
-            if (model.revision() == writtenRevision)
-                model.setModified(false);
-            showStatusMessage(tr("Config written"));
-        }
-        break;
-    case 'E':
-        if (state == S_FactRst)
-            handleFactoryReset(line);
-        break;
-    case 'K':
-        if (state == S_WriteConfig)
-            sendNextSegment();
-        break;
-    case 'L':
-        handleFlags(payload);
-        break;
-    case 'W':
-        if (state == S_WriteConfig) {
-            replyTimer.setInterval(kReplyTimeoutMs);
-            transferIndex = -1;
-            sendNextSegment();
-        }
-        break;
-    case 'k':
-        if (state == S_ReadConfig)
-            handleRecord(payload);
-        break;
-    default:
-        break;
-    }
-}
-
-void TSVorlan::checkFirmware(const QByteArray &payload)
-{
-    const FanProtocol::Identification id = FanProtocol::parseIdentification(payload);
     ui->devinfoLabel->setText(id.text);
-    if (!id.version.isNull()) {
-        replyTimer.stop();
-        firmwareVersion = id.version;
-        if (firmwareVersion < QVersionNumber(2, 0)) {
-            const QString text = tr("The device firmware %1 is too old, this utility cannot work "
-                                    "with it!")
-                                     .arg(id.versionText) +
-                                 QStringLiteral("<br>") + tr("Please update the device firmware.") +
-                                 QStringLiteral("<br>") +
-                                 tr("Launch the firmware upgrade utility now?") +
-                                 QStringLiteral("<br>") + tr("No closes the program.");
-            const auto answer = QMessageBox::question(this, tr("Device Firmware"), text,
-                                                      QMessageBox::Yes | QMessageBox::No);
-            if (answer == QMessageBox::Yes) {
-                on_actionFirmware_Upgrade_triggered();
-            } else {
-                nextMode = 0;
-                QCoreApplication::quit();
-            }
-            return;
+    switch (FanLink::firmwareVerdict(id.version)) {
+    case FanLink::FirmwareVerdict::TooOld: {
+        const QString text =
+            tr("The device firmware %1 is too old, this utility cannot work with it!")
+                .arg(id.versionText) +
+            QStringLiteral("<br>") + tr("Please update the device firmware.") +
+            QStringLiteral("<br>") + tr("Launch the firmware upgrade utility now?") +
+            QStringLiteral("<br>") + tr("No closes the program.");
+        const auto answer = QMessageBox::question(this, tr("Device Firmware"), text,
+                                                  QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes) {
+            on_actionFirmware_Upgrade_triggered();
+        } else {
+            nextMode = 0;
+            QCoreApplication::quit();
         }
-        if (firmwareVersion == QVersionNumber(3, 1)) {
-            const auto answer = QMessageBox::question(
-                this, tr("Device Firmware"),
-                tr("A firmware update is available. It is strongly recommended to apply the "
-                   "firmware update. Update the firmware now?"),
-                QMessageBox::Yes | QMessageBox::No);
-            if (answer == QMessageBox::Yes)
-                on_actionFirmware_Upgrade_triggered();
-        } else if (firmwareVersion >= QVersionNumber(3, 2)) {
-            ui->actionFactory_Reset->setVisible(true);
-        }
+        return;
     }
-    if (state == S_Connecting) {
-        replyTimer.stop();
-        state = S_Idle;
-        replyTimer.setInterval(kReplyTimeoutMs);
-        updateMenus(ui->stackedWidget->currentIndex());
+    case FanLink::FirmwareVerdict::UpdateOffered: {
+        const auto answer = QMessageBox::question(
+            this, tr("Device Firmware"),
+            tr("A firmware update is available. It is strongly recommended to apply the "
+               "firmware update. Update the firmware now?"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            on_actionFirmware_Upgrade_triggered();
+        break;
+    }
+    case FanLink::FirmwareVerdict::FactoryResetAvailable:
+        ui->actionFactory_Reset->setVisible(true);
+        break;
+    case FanLink::FirmwareVerdict::NoVersion:
+    case FanLink::FirmwareVerdict::Supported:
+        break;
+    }
+    showLinkState();
+    // Gone when the user chose the update above.
+    if (link->state() == FanLink::S_Idle)
         on_actionStatus_triggered();
-    }
 }
 
-void TSVorlan::showTemperature(const QByteArray &payload)
+void TSVorlan::showTemperature(const FanProtocol::BoardStatus &status)
 {
-    const FanProtocol::BoardStatus status = FanProtocol::parseBoardStatus(payload);
-    if (!status.ok)
-        return;
     statusLabel->setText(
         QStringLiteral("%1℃, %2V").arg(status.degrees).arg(status.millivolts / 1000.0, 0, 'g', 2));
 }
 
-void TSVorlan::showSpeed(QLCDNumber *indicator, const QByteArray &payload)
+void TSVorlan::showSpeed(QLCDNumber *indicator, quint32 rpm)
 {
-    // A reading that is not a number leaves the display as it was.
-    const FanProtocol::Number rpm = FanProtocol::parseSpeed(payload);
-    if (!rpm.ok)
-        return;
-    indicator->display(static_cast<double>(rpm.value));
+    indicator->display(static_cast<double>(rpm));
     updateSpeedBar();
 }
 
@@ -507,46 +531,26 @@ void TSVorlan::updateSpeedBar()
     ui->rpmProgress->setValue(qRound(qBound(0.0, cur * 100 / max, 100.0)));
 }
 
-void TSVorlan::onReplyTimeout()
+void TSVorlan::onNotResponding(bool curveIncomplete)
 {
-    // The link is dropped before the notice goes up: while the notice counts
-    // down, the poll timer must not send to the silent device again and stack
-    // a second notice on the first.
-    const bool incomplete = curveMayBeIncomplete();
-    serialPort.close();
+    clearDeviceReadings();
     ui->stackedWidget->setCurrentIndex(P_Init);
-    showLinkLost(incomplete);
+    showLinkLost(curveIncomplete);
     QString text = tr("The device is not responding");
-    if (incomplete)
+    if (curveIncomplete)
         text += QLatin1Char('\n') + incompleteCurveText();
     QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, tr("Vorlan2"), text, QMessageBox::Ok,
                                   QMessageBox::NoButton);
 }
 
-void TSVorlan::handle_error(QSerialPort::SerialPortError error)
+void TSVorlan::onDisconnected(bool curveIncomplete)
 {
-    if (!isFatalPortError(error) || !serialPort.isOpen())
-        return;
-    const bool incomplete = curveMayBeIncomplete();
-    serialPort.close();
-    pollTimer.stop();
-    // The reply awaited from the vanished device will not come either; left
-    // running, the timer would follow the quiet drop with a "not responding"
-    // notice half a second later.
-    replyTimer.stop();
+    clearDeviceReadings();
     ui->stackedWidget->setCurrentIndex(P_Init);
-    showLinkLost(incomplete);
-}
-
-bool TSVorlan::writingToDevice() const
-{
-    return state == S_WriteConfig || state == S_FactRst;
-}
-
-bool TSVorlan::curveMayBeIncomplete() const
-{
-    // From "W" (the device erases its records) to the "A" reply.
-    return state == S_WriteConfig && lastCommand != 'L';
+    QString text = tr("Device disconnected");
+    if (curveIncomplete)
+        text += QStringLiteral(" - ") + incompleteCurveText();
+    showStatusMessage(text);
 }
 
 QString TSVorlan::incompleteCurveText()
@@ -568,7 +572,7 @@ void TSVorlan::showLinkLost(bool curveIncomplete)
 // link over while one runs: a page switch would start polling or a read.
 bool TSVorlan::refuseWhileWriting(const QString &title)
 {
-    if (!writingToDevice())
+    if (!link->isBusyWriting())
         return false;
     QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, title,
                                   tr("The device is busy. Please wait"), QMessageBox::Ok,
@@ -578,86 +582,82 @@ bool TSVorlan::refuseWhileWriting(const QString &title)
 
 // ------------------------------------------------------ configuration transfers
 
-void TSVorlan::handleFlags(const QByteArray &payload)
+void TSVorlan::showFlags(int flags)
 {
-    // Flags that do not parse leave the check boxes as they are; the transfer
-    // goes on, since this line did answer its "L".
-    const FanProtocol::Number flags = FanProtocol::parseFlags(payload);
-    if (flags.ok) {
-        ui->cfgPolCheck->setChecked(flags.value & 1u);
-        ui->cfgManualCheck->setChecked(flags.value & 2u);
-    }
-    if (state == S_WriteConfig) {
-        replyTimer.setInterval(kSlowReplyTimeoutMs);
-        sendCommand("W");
-    } else if (state == S_ReadConfig) {
-        transferIndex = -1;
-        if (model.rowCount() > 0)
-            model.removeRows(0, model.rowCount());
-        // From here the table shows the device's curve, not the user's work.
-        model.setModified(false);
-        requestNextPoint();
-    }
+    ui->cfgPolCheck->setChecked(flags & 1);
+    ui->cfgManualCheck->setChecked(flags & 2);
 }
 
-void TSVorlan::handleRecord(const QByteArray &payload)
+// After a factory reset its result stays in view during the read that follows.
+void TSVorlan::showTransferMessage(const QString &text)
 {
-    const FanProtocol::RecordReply record = FanProtocol::parseRecordReply(payload);
-    if (record.kind == FanProtocol::RecordReply::End) {
-        repaintTableNow();
-        showStatusMessage(tr("Config read"));
-        state = S_Idle;
-        // The table holds the device's whole curve again.
-        partialCurve = false;
-        model.setModified(false);
-        updateTransferControls();
+    if (!afterReset) {
+        showStatusMessage(text);
         return;
     }
-    if (record.kind == FanProtocol::RecordReply::Record && record.index == transferIndex) {
-        deferTableRepaint();
-        const int row = model.rowCount();
-        model.insertRows(row, 1);
-        model.setPoint(row, record.point);
-        model.setModified(false);
-        requestNextPoint();
-        return;
-    }
-    // The read ends here: the table holds part of the device's curve, which
-    // must not be written back as if it were all of it, until a read completes.
-    state = S_Idle;
+    const QString reset = tr("Factory reset has been performed.");
+    showStatusMessage(text.isEmpty() ? reset : reset + QLatin1Char(' ') + text);
+}
+
+void TSVorlan::onReadStarted()
+{
+    if (model.rowCount() > 0)
+        model.removeRows(0, model.rowCount());
+    // From here the table shows the device's curve, not the user's work.
+    model.setModified(false);
+    showTransferMessage(tr("Reading curve… %1/%2").arg(0).arg(FanProtocol::kMaxRecords));
+}
+
+void TSVorlan::onRecordRead(int received, const CurvePoint &point)
+{
+    deferTableRepaint();
+    const int row = model.rowCount();
+    model.insertRows(row, 1);
+    model.setPoint(row, point);
+    model.setModified(false);
+    showTransferMessage(tr("Reading curve… %1/%2").arg(received).arg(FanProtocol::kMaxRecords));
+}
+
+void TSVorlan::onCurveRead()
+{
+    repaintTableNow();
+    showTransferMessage(tr("Config read"));
+    afterReset = false;
+    // The table holds the device's whole curve again.
+    partialCurve = false;
+    model.setModified(false);
+    updateTransferControls();
+}
+
+void TSVorlan::onReadFailed()
+{
+    // The table holds part of the device's curve, which must not be written
+    // back as if it were all of it, until a read completes.
+    afterReset = false;
     partialCurve = true;
     updateTransferControls();
+    statusBar()->clearMessage();
     showWarning(tr("Read Config"), tr("Device does not respond - invalid data received"));
 }
 
-void TSVorlan::handleFactoryReset(const QByteArray &line)
+void TSVorlan::onCurveWritten()
 {
-    replyTimer.setInterval(kReplyTimeoutMs);
-    state = S_Idle;
-    if (!FanProtocol::isFactoryResetConfirmation(line)) {
+    // Edited while the write ran, the table holds more than the device does.
+    if (model.revision() == writtenRevision)
+        model.setModified(false);
+    showStatusMessage(tr("Config written"));
+}
+
+void TSVorlan::onFactoryResetFinished(bool confirmed)
+{
+    if (!confirmed) {
         showWarning(tr("Factory Reset"), tr("The device did not confirm the factory reset"));
         return;
     }
-    showStatusMessage(tr("Factory reset has been performed."));
+    afterReset = true;
+    showTransferMessage(QString());
     // Unsaved points were asked about before the reset.
     QTimer::singleShot(0, this, [this]() { requestRead(false); });
-}
-
-void TSVorlan::requestNextPoint()
-{
-    ++transferIndex;
-    sendCommand(FanProtocol::readRecordCommand(transferIndex));
-}
-
-void TSVorlan::sendNextSegment()
-{
-    ++transferIndex;
-    if (transferIndex >= writtenSegments.size()) {
-        sendCommand("A");
-        return;
-    }
-    sendCommand(FanProtocol::writeRecordCommand(transferIndex, writtenPoints.at(transferIndex).duty,
-                                                writtenSegments.at(transferIndex)));
 }
 
 void TSVorlan::on_actionConfig_triggered()
@@ -665,7 +665,7 @@ void TSVorlan::on_actionConfig_triggered()
     if (ui->stackedWidget->currentIndex() == P_Config ||
         refuseWhileWriting(plainText(ui->actionConfig)))
         return;
-    pollTimer.stop();
+    link->stopPolling();
     // Without a device the page is for preparing a curve; with unsaved points
     // the user may keep them and read later.
     const bool read = deviceReady() && mayDiscardCurve(plainText(ui->actionConfig));
@@ -676,18 +676,18 @@ void TSVorlan::on_actionConfig_triggered()
 
 void TSVorlan::readConfig()
 {
-    state = S_ReadConfig;
-    sendCommand("L");
+    link->readCurve();
 }
 
 void TSVorlan::on_cfgReadButton_clicked()
 {
+    afterReset = false;
     requestRead(true);
 }
 
 void TSVorlan::requestRead(bool askFirst)
 {
-    if (state == S_Idle) {
+    if (link->state() == FanLink::S_Idle) {
         if (!askFirst || mayDiscardCurve(tr("Read Config")))
             readConfig();
         return;
@@ -701,16 +701,15 @@ void TSVorlan::on_cfgWriteButton_clicked()
 {
     if (!prepareCurve())
         return;
-    if (state == S_Idle) {
+    if (link->state() == FanLink::S_Idle) {
         if (!overshootAccepted())
             return;
-        state = S_WriteConfig;
-        writtenPoints = sortedPoints;
-        writtenSegments = segments;
-        writtenRevision = model.revision();
+        afterReset = false;
         const int flags =
             (ui->cfgPolCheck->isChecked() ? 1 : 0) | (ui->cfgManualCheck->isChecked() ? 2 : 0);
-        sendCommand(FanProtocol::writeFlagsCommand(flags));
+        writtenRevision = model.revision();
+        if (link->writeCurve(sortedPoints, segments, flags))
+            showStatusMessage(tr("Writing curve… %1/%2").arg(0).arg(segments.size()));
         return;
     }
     QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, tr("Write Config"),
@@ -748,9 +747,8 @@ void TSVorlan::on_actionFactory_Reset_triggered()
     box.setDefaultButton(QMessageBox::No);
     if (box.exec() != QMessageBox::Yes)
         return;
-    state = S_FactRst;
-    replyTimer.setInterval(kSlowReplyTimeoutMs);
-    sendCommand(FanProtocol::factoryResetCommand());
+    afterReset = false;
+    link->factoryReset();
 }
 
 // ------------------------------------------------------------ curve preparation

@@ -1,25 +1,25 @@
 #pragma once
 
 #include "curvetypes.h"
-#include "linebuffer.h"
+#include "fanlink.h"
 #include "rpmcurvemodel.h"
 
 #include <QMainWindow>
-#include <QSerialPort>
 #include <QTimer>
-#include <QVersionNumber>
 
+class QAction;
 class QCloseEvent;
 class QLabel;
 class QLCDNumber;
 class SplineGraph;
+struct SerialPortEntry;
 
 namespace Ui {
 class TSVorlan;
 }
 
 // The configurator's only window: connection, live status and curve pages.
-// It owns the device link and runs the line protocol one command at a time.
+// The device link itself is a FanLink; the window asks the user and shows.
 class TSVorlan : public QMainWindow
 {
     Q_OBJECT
@@ -33,18 +33,6 @@ public:
     };
     Q_ENUM(Pages)
 
-    enum State
-    {
-        S_NotConnected = 0,
-        S_Connecting = 1,
-        S_Idle = 2,
-        S_ReadStatus = 3,
-        S_ReadConfig = 4,
-        S_WriteConfig = 5,
-        S_FactRst = 6,
-    };
-    Q_ENUM(State)
-
     explicit TSVorlan(QWidget *parent = nullptr);
     ~TSVorlan() override;
 
@@ -57,6 +45,7 @@ protected:
 private slots:
     void on_rescanTool_clicked();
     void on_actionConnection_triggered();
+    void on_actionDisconnect_triggered();
     void on_connectButton_clicked();
     void on_actionAbout_triggered();
     void on_actionStatus_triggered();
@@ -64,9 +53,6 @@ private slots:
     void on_actionFirmware_Upgrade_triggered();
     void on_actionFactory_Reset_triggered();
     void on_actionChange_Language_triggered();
-    void handle_readyRead();
-    void handle_error(QSerialPort::SerialPortError error);
-    void poll_timeout();
     void on_previewButton_clicked();
     void on_cfgReadButton_clicked();
     void on_cfgWriteButton_clicked();
@@ -79,24 +65,30 @@ private slots:
     void showOutOfRange(int column, int value);
 
 private:
-    void sendCommand(const QByteArray &command);
-    void processLine(const QByteArray &line);
-    void handleTransferReply(char letter, const QByteArray &line, const QByteArray &payload);
-    void onReplyTimeout();
-    bool writingToDevice() const;
-    bool curveMayBeIncomplete() const;
+    void connectLink();
+    void refreshPorts();
+    void listPorts(const QList<SerialPortEntry> &entries, bool preselect);
+    void showConnectionFailure(const QString &portName, const QString &error,
+                               QSerialPort::SerialPortError portError);
+    void clearDeviceReadings();
+    void showLinkState();
+    void showTransferMessage(const QString &text);
+    void onCurveWritten();
+    void onNotResponding(bool curveIncomplete);
+    void onDisconnected(bool curveIncomplete);
     static QString incompleteCurveText();
     void showLinkLost(bool curveIncomplete);
     bool refuseWhileWriting(const QString &title);
-    void checkFirmware(const QByteArray &payload);
-    void showTemperature(const QByteArray &payload);
-    void showSpeed(QLCDNumber *indicator, const QByteArray &payload);
+    void checkFirmware(const FanProtocol::Identification &id);
+    void showTemperature(const FanProtocol::BoardStatus &status);
+    void showSpeed(QLCDNumber *indicator, quint32 rpm);
     void updateSpeedBar();
-    void handleFlags(const QByteArray &payload);
-    void handleRecord(const QByteArray &payload);
-    void handleFactoryReset(const QByteArray &line);
-    void requestNextPoint();
-    void sendNextSegment();
+    void showFlags(int flags);
+    void onReadStarted();
+    void onRecordRead(int received, const CurvePoint &point);
+    void onCurveRead();
+    void onReadFailed();
+    void onFactoryResetFinished(bool confirmed);
     QVector<CurvePoint> collectSortedPoints(bool *ok);
     bool prepareCurve();
     void table_setPoints(const QVector<CurvePoint> &points);
@@ -118,21 +110,21 @@ private:
     RPMCurveModel model;
     SplineGraph *preview;
     QLabel *statusLabel;
-    State state;
-    qint32 transferIndex;
-    QSerialPort serialPort;
-    QTimer pollTimer;
-    QTimer replyTimer;
-    LineBuffer rxBuffer;
-    QVersionNumber firmwareVersion;
-    char lastCommand;
+    // Which port and device the window is connected to, at a glance.
+    QLabel *linkLabel;
+    // What to do when no port is listed.
+    QLabel *portHint;
+    FanLink *link;
+    QAction *openAction = nullptr;
+    QTimer portRescan;
+    QStringList listedPorts;
+    // A factory reset has just been confirmed; its message stays up during
+    // the read that follows.
+    bool afterReset = false;
+    // A preview or another write request during a write replaces these; the
+    // link sends the records from its own copy of the curve it was given.
     QVector<CurvePoint> sortedPoints;
     QVector<SplineCoefficients> segments;
-    // The curve of the write in progress. A preview or another write request
-    // during the transfer replaces sortedPoints and segments; the records still
-    // to be sent must come from the curve the write started with.
-    QVector<CurvePoint> writtenPoints;
-    QVector<SplineCoefficients> writtenSegments;
     // Rows arrive every couple of milliseconds during a read; repainting the
     // table for each would hold up the next reply. Repaints are held back for
     // a moment and then done at once.

@@ -28,6 +28,21 @@
     </message>
 </context>
 <context>
+    <name>FanLink</name>
+    <message>
+        <source>Port %1 is not available</source>
+        <translation>Порт %1 недоступен</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>Не удаётся открыть %1: %2</translation>
+    </message>
+    <message>
+        <source>Invalid record received in place of record %1</source>
+        <translation>Вместо записи %1 получена недопустимая запись</translation>
+    </message>
+</context>
+<context>
     <name>Main</name>
     <message>
         <source>Reset settings</source>
@@ -98,6 +113,73 @@
     <message>
         <source>Stop Bits:</source>
         <translation>Стоп-биты:</translation>
+    </message>
+</context>
+<context>
+    <name>SerialAccessDiagnosis</name>
+    <message>
+        <source>The port %1 is not there: the device has been unplugged.</source>
+        <translation>Порта %1 нет: устройство отключено.</translation>
+    </message>
+    <message>
+        <source>Plug the device in and look for ports again.</source>
+        <translation>Подключите устройство и снова найдите порты.</translation>
+    </message>
+    <message>
+        <source>The port %1 could not be opened (error %2).</source>
+        <translation>Не удалось открыть порт %1 (ошибка %2).</translation>
+    </message>
+    <message>
+        <source>The port %1 is locked by another program.</source>
+        <translation>Порт %1 занят другой программой.</translation>
+    </message>
+    <message>
+        <source>The port %1 is locked by another program: %2.</source>
+        <translation>Порт %1 занят другой программой: %2.</translation>
+    </message>
+    <message>
+        <source>Close that program, then connect again.</source>
+        <translation>Закройте эту программу и подключитесь снова.</translation>
+    </message>
+    <message>
+        <source>The device node of %1 may not be read and written by its group %2.</source>
+        <translation>Группе %2 не разрешены чтение и запись файла устройства %1.</translation>
+    </message>
+    <message>
+        <source>Ask the administrator to open it to the group %1 with a udev rule.</source>
+        <translation>Попросите администратора открыть его группе %1 правилом udev.</translation>
+    </message>
+    <message>
+        <source>You are in the group %1, yet the system refuses access to %2.</source>
+        <translation>Вы состоите в группе %1, но система запрещает доступ к %2.</translation>
+    </message>
+    <message>
+        <source>Check the system&apos;s security settings for serial ports.</source>
+        <translation>Проверьте настройки безопасности системы для последовательных портов.</translation>
+    </message>
+    <message>
+        <source>You are in the group %1 that may use %2, but not in this login session.</source>
+        <translation>Вы состоите в группе %1, которой разрешён %2, но не в этом сеансе входа.</translation>
+    </message>
+    <message>
+        <source>Log out and log in again.</source>
+        <translation>Выйдите из системы и войдите снова.</translation>
+    </message>
+    <message>
+        <source>The port %1 may only be used by the group %2, and you are not in it.</source>
+        <translation>Порт %1 доступен только группе %2, а вы в ней не состоите.</translation>
+    </message>
+    <message>
+        <source>Run &quot;sudo usermod -aG %1 $USER&quot;, then log out and log in again.</source>
+        <translation>Выполните «sudo usermod -aG %1 $USER», затем выйдите из системы и войдите снова.</translation>
+    </message>
+    <message>
+        <source>%1 (process %2)</source>
+        <translation>%1 (процесс %2)</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>неизвестно</translation>
     </message>
 </context>
 <context>
@@ -512,6 +594,54 @@ Do you want to replace it?</source>
     <message>
         <source>Preset loaded from %1</source>
         <translation>Пресет загружен из %1</translation>
+    </message>
+    <message>
+        <source>&amp;Disconnect</source>
+        <translation>&amp;Отключиться</translation>
+    </message>
+    <message>
+        <source>No serial port found. Plug in the fan emulator: it appears here by itself. On Linux the port is /dev/ttyACM0 or similar.</source>
+        <translation>Последовательные порты не найдены. Подключите эмулятор вентилятора: он появится здесь сам. В Linux порт называется /dev/ttyACM0 или похоже.</translation>
+    </message>
+    <message>
+        <source>Connecting to %1…</source>
+        <translation>Подключение к %1…</translation>
+    </message>
+    <message>
+        <source>%1 on %2 - Vorlan2</source>
+        <translation>%1 на %2 - Vorlan2</translation>
+    </message>
+    <message>
+        <source>Connected to %1</source>
+        <translation>Подключено к %1</translation>
+    </message>
+    <message>
+        <source>Serial number %1</source>
+        <translation>Серийный номер %1</translation>
+    </message>
+    <message>
+        <source>Writing curve… %1/%2</source>
+        <translation>Запись кривой… %1/%2</translation>
+    </message>
+    <message>
+        <source>Connection failed: %1</source>
+        <translation>Не удалось подключиться: %1</translation>
+    </message>
+    <message>
+        <source>The system says: %1</source>
+        <translation>Сообщение системы: %1</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Отключено</translation>
+    </message>
+    <message>
+        <source>Device disconnected</source>
+        <translation>Устройство отключено</translation>
+    </message>
+    <message>
+        <source>Reading curve… %1/%2</source>
+        <translation>Чтение кривой… %1/%2</translation>
     </message>
 </context>
 <context>

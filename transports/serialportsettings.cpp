@@ -1,5 +1,7 @@
 #include "serialportsettings.h"
 
+#include "serialportcatalog.h"
+
 #include <QSerialPortInfo>
 
 namespace {
@@ -108,11 +110,9 @@ void SerialPortSettings::applyTo(QSerialPort &port) const
 QStringList listSerialPorts()
 {
     QStringList names;
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : ports) {
-        if (info.portName() != QLatin1String("COM1"))
-            names.append(info.portName());
-    }
+    const QList<SerialPortEntry> ports = SerialPortCatalog::list();
+    for (const SerialPortEntry &entry : ports)
+        names.append(entry.portName);
     return names;
 }
 

@@ -11,30 +11,55 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 
+// A fan emulator and the bootloader it restarts into; the models outlive the
+// devices that serve them.
+struct DeviceLab::Board
+{
+    FanEmulatorModel fan;
+    BootloaderModel bootloader;
+    std::unique_ptr<QLockFile> nameClaim;
+    std::unique_ptr<SerialFanDevice> fanDevice;
+    std::unique_ptr<UsbBootloaderDevice> bootloaderDevice;
+};
+
 DeviceLab::DeviceLab(QObject *parent) : DeviceLab(Fan, parent) {}
 
-DeviceLab::DeviceLab(Devices devices, QObject *parent)
+DeviceLab::DeviceLab(Devices devices, QObject *parent) : DeviceLab(devices, 1, parent) {}
+
+DeviceLab::DeviceLab(Devices devices, int boards, QObject *parent)
     : QObject(parent), m_bed(std::make_unique<LabTestbed>()),
       m_server(std::make_unique<LabServer>())
 {
-    m_fanDevice = std::make_unique<SerialFanDevice>(
-        m_fan, PortNames::claimFirstFree(QStringLiteral("ttyACM"), &m_nameClaim));
-    m_fanDevice->setDepartureHandler(
-        [this](FanResponse::Departure departure) { onFanDeparture(departure); });
+    boards = qBound(1, boards, kMaxBoards);
     LabServer *server = m_server.get();
-    m_bootloaderDevice =
-        std::make_unique<UsbBootloaderDevice>(m_bootloader, [server] { server->wake(); });
-    m_bootloaderDevice->setDepartureHandler(
-        [this](BootloaderResponse::Departure departure) { onBootloaderDeparture(departure); });
-    {
-        QMutexLocker lock(&m_server->mutex());
-        m_server->addDevice(m_fanDevice.get());
-        m_server->addDevice(m_bootloaderDevice.get());
+    for (int i = 0; i < boards; ++i) {
+        auto added = std::make_unique<Board>();
+        Board &b = *added;
+        b.fan.setSerialNumber(boardSerial(b.fan.serialNumber(), i));
+        b.bootloader.setSerialNumber(boardSerial(b.bootloader.serialNumber(), i));
+        // Claimed one after the other, each board gets a name of its own.
+        b.fanDevice = std::make_unique<SerialFanDevice>(
+            b.fan, PortNames::claimFirstFree(QStringLiteral("ttyACM"), &b.nameClaim));
+        b.fanDevice->setDepartureHandler(
+            [this, i](FanResponse::Departure departure) { onFanDeparture(i, departure); });
+        b.bootloaderDevice =
+            std::make_unique<UsbBootloaderDevice>(b.bootloader, i, [server] { server->wake(); });
+        b.bootloaderDevice->setDepartureHandler([this, i](BootloaderResponse::Departure departure) {
+            onBootloaderDeparture(i, departure);
+        });
+        {
+            QMutexLocker lock(&m_server->mutex());
+            m_server->addDevice(b.fanDevice.get());
+            m_server->addDevice(b.bootloaderDevice.get());
+        }
+        m_boards.push_back(std::move(added));
     }
-    if (devices & Fan)
-        plugFan();
-    if (devices & Bootloader)
-        plugBootloader();
+    for (int i = 0; i < boards; ++i) {
+        if ((devices & Fan) && !plugFan(i))
+            break;
+        if ((devices & Bootloader) && !plugBootloader(i))
+            break;
+    }
 }
 
 DeviceLab::~DeviceLab()
@@ -42,14 +67,46 @@ DeviceLab::~DeviceLab()
     // Unplugged first: then no umockdev handler wakes the serving thread.
     {
         QMutexLocker lock(&m_server->mutex());
-        m_bootloaderDevice->unplug();
+        for (const auto &b : m_boards)
+            b->bootloaderDevice->unplug();
     }
     // The serving thread goes next; then nothing touches the devices but us.
     m_server.reset();
     m_devices.clear();
-    m_bootloaderDevice.reset();
-    m_fanDevice.reset();
+    m_boards.clear();
     m_bed.reset();
+}
+
+QString DeviceLab::boardSerial(const QString &first, int board)
+{
+    if (board == 0 || first.isEmpty())
+        return first;
+    int digits = 0;
+    auto digitAt = [&first](int fromEnd) {
+        const QChar c = first.at(first.size() - 1 - fromEnd);
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    };
+    while (digits < first.size() && digitAt(digits))
+        ++digits;
+    // More digits than a counter needs are a name, not a number.
+    constexpr int kMaxCounterDigits = 9;
+    if (digits == 0 || digits > kMaxCounterDigits)
+        return first + QStringLiteral("-%1").arg(board);
+    const qint64 number = first.rightRef(digits).toLongLong() + board;
+    return first.left(first.size() - digits) +
+           QString::number(number).rightJustified(digits, QLatin1Char('0'));
+}
+
+DeviceLab::Board &DeviceLab::board(int index)
+{
+    Q_ASSERT(index >= 0 && index < boardCount());
+    return *m_boards[size_t(qBound(0, index, boardCount() - 1))];
+}
+
+const DeviceLab::Board &DeviceLab::board(int index) const
+{
+    Q_ASSERT(index >= 0 && index < boardCount());
+    return *m_boards[size_t(qBound(0, index, boardCount() - 1))];
 }
 
 bool DeviceLab::isValid() const
@@ -67,29 +124,39 @@ QString DeviceLab::rootDir() const
     return m_bed->rootDir();
 }
 
-QString DeviceLab::fanPortName() const
+FanEmulatorModel &DeviceLab::fan(int index)
 {
-    return m_fanDevice->nodeName();
+    return board(index).fan;
 }
 
-QString DeviceLab::fanSystemLocation() const
+QString DeviceLab::fanPortName(int index) const
 {
-    return QStringLiteral("/dev/") + m_fanDevice->nodeName();
+    return board(index).fanDevice->nodeName();
 }
 
-bool DeviceLab::isFanPlugged() const
+QString DeviceLab::fanSystemLocation(int index) const
+{
+    return QStringLiteral("/dev/") + fanPortName(index);
+}
+
+bool DeviceLab::isFanPlugged(int index) const
 {
     QMutexLocker lock(&m_server->mutex());
-    return m_fanDevice->isPlugged();
+    return board(index).fanDevice->isPlugged();
 }
 
-void DeviceLab::unplugFan()
+void DeviceLab::unplug(EmulatedDevice &device)
 {
     {
         QMutexLocker lock(&m_server->mutex());
-        m_fanDevice->unplug();
+        device.unplug();
     }
     m_server->wake();
+}
+
+void DeviceLab::unplugFan(int index)
+{
+    unplug(*board(index).fanDevice);
 }
 
 bool DeviceLab::plug(EmulatedDevice &device)
@@ -105,35 +172,47 @@ bool DeviceLab::plug(EmulatedDevice &device)
     return ok;
 }
 
-bool DeviceLab::plugFan()
+bool DeviceLab::plugFan(int index)
 {
-    return plug(*m_fanDevice);
+    return plug(*board(index).fanDevice);
 }
 
-bool DeviceLab::isBootloaderPlugged() const
+BootloaderModel &DeviceLab::bootloader(int index)
+{
+    return board(index).bootloader;
+}
+
+bool DeviceLab::isBootloaderPlugged(int index) const
 {
     QMutexLocker lock(&m_server->mutex());
-    return m_bootloaderDevice->isPlugged();
+    return board(index).bootloaderDevice->isPlugged();
 }
 
-bool DeviceLab::plugBootloader()
+bool DeviceLab::plugBootloader(int index)
 {
-    return plug(*m_bootloaderDevice);
+    return plug(*board(index).bootloaderDevice);
 }
 
-void DeviceLab::unplugBootloader()
+void DeviceLab::unplugBootloader(int index)
 {
-    {
-        QMutexLocker lock(&m_server->mutex());
-        m_bootloaderDevice->unplug();
-    }
-    m_server->wake();
+    unplug(*board(index).bootloaderDevice);
+}
+
+QString DeviceLab::bootloaderNodeName(int index) const
+{
+    return board(index).bootloaderDevice->nodeName();
+}
+
+QString DeviceLab::bootloaderUsbNode(int index) const
+{
+    return board(index).bootloaderDevice->usbNode();
 }
 
 void DeviceLab::setFanModemControl(bool emulated)
 {
     QMutexLocker lock(&m_server->mutex());
-    m_fanDevice->setModemControlEmulated(emulated);
+    for (const auto &b : m_boards)
+        b->fanDevice->setModemControlEmulated(emulated);
 }
 
 bool DeviceLab::addDevice(std::unique_ptr<EmulatedDevice> device, QString *error)
@@ -151,11 +230,7 @@ bool DeviceLab::addDevice(std::unique_ptr<EmulatedDevice> device, QString *error
 
 void DeviceLab::unplugDevice(EmulatedDevice *device)
 {
-    {
-        QMutexLocker lock(&m_server->mutex());
-        device->unplug();
-    }
-    m_server->wake();
+    unplug(*device);
 }
 
 bool DeviceLab::plugDevice(EmulatedDevice *device, QString *error)
@@ -169,28 +244,28 @@ bool DeviceLab::plugDevice(EmulatedDevice *device, QString *error)
     return ok;
 }
 
-void DeviceLab::onFanDeparture(FanResponse::Departure departure)
+void DeviceLab::onFanDeparture(int index, FanResponse::Departure departure)
 {
     // Runs on the serving thread: hand over to the lab's thread, never wait.
     QMetaObject::invokeMethod(
         this,
-        [this, departure] {
-            emit fanUnplugged();
+        [this, index, departure] {
+            emit fanUnplugged(index);
             if (departure == FanResponse::Departure::RestartBootloader)
-                emit fanRestartedIntoBootloader();
+                emit fanRestartedIntoBootloader(index);
         },
         Qt::QueuedConnection);
 }
 
-void DeviceLab::onBootloaderDeparture(BootloaderResponse::Departure departure)
+void DeviceLab::onBootloaderDeparture(int index, BootloaderResponse::Departure departure)
 {
     // Runs on the serving thread: hand over to the lab's thread, never wait.
     QMetaObject::invokeMethod(
         this,
-        [this, departure] {
-            emit bootloaderUnplugged();
+        [this, index, departure] {
+            emit bootloaderUnplugged(index);
             if (departure == BootloaderResponse::Departure::StartFirmware)
-                emit firmwareStarted();
+                emit firmwareStarted(index);
         },
         Qt::QueuedConnection);
 }

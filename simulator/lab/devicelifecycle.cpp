@@ -11,12 +11,19 @@ constexpr int kMaxVersionLength = 16;
 } // namespace
 
 DeviceLifecycle::DeviceLifecycle(DeviceLab &lab, int delayMs, QObject *parent)
-    : QObject(parent), m_lab(lab), m_delayMs(delayMs)
+    : QObject(parent), m_lab(lab), m_delayMs(delayMs), m_bootloaderBoards(lab.boardCount())
 {
-    connect(&lab, &DeviceLab::fanRestartedIntoBootloader, this,
-            [this] { QTimer::singleShot(m_delayMs, this, &DeviceLifecycle::enterBootloader); });
-    connect(&lab, &DeviceLab::firmwareStarted, this,
-            [this] { QTimer::singleShot(m_delayMs, this, &DeviceLifecycle::startFirmware); });
+    connect(&lab, &DeviceLab::fanRestartedIntoBootloader, this, [this](int board) {
+        QTimer::singleShot(m_delayMs, this, [this, board] { enterBootloader(board); });
+    });
+    connect(&lab, &DeviceLab::firmwareStarted, this, [this](int board) {
+        QTimer::singleShot(m_delayMs, this, [this, board] { startFirmware(board); });
+    });
+}
+
+void DeviceLifecycle::setBootloaderBoards(int count)
+{
+    m_bootloaderBoards = count;
 }
 
 QString DeviceLifecycle::firmwareVersionIn(const QByteArray &image)
@@ -27,16 +34,18 @@ QString DeviceLifecycle::firmwareVersionIn(const QByteArray &image)
     return marker.match(QString::fromLatin1(image.constData(), image.size())).captured(1);
 }
 
-void DeviceLifecycle::enterBootloader()
+void DeviceLifecycle::enterBootloader(int board)
 {
-    if (!m_lab.isBootloaderPlugged())
-        m_lab.plugBootloader();
+    if (board >= m_bootloaderBoards)
+        m_lab.plugFan(board);
+    else if (!m_lab.isBootloaderPlugged(board))
+        m_lab.plugBootloader(board);
 }
 
-void DeviceLifecycle::startFirmware()
+void DeviceLifecycle::startFirmware(int board)
 {
-    const QString version = firmwareVersionIn(m_lab.bootloader().flashContents());
+    const QString version = firmwareVersionIn(m_lab.bootloader(board).flashContents());
     if (!version.isEmpty())
-        m_lab.fan().setFirmwareVersion(version);
-    m_lab.plugFan();
+        m_lab.fan(board).setFirmwareVersion(version);
+    m_lab.plugFan(board);
 }

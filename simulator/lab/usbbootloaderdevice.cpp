@@ -48,8 +48,9 @@ qint64 earliest(qint64 a, qint64 b)
 }
 } // namespace
 
-UsbBootloaderDevice::UsbBootloaderDevice(BootloaderModel &model, std::function<void()> wake)
-    : m_model(model), m_wake(std::move(wake)), m_completions(m_wake)
+UsbBootloaderDevice::UsbBootloaderDevice(BootloaderModel &model, int index,
+                                         std::function<void()> wake)
+    : m_model(model), m_index(index), m_wake(std::move(wake)), m_completions(m_wake)
 {
     auto onResponse = [this](const BootloaderResponse &response) { this->onResponse(response); };
     m_hidraw = std::make_unique<HidrawIoctl>(m_model, m_completions, onResponse);
@@ -72,34 +73,38 @@ void UsbBootloaderDevice::setDepartureHandler(
     m_departureHandler = std::move(handler);
 }
 
-QString UsbBootloaderDevice::usbNode()
+QString UsbBootloaderDevice::usbNode() const
 {
     return QStringLiteral("/dev/bus/usb/%1/%2")
         .arg(QString::fromLatin1(threeDigits(kBus)),
-             QString::fromLatin1(threeDigits(kDeviceNumber)));
+             QString::fromLatin1(threeDigits(deviceNumber())));
 }
 
-QString UsbBootloaderDevice::usbPath()
+QString UsbBootloaderDevice::usbPath() const
 {
-    return QStringLiteral("/sys/devices/pci0000:00/0000:00:14.0/usb%1/%1-1").arg(kBus);
+    return QStringLiteral("/sys/devices/pci0000:00/0000:00:14.0/usb%1/%1-%2")
+        .arg(kBus)
+        .arg(m_index + 1);
 }
 
-QString UsbBootloaderDevice::interfacePath(int number)
+QString UsbBootloaderDevice::interfacePath(int number) const
 {
-    return usbPath() + QStringLiteral("/%1-1:1.%2").arg(kBus).arg(number);
+    return usbPath() + QStringLiteral("/%1-%2:1.%3").arg(kBus).arg(m_index + 1).arg(number);
 }
 
-QString UsbBootloaderDevice::hidPath()
+QString UsbBootloaderDevice::hidPath() const
 {
+    // The HID core numbers its devices in the order they appear.
     return interfacePath(BootloaderDescriptors::kHidInterface) +
-           QStringLiteral("/0003:%1:%2.0001")
+           QStringLiteral("/0003:%1:%2.%3")
                .arg(QString::fromLatin1(DeviceIds::kVendorIdHex).toUpper(),
-                    QString::fromLatin1(DeviceIds::kBootloaderProductIdHex).toUpper());
+                    QString::fromLatin1(DeviceIds::kBootloaderProductIdHex).toUpper())
+               .arg(QString::number(m_index + 1, 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
-QString UsbBootloaderDevice::hidrawPath()
+QString UsbBootloaderDevice::hidrawPath() const
 {
-    return hidPath() + QStringLiteral("/hidraw/hidraw0");
+    return hidPath() + QStringLiteral("/hidraw/") + nodeName();
 }
 
 QByteArray UsbBootloaderDevice::sysfsRecord() const
@@ -112,14 +117,14 @@ QByteArray UsbBootloaderDevice::sysfsRecord() const
     const QByteArray vid = DeviceIds::kVendorIdHex;
     const QByteArray pid = DeviceIds::kBootloaderProductIdHex;
     const QByteArray manufacturer = DeviceIds::kManufacturer;
-    const int usbMinor = (kBus - 1) * 128 + (kDeviceNumber - 1);
+    const int usbMinor = (kBus - 1) * 128 + (deviceNumber() - 1);
     const QByteArray usbDev = QByteArray::number(kUsbMajor) + ':' + QByteArray::number(usbMinor);
     const QByteArray node = usbNode().mid(5).toLatin1();
 
     QByteArray record =
         "P: " + usbPath().mid(4).toLatin1() + "\nN: " + node +
         "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: DEVNAME=/dev/" + node +
-        "\nE: BUSNUM=" + threeDigits(kBus) + "\nE: DEVNUM=" + threeDigits(kDeviceNumber) +
+        "\nE: BUSNUM=" + threeDigits(kBus) + "\nE: DEVNUM=" + threeDigits(deviceNumber()) +
         "\nE: MAJOR=" + QByteArray::number(kUsbMajor) +
         "\nE: MINOR=" + QByteArray::number(usbMinor) + "\nE: PRODUCT=" + vid + '/' + pid +
         "/100\nE: ID_VENDOR_ID=" + vid + "\nE: ID_MODEL_ID=" + pid + "\nA: idVendor=" + vid +
@@ -131,7 +136,7 @@ QByteArray UsbBootloaderDevice::sysfsRecord() const
     if (!serial.isEmpty())
         record += "A: serial=" + attributeValue(serial) + '\n';
     record += "A: busnum=" + QByteArray::number(kBus) +
-              "\\n\nA: devnum=" + QByteArray::number(kDeviceNumber) +
+              "\\n\nA: devnum=" + QByteArray::number(deviceNumber()) +
               "\\n\nA: speed=12\\n\nA: dev=" + usbDev + "\\n\nH: descriptors=" +
               BootloaderDescriptors::hex(descriptors.device() + descriptors.configuration()) +
               "\n\n";
@@ -154,14 +159,16 @@ QByteArray UsbBootloaderDevice::sysfsRecord() const
         "P: " + hidPath().mid(4).toLatin1() +
         "\nE: SUBSYSTEM=hid\nE: DRIVER=hid-generic\nE: HID_ID=0003:0000" + vid.toUpper() + ":0000" +
         pid.toUpper() + "\nE: HID_NAME=" + manufacturer + ' ' + propertyValue(product) +
-        "\nE: HID_PHYS=usb-0000:00:14.0-1/input0\nE: HID_UNIQ=" + propertyValue(serial) +
-        "\nE: MODALIAS=hid:b0003g0001v0000" + vid.toUpper() + "p0000" + pid.toUpper() +
+        "\nE: HID_PHYS=usb-0000:00:14.0-" + QByteArray::number(m_index + 1) +
+        "/input0\nE: HID_UNIQ=" + propertyValue(serial) + "\nE: MODALIAS=hid:b0003g0001v0000" +
+        vid.toUpper() + "p0000" + pid.toUpper() +
         "\nH: report_descriptor=" + BootloaderDescriptors::hex(BootloaderDescriptors::hidReport()) +
         "\n\n";
     record += "P: " + hidrawPath().mid(4).toLatin1() + "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/" +
               nodeName().toLatin1() + "\nE: MAJOR=" + QByteArray::number(kHidrawMajor) +
-              "\nE: MINOR=0\nA: dev=" + QByteArray::number(kHidrawMajor) +
-              ":0\\n\nL: device=../..\n";
+              "\nE: MINOR=" + QByteArray::number(m_index) +
+              "\nA: dev=" + QByteArray::number(kHidrawMajor) + ':' + QByteArray::number(m_index) +
+              "\\n\nL: device=../..\n";
     return record;
 }
 
@@ -192,7 +199,7 @@ bool UsbBootloaderDevice::plug(LabTestbed &bed, QString *error)
     if (!m_pty.open(error))
         return false;
 
-    const QString hidrawDevice = QStringLiteral("%1:0").arg(kHidrawMajor);
+    const QString hidrawDevice = QStringLiteral("%1:%2").arg(kHidrawMajor).arg(m_index);
     if (!bed.addDevices(sysfsRecord(), error) ||
         !bed.linkDeviceNode(nodeName(), m_pty.path(), hidrawDevice)) {
         if (error && error->isEmpty())

@@ -17,7 +17,7 @@ class UsbfsIoctl;
 
 // The maker's USB HID bootloader on the emulated bus: a USB device with the
 // maker's identifiers and the model's product string and serial number, its
-// HID interface with a hidraw node (/dev/hidraw0) and, when the model offers
+// HID interface with a hidraw node (/dev/hidraw<n>) and, when the model offers
 // it, a vendor interface with a bulk OUT endpoint, all reachable through the
 // usbfs node. Host calls reach the model through ioctl handlers on umockdev's
 // thread; input reports go out through the hidraw node's pty, one per frame.
@@ -30,23 +30,26 @@ class UsbBootloaderDevice : public EmulatedDevice
 {
 public:
     static constexpr int kBus = 2;
-    static constexpr int kDeviceNumber = 5;
+    // Of the first device; the one at `index` has the number after `index` others.
+    static constexpr int kFirstDeviceNumber = 5;
     static constexpr int kUsbMajor = 189;
     static constexpr int kHidrawMajor = 241;
 
+    // `index` places the device on the bus: port index + 1, its own device
+    // number, /dev/hidraw<index>, so that several sit side by side.
     // `wake` tells the serving thread to look at the device again.
-    UsbBootloaderDevice(BootloaderModel &model, std::function<void()> wake);
+    UsbBootloaderDevice(BootloaderModel &model, int index, std::function<void()> wake);
     ~UsbBootloaderDevice() override;
 
-    QString nodeName() const override { return QStringLiteral("hidraw0"); }
+    QString nodeName() const override { return QStringLiteral("hidraw%1").arg(m_index); }
     bool isPlugged() const override { return m_pty.isOpen(); }
     bool plug(LabTestbed &bed, QString *error) override;
     void unplug() override;
     int pollFd() const override { return -1; }
     qint64 serve(qint64 nowMicros) override;
 
-    // "/dev/bus/usb/002/005"
-    static QString usbNode();
+    // "/dev/bus/usb/002/005" for the first device.
+    QString usbNode() const;
     // Told (on the serving thread, lock held) when the device left the bus on
     // its own: a reboot request or an unplug fault.
     void setDepartureHandler(std::function<void(BootloaderResponse::Departure)> handler);
@@ -63,12 +66,14 @@ private:
     // On umockdev's thread: a newly opened hidraw descriptor sees no report
     // from before, as hidraw keeps one queue per reader.
     void dropInput();
-    static QString usbPath();
-    static QString interfacePath(int number);
-    static QString hidPath();
-    static QString hidrawPath();
+    int deviceNumber() const { return kFirstDeviceNumber + m_index; }
+    QString usbPath() const;
+    QString interfacePath(int number) const;
+    QString hidPath() const;
+    QString hidrawPath() const;
 
     BootloaderModel &m_model;
+    const int m_index;
     std::function<void()> m_wake;
     DeferredCompletions m_completions;
     std::unique_ptr<HidrawIoctl> m_hidraw;

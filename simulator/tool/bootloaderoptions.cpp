@@ -1,5 +1,7 @@
 #include "bootloaderoptions.h"
 
+#include "devicelab.h"
+
 #include <QCommandLineParser>
 #include <QStringList>
 
@@ -11,7 +13,7 @@ constexpr int kMaxUsbString = 126;
 constexpr int kMaxTimingMicros = 60000000;
 
 const char kHelp[] =
-    "The USB HID bootloader (vendor Tessel Works, /dev/hidraw0 and its usbfs node)\n"
+    "The USB HID bootloader (vendor Tessel Works, /dev/hidraw<n> and its usbfs node)\n"
     "takes part unless --no-bootloader is given: \"D\" brings it up instead of the\n"
     "fan (after --replug-after), a restart (reboot 4) brings it back after its\n"
     "restart time, and starting a complete firmware (reboot 5) brings the fan back\n"
@@ -86,7 +88,13 @@ BootloaderOptions::BootloaderOptions()
               QStringLiteral("fault")),
       m_noBootloader(QStringLiteral("no-bootloader"),
                      QStringLiteral("A board without the bootloader: \"D\" brings the fan "
-                                    "emulator itself back (after --replug-after)."))
+                                    "emulator itself back (after --replug-after).")),
+      m_count(QStringLiteral("bootloaders"),
+              QStringLiteral("How many boards have the bootloader, 1 to 16 (default 1): "
+                             "/dev/hidraw0, /dev/hidraw1, ..., each on a USB device of its own "
+                             "with the serial number counted on (VL2F-000417, VL2F-000418, "
+                             "...). The bootloader options apply to every one."),
+              QStringLiteral("n"))
 {
 }
 
@@ -99,7 +107,7 @@ void BootloaderOptions::addTo(QCommandLineParser &parser) const
 {
     parser.addOptions({m_bootloader, m_product, m_serial, m_board, m_space, m_spaceBase,
                        m_description, m_storage, m_noBulk, m_noFirmware, m_quirk, m_statusInput,
-                       m_timing, m_fault, m_noBootloader});
+                       m_timing, m_fault, m_noBootloader, m_count});
 }
 
 bool BootloaderOptions::isPrintable(const QString &text, int maxLength)
@@ -151,7 +159,7 @@ bool BootloaderOptions::read(const QCommandLineParser &parser, QString *error)
     const QList<const QCommandLineOption *> all = {
         &m_bootloader, &m_product,     &m_serial,  &m_board,  &m_space,
         &m_spaceBase,  &m_description, &m_storage, &m_noBulk, &m_noFirmware,
-        &m_quirk,      &m_statusInput, &m_timing,  &m_fault};
+        &m_quirk,      &m_statusInput, &m_timing,  &m_fault,  &m_count};
     for (const QCommandLineOption *option : all) {
         if (!emulated && parser.isSet(*option)) {
             *error = tr("--no-bootloader and --%1 contradict each other")
@@ -160,6 +168,12 @@ bool BootloaderOptions::read(const QCommandLineParser &parser, QString *error)
         }
     }
 
+    if (parser.isSet(m_count)) {
+        bool ok = false;
+        count = parser.value(m_count).toInt(&ok);
+        if (!ok || count < 1 || count > DeviceLab::kMaxBoards)
+            return bad(m_count);
+    }
     if (parser.isSet(m_product)) {
         m_productValue = parser.value(m_product);
         if (m_productValue.isEmpty() || !isPrintable(m_productValue, kMaxUsbString))
@@ -218,10 +232,10 @@ bool BootloaderOptions::read(const QCommandLineParser &parser, QString *error)
     return true;
 }
 
-void BootloaderOptions::applyTo(BootloaderModel &model) const
+void BootloaderOptions::applyTo(BootloaderModel &model, int board) const
 {
     model.setProduct(m_productValue);
-    model.setSerialNumber(m_serialValue);
+    model.setSerialNumber(DeviceLab::boardSerial(m_serialValue, board));
     model.setBoardId(m_boardValue);
     model.setSpace(m_spaceValue);
     model.setFirmwareValid(m_firmware);

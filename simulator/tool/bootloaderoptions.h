@@ -24,7 +24,8 @@ public:
     void addTo(QCommandLineParser &parser) const;
     // False with a message in *error for a value out of range.
     bool read(const QCommandLineParser &parser, QString *error);
-    void applyTo(BootloaderModel &model) const;
+    // `board` counts the serial number on (DeviceLab::boardSerial()).
+    void applyTo(BootloaderModel &model, int board = 0) const;
 
     // --bootloader: on the bus from the start.
     bool atStart = false;
@@ -32,6 +33,8 @@ public:
     bool emulated = true;
     // --bl-serial given; otherwise the board's serial number applies.
     bool serialGiven = false;
+    // --bootloaders: the boards that have one, from the first.
+    int count = 1;
 
     // The lines that --help adds to the description.
     static QString helpText();
@@ -55,6 +58,7 @@ private:
     QCommandLineOption m_timing;
     QCommandLineOption m_fault;
     QCommandLineOption m_noBootloader;
+    QCommandLineOption m_count;
 
     QString m_productValue = QString::fromLatin1(BootloaderModel::kDefaultProduct);
     QString m_serialValue = QString::fromLatin1(BootloaderModel::kDefaultSerial);

@@ -3,10 +3,8 @@
 #include "devicelifecycle.h"
 #include "rs485busmodel.h"
 #include "simoptions.h"
-#include "usbbootloaderdevice.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -45,16 +43,20 @@ int main(int argc, char *argv[])
     // The RS-485 bus outlives the lab, which serves it through the adapter.
     Rs485BusModel bus;
     // The devices go on the bus once configured.
-    DeviceLab lab(DeviceLab::Devices{});
+    DeviceLab lab(DeviceLab::Devices{}, options.boards());
     if (!lab.isValid()) {
         printError(lab.errorString());
         return 1;
     }
     options.applyTo(lab);
-    if ((options.fanAtStart && !lab.plugFan()) ||
-        (options.bootloader.atStart && !lab.plugBootloader())) {
-        printError(lab.errorString());
-        return 1;
+    const int bootloaders = options.bootloader.emulated ? options.bootloader.count : 0;
+    for (int board = 0; board < lab.boardCount(); ++board) {
+        const bool fan = options.fanAtStart && board < options.fans;
+        const bool bootloader = options.bootloader.atStart && board < bootloaders;
+        if ((fan && !lab.plugFan(board)) || (bootloader && !lab.plugBootloader(board))) {
+            printError(lab.errorString());
+            return 1;
+        }
     }
     if (options.rs485.wanted()) {
         const QString node = options.rs485.plugInto(lab, bus, options.trace, &error);
@@ -67,25 +69,27 @@ int main(int argc, char *argv[])
                      qPrintable(node), bus.bootloaders().size(), bus.baud());
     }
     // "D": the board restarts into its bootloader, or into the fan firmware
-    // again when no bootloader is emulated.
+    // again when it has no bootloader.
     std::unique_ptr<DeviceLifecycle> lifecycle;
-    if (options.replugAfterMs > 0 && options.bootloader.emulated) {
+    if (options.replugAfterMs > 0) {
         lifecycle = std::make_unique<DeviceLifecycle>(lab, options.replugAfterMs);
-    } else if (options.replugAfterMs > 0) {
-        QObject::connect(&lab, &DeviceLab::fanRestartedIntoBootloader, &lab, [&] {
-            QTimer::singleShot(options.replugAfterMs, &lab, [&] { lab.plugFan(); });
-        });
+        lifecycle->setBootloaderBoards(bootloaders);
     }
-    if (lab.isFanPlugged())
-        std::fprintf(stderr, "vorlan2-sim: fan emulator on /dev/%s (firmware %s)\n",
-                     qPrintable(lab.fanPortName()),
-                     qPrintable(lab.fan().firmwareVersion().isEmpty()
-                                    ? QStringLiteral("without version")
-                                    : lab.fan().firmwareVersion()));
-    if (lab.isBootloaderPlugged())
-        std::fprintf(stderr, "vorlan2-sim: bootloader \"%s\" on /dev/hidraw0 and %s\n",
-                     qPrintable(lab.bootloader().product()),
-                     qPrintable(UsbBootloaderDevice::usbNode()));
+    for (int board = 0; board < lab.boardCount(); ++board) {
+        if (lab.isFanPlugged(board))
+            std::fprintf(stderr, "vorlan2-sim: fan emulator on /dev/%s (firmware %s, serial %s)\n",
+                         qPrintable(lab.fanPortName(board)),
+                         qPrintable(lab.fan(board).firmwareVersion().isEmpty()
+                                        ? QStringLiteral("without version")
+                                        : lab.fan(board).firmwareVersion()),
+                         qPrintable(lab.fan(board).serialNumber()));
+        if (lab.isBootloaderPlugged(board))
+            std::fprintf(stderr, "vorlan2-sim: bootloader \"%s\" on /dev/%s and %s (serial %s)\n",
+                         qPrintable(lab.bootloader(board).product()),
+                         qPrintable(lab.bootloaderNodeName(board)),
+                         qPrintable(lab.bootloaderUsbNode(board)),
+                         qPrintable(lab.bootloader(board).serialNumber()));
+    }
 
     ChildProcess child;
     if (!child.start(options.command, &error)) {

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -13,6 +14,12 @@ const char kDescription[] =
     "USB serial port (/dev/ttyACM<n>, vendor Tessel Works) that only COMMAND and\n"
     "its children see, through the umockdev preload. Ends when COMMAND ends and\n"
     "returns its exit status.\n"
+    "\n"
+    "Several boards (--fans N, --bootloaders N): each board is a fan emulator and\n"
+    "the bootloader it restarts into, with serial numbers counted on from the\n"
+    "first (VL2F-000417, VL2F-000418, ...; likewise from --serial and --bl-serial)\n"
+    "and all served at once. Every other option applies to every fan or every\n"
+    "bootloader alike, faults included (each device counts its own events).\n"
     "\n"
     "Usage: vorlan2-sim [options] -- COMMAND [ARGS...]\n"
     "Example: vorlan2-sim --firmware 3.1Z --fault noreply:k@2 -- build/app/vorlan2\n"
@@ -145,12 +152,23 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
         QStringLiteral("no-fan"),
         QStringLiteral("Start without the fan emulator on the bus (with --bootloader: the "
                        "board sits in its bootloader)."));
+    const QCommandLineOption fansOption(
+        QStringLiteral("fans"),
+        QStringLiteral("How many fan emulators are on the bus, 1 to 16 (default 1): "
+                       "/dev/ttyACM<n> each, the first free names."),
+        QStringLiteral("n"));
+    const QCommandLineOption noModemOption(
+        QStringLiteral("no-modem-control"),
+        QStringLiteral("Ports do not emulate DTR/RTS (setting them fails, as on a pty); reads "
+                       "and writes then go straight to the device instead of through "
+                       "umockdev's one ioctl thread, which all fans share."));
     const QCommandLineOption traceOption(
         QStringLiteral("trace"), QStringLiteral("Print every command the device receives to "
                                                 "standard error."));
     parser.addOptions({firmwareOption, serialOption, curveOption, curveFileOption, flagsOption,
                        dutyOption, sweepOption, latencyOption, jitterOption, eraseOption,
-                       faultOption, replugOption, noFanOption, traceOption});
+                       faultOption, replugOption, noFanOption, fansOption, noModemOption,
+                       traceOption});
     bootloader.addTo(parser);
     rs485.addTo(parser);
 
@@ -170,6 +188,7 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
     serial = parser.value(serialOption);
     trace = parser.isSet(traceOption);
     fanAtStart = !parser.isSet(noFanOption);
+    modemControl = !parser.isSet(noModemOption);
     if (!bootloader.read(parser, error))
         return false;
     auto bad = [&](const QCommandLineOption &option) {
@@ -201,6 +220,8 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
         return bad(eraseOption);
     if (!number(replugOption, &replugAfterMs, 0, 3600000))
         return bad(replugOption);
+    if (!number(fansOption, &fans, 1, DeviceLab::kMaxBoards))
+        return bad(fansOption);
     const QStringList faultTexts = parser.values(faultOption);
     for (const QString &faultText : faultTexts) {
         QString why;
@@ -220,15 +241,27 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
     return true;
 }
 
+int SimOptions::boards() const
+{
+    return bootloader.emulated ? std::max(fans, bootloader.count) : fans;
+}
+
 void SimOptions::applyTo(DeviceLab &lab) const
 {
-    FanEmulatorModel &fan = lab.fan();
+    lab.setFanModemControl(modemControl);
+    for (int board = 0; board < lab.boardCount(); ++board)
+        applyTo(lab, board);
+}
+
+void SimOptions::applyTo(DeviceLab &lab, int board) const
+{
+    FanEmulatorModel &fan = lab.fan(board);
     if (!serial.isEmpty()) {
         // The USB serial number is part of the device's udev record.
-        fan.setSerialNumber(serial);
-        if (lab.isFanPlugged()) {
-            lab.unplugFan();
-            lab.plugFan();
+        fan.setSerialNumber(DeviceLab::boardSerial(serial, board));
+        if (lab.isFanPlugged(board)) {
+            lab.unplugFan(board);
+            lab.plugFan(board);
         }
     }
     fan.setFirmwareVersion(firmware);
@@ -244,16 +277,21 @@ void SimOptions::applyTo(DeviceLab &lab) const
     fan.setFlashEraseMicros(eraseMicros);
     for (const FanFault &fault : faults)
         fan.injectFault(fault);
-    bootloader.applyTo(lab.bootloader());
+    BootloaderModel &model = lab.bootloader(board);
+    bootloader.applyTo(model, board);
     if (!serial.isEmpty() && !bootloader.serialGiven)
-        lab.bootloader().setSerialNumber(serial);
+        model.setSerialNumber(DeviceLab::boardSerial(serial, board));
     if (trace) {
-        fan.setCommandObserver([](const QByteArray &line) {
-            std::fprintf(stderr, "vorlan2-sim: <- %s\n",
+        // With several boards, each line says whose it is.
+        const QByteArray who =
+            lab.boardCount() > 1 ? QByteArray::number(board) + ' ' : QByteArray();
+        fan.setCommandObserver([who](const QByteArray &line) {
+            std::fprintf(stderr, "vorlan2-sim: %s<- %s\n", who.constData(),
                          line.toPercentEncoding(" ;,.:-").constData());
         });
-        lab.bootloader().setTraceObserver([](const QByteArray &text) {
-            std::fprintf(stderr, "vorlan2-sim: bootloader <- %s\n", text.constData());
+        model.setTraceObserver([who](const QByteArray &text) {
+            std::fprintf(stderr, "vorlan2-sim: %sbootloader <- %s\n", who.constData(),
+                         text.constData());
         });
     }
 }

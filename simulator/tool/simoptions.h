@@ -27,12 +27,19 @@ public:
     QStringList command;
     int replugAfterMs = 2000;
     bool trace = false;
+    // --no-modem-control turns the DTR/RTS emulation of every fan off.
+    bool modemControl = true;
     // The fan emulator is on the bus from the start (not with --no-fan).
     bool fanAtStart = true;
+    // --fans: the fans on the bus from the start, one per board.
+    int fans = 1;
+    // The boards in the lab: as many as fans or bootloaders are asked for.
+    int boards() const;
     BootloaderOptions bootloader;
     Rs485SimOptions rs485;
 
 private:
+    void applyTo(DeviceLab &lab, int board) const;
     static bool parseCurve(const QString &text, QVector<CurvePoint> *points);
     static bool readCurveFile(const QString &path, QVector<CurvePoint> *points);
 

@@ -23,10 +23,9 @@ const QString kIncompleteCurve =
     QStringLiteral("The device may hold an incomplete curve: write it again");
 const QString kInvalidRecord =
     QStringLiteral("Read Config|Device does not respond - invalid data received");
-const QString kReadBusy = QStringLiteral("Read Config|The device is busy. Please wait");
+const QString kResetDone = QStringLiteral("Factory reset has been performed.");
 const QString kResetUnconfirmed =
     QStringLiteral("Factory Reset|The device did not confirm the factory reset");
-const QString kWriteBusy = QStringLiteral("Write Config|The device is busy. Please wait");
 const QString kResetQuestion =
     QStringLiteral("Factory Reset|Perform a factory reset?\nThis will erase all the device "
                    "configuration and restore the factory defaults.");
@@ -298,19 +297,18 @@ void TestTransfers::writeKeepsItsCurve()
     QVERIFY(session->waitCommands(2));
     QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>({"L0", "W"}));
 
-    // Meanwhile the user edits the table, previews it and asks for another write.
+    // Meanwhile the user edits the table, previews it and tries another write,
+    // which waits for this one.
     enterPoints(window(), second);
     button("previewButton")->click();
-    bool autoClosing = false;
-    expectNotice(&autoClosing);
+    QVERIFY(!button("cfgWriteButton")->isEnabled());
     button("cfgWriteButton")->click();
-    QCOMPARE(session->watcher().shown(), QStringList{kWriteBusy});
-    QVERIFY(autoClosing);
 
     QVERIFY(session->waitStatus(QStringLiteral("Config written"), 5000));
     QCOMPARE(session->fan().receivedBytes(), writeBytes(0, wireRecords(first)));
     QCOMPARE(session->fan().storedRecords().size(), first.size());
-    QCOMPARE(session->watcher().shown(), QStringList{kWriteBusy});
+    QCOMPARE(session->watcher().shown(), QStringList());
+    QVERIFY(button("cfgWriteButton")->isEnabled());
 }
 
 void TestTransfers::lineNoiseDuringWrite_data()
@@ -343,8 +341,15 @@ void TestTransfers::lineNoiseDuringWrite()
 
     QCOMPARE(session->fan().receivedBytes(), writeBytes(0, wireRecords(points)));
     QCOMPARE(session->fan().storedRecords().size(), points.size());
-    QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Config written"));
+    // Progress, record by record, then the result.
+    QStringList said;
+    for (const QList<QVariant> &m : qAsConst(messages))
+        said << m.at(0).toString();
+    QStringList expected;
+    for (int i = 1; i <= points.size(); ++i)
+        expected << QStringLiteral("Writing curve… %1/%2").arg(i).arg(points.size());
+    expected << QStringLiteral("Config written");
+    QCOMPARE(said, expected);
     QCOMPARE(tablePoints(window()), points);
     QVERIFY(session->watcher().shown().isEmpty());
 }
@@ -355,18 +360,25 @@ void TestTransfers::busyRefusals_data()
     QTest::addColumn<QString>("transfer");
     QTest::addColumn<int>("sent"); // commands out when the slow reply is awaited
     QTest::addColumn<QString>("request");
-    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("progress"); // the status bar while the slow reply is awaited
     QTest::addColumn<QString>("done");
 
+    const QString writing =
+        QStringLiteral("Writing curve… %1/") + QString::number(kStoredCurve.size());
     QTest::newRow("read while reading") << "late:k@2=300000"
-                                        << "read" << 4 << "read" << kReadBusy << "Config read";
+                                        << "read" << 4 << "read"
+                                        << "Reading curve… 2/27"
+                                        << "Config read";
     QTest::newRow("write while reading") << "late:k@2=300000"
-                                         << "read" << 4 << "write" << kWriteBusy << "Config read";
-    QTest::newRow("read while writing") << "late:W=400000"
-                                        << "write" << 2 << "read" << kReadBusy << "Config written";
+                                         << "read" << 4 << "write"
+                                         << "Reading curve… 2/27"
+                                         << "Config read";
+    QTest::newRow("read while writing")
+        << "late:W=400000"
+        << "write" << 2 << "read" << writing.arg(0) << "Config written";
     QTest::newRow("write while writing")
         << "late:K@1=300000"
-        << "write" << 4 << "write" << kWriteBusy << "Config written";
+        << "write" << 4 << "write" << writing.arg(1) << "Config written";
 }
 
 void TestTransfers::busyRefusals()
@@ -375,7 +387,7 @@ void TestTransfers::busyRefusals()
     QFETCH(QString, transfer);
     QFETCH(int, sent);
     QFETCH(QString, request);
-    QFETCH(QString, refusal);
+    QFETCH(QString, progress);
     QFETCH(QString, done);
 
     QVERIFY(openConfigPage());
@@ -385,13 +397,16 @@ void TestTransfers::busyRefusals()
     // Held at the slow reply.
     QVERIFY(session->waitCommands(sent));
     QCOMPARE(session->fan().receivedCommands().size(), sent);
-    bool autoClosing = false;
-    expectNotice(&autoClosing);
+    QVERIFY(session->waitStatus(progress));
+    // Nothing may cut in: the transfer and preset controls wait for the end.
+    for (const char *name : {"cfgReadButton", "cfgWriteButton", "tableLoadTool", "tableExportTool"})
+        QVERIFY2(!button(name)->isEnabled(), name);
     start(request);
-    QCOMPARE(session->watcher().shown(), QStringList{refusal});
-    QVERIFY(autoClosing);
+    QCOMPARE(session->watcher().shown(), QStringList());
 
     QVERIFY(session->waitStatus(done));
+    for (const char *name : {"cfgReadButton", "cfgWriteButton", "tableLoadTool", "tableExportTool"})
+        QVERIFY2(button(name)->isEnabled(), name);
     // Nothing was sent for the refused request: the fan saw the held transfer alone.
     const QByteArray oneTransfer = transfer == QLatin1String("read")
                                        ? "L" + QByteArray(kStoredCurve.size() + 1, 'k')
@@ -400,7 +415,6 @@ void TestTransfers::busyRefusals()
     QCOMPARE(commandLetters().count('L'), 1);
     QCOMPARE(tablePoints(window()), kStoredCurve);
     QCOMPARE(session->fan().storedRecords().size(), kStoredCurve.size());
-    QCOMPARE(session->watcher().shown(), QStringList{refusal});
 }
 
 void TestTransfers::writeCannotBeAbandoned_data()
@@ -462,7 +476,7 @@ void TestTransfers::writeCannotBeAbandoned()
         QCOMPARE(commandLetters(), QByteArray("LWKKKKA"));
         QCOMPARE(session->fan().storedRecords().size(), points.size());
     } else {
-        QVERIFY(session->waitStatus(QStringLiteral("Config read")));
+        QVERIFY(session->waitStatus(kResetDone + QStringLiteral(" Config read")));
         QCOMPARE(tablePoints(window()), kFactoryCurve);
         QCOMPARE(commandLetters(), QByteArray("ELkkkkk"));
     }
@@ -518,10 +532,12 @@ void TestTransfers::factoryReset()
         QVERIFY(session->fan().receivedCommands().isEmpty());
         QCOMPARE(session->fan().storedRecords().size(), kStoredCurve.size());
     } else if (performed) {
-        QVERIFY(session->waitStatus(QStringLiteral("Config read"), 5000));
+        QVERIFY(session->waitStatus(kResetDone + QStringLiteral(" Config read"), 5000));
         QVERIFY(messages.size() >= 2);
-        QCOMPARE(messages.at(0).at(0).toString(),
-                 QStringLiteral("Factory reset has been performed."));
+        QCOMPARE(messages.at(0).at(0).toString(), kResetDone);
+        // The result stays in view while the read that follows reports.
+        for (const QList<QVariant> &m : qAsConst(messages))
+            QVERIFY2(m.at(0).toString().startsWith(kResetDone), qPrintable(m.at(0).toString()));
         QCOMPARE(tablePoints(window()), kFactoryCurve);
         QVERIFY(!check("cfgPolCheck")->isChecked() && !check("cfgManualCheck")->isChecked());
         QCOMPARE(session->fan().receivedCommands().mid(0, 2), QList<QByteArray>({"E7305", "L"}));
@@ -742,7 +758,11 @@ void TestTransfers::unplug()
     start(transfer, true);
     QTRY_VERIFY(!session->port()->isOpen());
     // Quietly, but the status bar says what the user must know.
-    QCOMPARE(statusText(window()), incomplete ? kIncompleteCurve : QString());
+    QCOMPARE(statusText(window()), incomplete
+                                       ? QStringLiteral("Device disconnected - ") + kIncompleteCurve
+                                       : QStringLiteral("Device disconnected"));
+    // The readings of the gone device are not left up.
+    QCOMPARE(session->temperatureText(), QString());
     QCOMPARE(page(window()), int(TSVorlan::P_Init));
     // Past the 500 ms of an ordinary reply: the drop stays quiet.
     QTest::qWait(600);

@@ -17,6 +17,7 @@ class TestBootloaderLab : public QObject
     Q_OBJECT
 
 private:
+    static constexpr int kBoards = 3;
     std::unique_ptr<DeviceLab> m_lab;
 
     BootloaderModel &bootloader() { return m_lab->bootloader(); }
@@ -31,10 +32,17 @@ private:
 private slots:
     void initTestCase()
     {
-        m_lab = std::make_unique<DeviceLab>(DeviceLab::Fan | DeviceLab::Bootloader);
+        // Spare boards for the test of several; the others see the first one only.
+        m_lab = std::make_unique<DeviceLab>(DeviceLab::Fan, kBoards);
         QVERIFY2(m_lab->isValid(), qPrintable(m_lab->errorString()));
     }
     void init() { QVERIFY2(BootloaderHost::plugFresh(*m_lab), qPrintable(m_lab->errorString())); }
+    // The spare boards leave the bus whatever the test did with them.
+    void cleanup()
+    {
+        for (int board = 1; board < kBoards; ++board)
+            m_lab->unplugBootloader(board);
+    }
     void cleanupTestCase() { m_lab.reset(); }
 
     void sitsBesideTheFan()
@@ -51,6 +59,39 @@ private slots:
         m_lab->unplugBootloader();
         QVERIFY(!listed());
         QVERIFY(m_lab->isFanPlugged());
+    }
+
+    void boardsSitSideBySide()
+    {
+        for (int board = 1; board < kBoards; ++board) {
+            QVERIFY2(BootloaderHost::plugFresh(*m_lab, board), qPrintable(m_lab->errorString()));
+            m_lab->bootloader(board).setFirmwareValid(false);
+        }
+        HIDProxyDesktop proxy;
+        QStringList names = proxy.devices(QString(), QString());
+        names.sort();
+        QCOMPARE(names, QStringList({QStringLiteral("1209:7a32:VL2F-000417"),
+                                     QStringLiteral("1209:7a32:VL2F-000418"),
+                                     QStringLiteral("1209:7a32:VL2F-000419")}));
+
+        // A command to one board reaches that board's model only, over its
+        // hidraw node and over usbfs alike.
+        HIDProxyDesktop second;
+        QVERIFY(second.setDevice(QStringLiteral("1209:7a32:VL2F-000418")));
+        QVERIFY(second.send(BootloaderHost::command(BootloaderModel::SetAddress, 0x40),
+                            BootloaderModel::kCommandReport));
+        QCOMPARE(qFromLittleEndian<quint32>(BootloaderHost::status(second).constData() + 2), 0x40u);
+        QVERIFY(second.bulkWrite(1, QByteArray(512, 'b'), 1000));
+        QTRY_COMPARE(m_lab->bootloader(1).flashWrites().size(), 1);
+        QCOMPARE(m_lab->bootloader(1).address(), 0x240u);
+        for (int board : {0, 2}) {
+            QCOMPARE(m_lab->bootloader(board).address(), 0u);
+            QVERIFY(m_lab->bootloader(board).flashWrites().isEmpty());
+        }
+
+        cleanup();
+        QCOMPARE(proxy.devices(QString(), QString()),
+                 QStringList{QStringLiteral("1209:7a32:VL2F-000417")});
     }
 
     void rebootLeavesTheBus_data()

@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
 // The lab from the host's side: Qt's own serial port code against the
 // emulated device, under the umockdev preload.
 class TestDeviceLab : public QObject
@@ -193,6 +196,93 @@ private slots:
         QVERIFY(listed(lab.fanPortName()));
         QVERIFY2(open(port, lab.fanPortName()), qPrintable(port.errorString()));
         QCOMPARE(joined(exchange(port, "L")), QByteArray("L0\n"));
+    }
+
+    void boardSerialCountsOn_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("board");
+        QTest::addColumn<QString>("serial");
+        QTest::newRow("first board") << "VL2F-000417" << 0 << "VL2F-000417";
+        QTest::newRow("next board") << "VL2F-000417" << 1 << "VL2F-000418";
+        QTest::newRow("carry keeps the width") << "VL2F-000999" << 2 << "VL2F-001001";
+        QTest::newRow("carry past the width") << "X-99" << 1 << "X-100";
+        QTest::newRow("no number") << "BENCH" << 3 << "BENCH-3";
+        QTest::newRow("too long for a counter") << "SN1234567890" << 1 << "SN1234567890-1";
+        QTest::newRow("none") << "" << 5 << "";
+    }
+    void boardSerialCountsOn()
+    {
+        QFETCH(QString, first);
+        QFETCH(int, board);
+        QFETCH(QString, serial);
+        QCOMPARE(DeviceLab::boardSerial(first, board), serial);
+    }
+
+    // Boards side by side: each fan is a device of its own, on a port of its
+    // own, with its own firmware state, and all answer at once.
+    void boardsAreDevicesOfTheirOwn()
+    {
+        constexpr int kBoards = 3;
+        DeviceLab lab(DeviceLab::Fan, kBoards);
+        QVERIFY2(lab.isValid(), qPrintable(lab.errorString()));
+        QCOMPARE(lab.fanCount(), kBoards);
+        QCOMPARE(lab.fan(0).serialNumber(), QStringLiteral("VL2F-000417"));
+        QSet<QString> names;
+        QSet<QString> serials;
+        std::vector<std::unique_ptr<QSerialPort>> ports;
+        for (int i = 0; i < kBoards; ++i) {
+            QSerialPortInfo info;
+            QVERIFY2(listed(lab.fanPortName(i), &info), qPrintable(lab.fanPortName(i)));
+            QCOMPARE(info.serialNumber(), lab.fan(i).serialNumber());
+            // One board, one serial number.
+            QCOMPARE(lab.bootloader(i).serialNumber(), lab.fan(i).serialNumber());
+            names << info.portName();
+            serials << info.serialNumber();
+            ports.push_back(std::make_unique<QSerialPort>());
+            QVERIFY2(open(*ports.back(), lab.fanPortName(i)),
+                     qPrintable(ports.back()->errorString()));
+        }
+        QCOMPARE(names.size(), kBoards);
+        QCOMPARE(serials.size(), kBoards);
+
+        // Every command is on its way before any reply is read.
+        for (const auto &port : ports) {
+            port->write("I\n");
+            QVERIFY(port->waitForBytesWritten(1000));
+        }
+        for (int i = 0; i < kBoards; ++i) {
+            QSerialPort &port = *ports[size_t(i)];
+            while (!port.canReadLine() && port.waitForReadyRead(3000)) {
+            }
+            QCOMPARE(port.readLine(), "IVorlan2 Fan Emulator fw 3.2Z sn " +
+                                          lab.fan(i).serialNumber().toLatin1() + '\n');
+        }
+
+        // A curve written to one board stays on that board.
+        QVector<QVector<FanRecord>> before;
+        for (int i = 0; i < kBoards; ++i)
+            before << lab.fan(i).storedRecords();
+        const QByteArray record = "00;40;3000.000000;0.000000;0.000000;0.000000";
+        QSerialPort &middle = *ports[1];
+        QCOMPARE(joined(exchange(middle, "W")), QByteArray("W\n"));
+        QCOMPARE(joined(exchange(middle, 'K' + record)), QByteArray("K00\n"));
+        QCOMPARE(joined(exchange(middle, "A")), QByteArray("A\n"));
+        QCOMPARE(lab.fan(1).storedRecords().size(), 1);
+        QCOMPARE(lab.fan(1).storedRecords().constFirst().text, record);
+        for (int i : {0, 2}) {
+            QCOMPARE(lab.fan(i).storedRecords().size(), before.at(i).size());
+            QCOMPARE(joined(exchange(*ports[size_t(i)], "k00")),
+                     'k' + before.at(i).constFirst().text + '\n');
+        }
+
+        // One board leaving takes no other with it.
+        lab.unplugFan(1);
+        QVERIFY(!listed(lab.fanPortName(1)));
+        for (int i : {0, 2}) {
+            QVERIFY(listed(lab.fanPortName(i)));
+            QCOMPARE(joined(exchange(*ports[size_t(i)], "L")), QByteArray("L0\n"));
+        }
     }
 
     void bootloaderCommandTakesTheDeviceAway()

@@ -23,12 +23,15 @@ inline QByteArray command(quint8 code, quint32 argument = 0)
 }
 
 // A new bootloader on the lab's bus: as constructed, but answering at once.
-inline bool plugFresh(DeviceLab &lab)
+inline bool plugFresh(DeviceLab &lab, int board = 0)
 {
-    lab.unplugBootloader();
-    lab.bootloader().reset();
-    lab.bootloader().setTiming(BootloaderTiming::instant());
-    return lab.plugBootloader();
+    lab.unplugBootloader(board);
+    BootloaderModel &model = lab.bootloader(board);
+    model.reset();
+    // reset() gives every board the first board's serial number.
+    model.setSerialNumber(DeviceLab::boardSerial(model.serialNumber(), board));
+    model.setTiming(BootloaderTiming::instant());
+    return lab.plugBootloader(board);
 }
 
 // Opens the first HID device of the maker; false when there is none.

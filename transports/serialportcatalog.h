@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QSerialPortInfo;
+
+// One serial port as the system lists it, with what its USB side tells.
+struct SerialPortEntry
+{
+    QString portName;       // "ttyACM0", "COM3": what the user picks and the store keeps
+    QString systemLocation; // "/dev/ttyACM0", "\\.\COM3"
+    QString description;
+    QString manufacturer;
+    QString serialNumber;
+    quint16 vendorId = 0;
+    quint16 productId = 0;
+    bool hasIds = false;    // vendorId and productId are known
+    bool isVorlan2 = false; // the USB ids of the Vorlan2 fan emulator
+};
+
+// The serial ports a user may choose from, and which of them to offer first.
+class SerialPortCatalog
+{
+public:
+    // In the system's order. "COM1" is left out: on PCs it is the
+    // motherboard's legacy port, never the device.
+    static QList<SerialPortEntry> list();
+    static SerialPortEntry entryFor(const QSerialPortInfo &info);
+
+    // The port to preselect: the stored one while it is listed, else the
+    // Vorlan2 fan emulator when exactly one is plugged in, else the first
+    // entry. Empty only for an empty list.
+    static QString preselect(const QList<SerialPortEntry> &entries, const QString &storedPort);
+};
