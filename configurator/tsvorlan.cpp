@@ -224,12 +224,16 @@ void TSVorlan::showLinkState()
     const FanProtocol::Identification id = link->identification();
     if (!deviceReady()) {
         setWindowTitle(tr("Vorlan2"));
+        // Empty when not connected: the connection page says so, and messages
+        // about a failed connection need the room.
         linkLabel->setText(link->isOpen() ? tr("Connecting to %1…").arg(link->portName())
-                                          : tr("Not connected"));
+                                          : QString());
         return;
     }
-    const QString device = id.text.isEmpty() ? tr("Vorlan2") : id.text;
-    setWindowTitle(tr("%1 on %2 - Vorlan2").arg(device, link->portName()));
+    // The identification is long; its version is what tells devices apart.
+    setWindowTitle(id.versionText.isEmpty()
+                       ? tr("Vorlan2 - %1").arg(link->portName())
+                       : tr("Vorlan2 - %1, firmware %2").arg(link->portName(), id.versionText));
     linkLabel->setText(tr("Connected to %1").arg(link->portName()));
 }
 

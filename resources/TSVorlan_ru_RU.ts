@@ -224,18 +224,6 @@
         <translation>Текущие обороты:</translation>
     </message>
     <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Plot the approximated duty-rpm curve&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Построить аппроксимированную кривую скважность-обороты&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Read the configuration from the device&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Прочитать конфигурацию из устройства&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Write the configuration to the device&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Записать конфигурацию в устройство&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
         <source>Factory Reset</source>
         <translation>Сброс к заводским настройкам</translation>
     </message>
@@ -608,10 +596,6 @@ Do you want to replace it?</source>
         <translation>Подключение к %1…</translation>
     </message>
     <message>
-        <source>%1 on %2 - Vorlan2</source>
-        <translation>%1 на %2 - Vorlan2</translation>
-    </message>
-    <message>
         <source>Connected to %1</source>
         <translation>Подключено к %1</translation>
     </message>
@@ -642,6 +626,26 @@ Do you want to replace it?</source>
     <message>
         <source>Reading curve… %1/%2</source>
         <translation>Чтение кривой… %1/%2</translation>
+    </message>
+    <message>
+        <source>Vorlan2 - %1</source>
+        <translation>Vorlan2 - %1</translation>
+    </message>
+    <message>
+        <source>Vorlan2 - %1, firmware %2</source>
+        <translation>Vorlan2 - %1, прошивка %2</translation>
+    </message>
+    <message>
+        <source>Plot the approximated duty-rpm curve</source>
+        <translation>Построить аппроксимированную кривую скважность-обороты</translation>
+    </message>
+    <message>
+        <source>Read the configuration from the device</source>
+        <translation>Прочитать конфигурацию из устройства</translation>
+    </message>
+    <message>
+        <source>Write the configuration to the device</source>
+        <translation>Записать конфигурацию в устройство</translation>
     </message>
 </context>
 <context>

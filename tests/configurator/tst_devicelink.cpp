@@ -535,7 +535,7 @@ void TestDeviceLink::connectedAtAGlance()
     QCOMPARE(page(window()), int(TSVorlan::P_Init));
     QCOMPARE(statusText(window()), QStringLiteral("Disconnected"));
     QCOMPARE(session->temperatureText(), QString());
-    QCOMPARE(linkLabel->text(), QStringLiteral("Not connected"));
+    QCOMPARE(linkLabel->text(), QString());
     QCOMPARE(window()->windowTitle(), QStringLiteral("Vorlan2"));
     QVERIFY(!action(window(), "actionDisconnect")->isEnabled());
     // Nothing more goes to the device: the poll has stopped with the link.
