@@ -2,6 +2,7 @@
 
 #include "appearance.h"
 #include "appshell.h"
+#include "bootloaderproducts.h"
 #include "qmaterialicon.h"
 #include "rs485start.h"
 #include "translations.h"
@@ -12,14 +13,6 @@
 #include <QToolButton>
 
 namespace {
-// The USB product strings of the maker's bootloaders, in the order the
-// search tries them.
-QStringList bootloaderProducts()
-{
-    return {QStringLiteral("RL DFU"), QStringLiteral("TS DFU MS"),
-            QStringLiteral("TS HID Interface"), QStringLiteral("TS DFU Interface")};
-}
-
 // Kept in the catalogue but shown in English: it reports a fault of the
 // program itself, and support reads it as it stands.
 const char kStartFailureTitle[] = QT_TRANSLATE_NOOP("DfuLoop", "Firmware Updater");

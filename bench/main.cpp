@@ -1,4 +1,5 @@
 #include "appidentity.h"
+#include "benchstats.h"
 #include "vorlan2resources.h"
 #include "curvetransferbench.h"
 #include "devicelab.h"
@@ -16,13 +17,6 @@
 // sets: round trips x mean reply delay (flash erase time modelled as zero).
 
 namespace {
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
-
 void printSample(const char *what, int round, const CurveTransferBench::Sample &s, double floorMs)
 {
     std::printf("round %d %-5s %7.2f ms  floor %6.2f ms (%d round trips)  ratio %.3f  "

@@ -1,4 +1,5 @@
 #include "appidentity.h"
+#include "benchstats.h"
 #include "firmwarepackagecodec.h"
 #include "rs485buslab.h"
 #include "uartbootloadertiming.h"
@@ -26,13 +27,6 @@ namespace {
 constexpr quint8 kAddress = 5;
 constexpr int kImageBytes = 16 * 1024;
 constexpr quint32 kSpace = 32 * 1024;
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
 
 // Runs one runner command to its result; false when it fails or takes too long.
 bool run(zarada_runner &runner, int command, const QVariantMap &params, QString *error)

@@ -1,4 +1,5 @@
 #include "appidentity.h"
+#include "benchstats.h"
 #include "bootloadertiming.h"
 #include "devicelab.h"
 #include "firmwarepackagecodec.h"
@@ -78,12 +79,6 @@ Outcome flashOnce(DeviceLab &lab, bool bulk, const QString &package)
     return outcome;
 }
 
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
 } // namespace
 
 int main(int argc, char *argv[])

@@ -19,7 +19,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Vorlan2 talks to the Tessel Works Vorlan2 fan emulator over its virtual serial\n"
     "port: live status, the duty-to-rpm curve edited as a table and approximated by\n"
     "a cubic spline, preset files and a factory reset. Its firmware updater flashes\n"
-    "the device through the maker's USB HID bootloader.\n"
+    "the device through the maker's USB HID bootloader. vorlan2-cli does the same\n"
+    "without a display, for scripts and production lines, on many devices at once.\n"
     ".\n"
     "The package installs a udev rule that lets the logged-in desktop user and the\n"
     "plugdev group open the bootloader.")

@@ -1,7 +1,7 @@
 #include "tsvorlan.h"
 #include "ui_tsvorlan.h"
 
-#include "curvevalidation.h"
+#include "curvepreparation.h"
 #include "appidentity.h"
 #include "curveovershoot.h"
 #include "fanprotocol.h"
@@ -757,42 +757,30 @@ void TSVorlan::on_actionFactory_Reset_triggered()
 
 // ------------------------------------------------------------ curve preparation
 
-QVector<CurvePoint> TSVorlan::collectSortedPoints(bool *ok)
-{
-    const CurveCheckResult result = checkAndSortCurve(model.points());
-    switch (result.check) {
-    case CurveCheck::TooFewPoints:
-        showWarning(tr("Invalid Data"), tr("Please specify at least 2 points"));
-        break;
-    case CurveCheck::DuplicateDuty:
-        showWarning(tr("Invalid Data"), tr("Duplicate duty value %1").arg(result.duplicateDuty));
-        break;
-    case CurveCheck::Ok:
-        *ok = true;
-        return result.sorted;
-    }
-    *ok = false;
-    return {};
-}
-
 bool TSVorlan::prepareCurve()
 {
-    bool ok = false;
-    sortedPoints = collectSortedPoints(&ok);
-    if (!ok)
-        return false;
-    QString error;
-    segments = computeSpline(sortedPoints, &ok, &error);
-    if (!ok) {
-        showWarning(tr("Invalid Data"), tr("The data in the table is invalid. %1").arg(error));
-        return false;
-    }
-    if (segments.size() > FanProtocol::kMaxRecords) {
+    const PreparedCurve prepared = ::prepareCurve(model.points());
+    sortedPoints = prepared.sorted;
+    segments = prepared.segments;
+    switch (prepared.error) {
+    case PreparedCurve::None:
+        return true;
+    case PreparedCurve::TooFewPoints:
+        showWarning(tr("Invalid Data"), tr("Please specify at least 2 points"));
+        break;
+    case PreparedCurve::DuplicateDuty:
+        showWarning(tr("Invalid Data"), tr("Duplicate duty value %1").arg(prepared.duplicateDuty));
+        break;
+    case PreparedCurve::SplineFailed:
+        showWarning(tr("Invalid Data"),
+                    tr("The data in the table is invalid. %1").arg(prepared.splineError));
+        break;
+    case PreparedCurve::TooManyPoints:
         showWarning(tr("Invalid Data"),
                     tr("Too many points: at most %1").arg(FanProtocol::kMaxRecords));
-        return false;
+        break;
     }
-    return true;
+    return false;
 }
 
 void TSVorlan::on_previewButton_clicked()

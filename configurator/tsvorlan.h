@@ -89,7 +89,6 @@ private:
     void onCurveRead();
     void onReadFailed();
     void onFactoryResetFinished(bool confirmed);
-    QVector<CurvePoint> collectSortedPoints(bool *ok);
     bool prepareCurve();
     void table_setPoints(const QVector<CurvePoint> &points);
     void loadPreset(const QString &path);

@@ -2,6 +2,89 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>CliApplication</name>
+    <message>
+        <source>Usage: vorlan2-cli [--json] [--lang LANG] COMMAND [OPTIONS]
+
+Commands:
+  ports                    serial ports and USB bootloaders
+  status [--port P|--all]  identification, firmware verdict, speeds, temperature, voltage
+  read [--port P] [-o FILE]  the stored curve as a preset
+  write FILE [--port P|--all] [--flags N] [--force]  write a preset&apos;s curve
+  reset --yes [--port P|--all]  factory reset
+  flash FILE.dfu [--all|--serial S] [--transport usb|rs485] [--port P --address A] [--no-launch]
+  package FILE.dfu         the package header, without a device
+  doctor                   what keeps this user from the devices
+
+Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device or no access.
+</source>
+        <translation>Использование: vorlan2-cli [--json] [--lang ЯЗЫК] КОМАНДА [ПАРАМЕТРЫ]
+
+Команды:
+  ports                    последовательные порты и USB-загрузчики
+  status [--port P|--all]  идентификация, оценка прошивки, обороты, температура, напряжение
+  read [--port P] [-o ФАЙЛ]  сохранённая кривая в виде пресета
+  write ФАЙЛ [--port P|--all] [--flags N] [--force]  записать кривую из пресета
+  reset --yes [--port P|--all]  сброс к заводским настройкам
+  flash ФАЙЛ.dfu [--all|--serial S] [--transport usb|rs485] [--port P --address A] [--no-launch]
+  package ФАЙЛ.dfu         заголовок пакета, без устройства
+  doctor                   что мешает этому пользователю работать с устройствами
+
+Код завершения: 0 успех, 1 сбой устройства или протокола, 2 ошибка вызова, 3 нет устройства или доступа.
+</translation>
+    </message>
+    <message>
+        <source>No command given.</source>
+        <translation>Команда не указана.</translation>
+    </message>
+    <message>
+        <source>Unknown command: %1</source>
+        <translation>Неизвестная команда: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CliOutput</name>
+    <message>
+        <source>erasing</source>
+        <translation>стирание</translation>
+    </message>
+    <message>
+        <source>writing</source>
+        <translation>запись</translation>
+    </message>
+    <message>
+        <source>reading</source>
+        <translation>чтение</translation>
+    </message>
+    <message>
+        <source>verifying</source>
+        <translation>проверка</translation>
+    </message>
+    <message>
+        <source>resetting</source>
+        <translation>сброс</translation>
+    </message>
+</context>
+<context>
+    <name>CurveFile</name>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Не удаётся прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 не является обычным файлом</translation>
+    </message>
+    <message>
+        <source>%1 is too large for a preset</source>
+        <translation>%1 слишком велик для пресета</translation>
+    </message>
+    <message>
+        <source>%1 is not a valid preset: invalid line &quot;%2&quot;</source>
+        <translation>%1 не является допустимым пресетом: неверная строка «%2»</translation>
+    </message>
+</context>
+<context>
     <name>DfuLoop</name>
     <message>
         <source>Firmware Updater</source>
@@ -10,6 +93,21 @@
     <message>
         <source>A problem with the Updater application has been detected. The applictaion will be closed.</source>
         <translation>Обнаружена проблема в программе обновления. Программа будет закрыта.</translation>
+    </message>
+</context>
+<context>
+    <name>DoctorCommand</name>
+    <message>
+        <source>doctor takes no arguments.</source>
+        <translation>Команда doctor не принимает аргументов.</translation>
+    </message>
+    <message>
+        <source>Fix: %1</source>
+        <translation>Исправление: %1</translation>
+    </message>
+    <message>
+        <source>Nothing stands in the way.</source>
+        <translation>Препятствий нет.</translation>
     </message>
 </context>
 <context>
@@ -28,6 +126,180 @@
     </message>
 </context>
 <context>
+    <name>FanCommand</name>
+    <message>
+        <source>Name one preset file.</source>
+        <translation>Укажите один файл пресета.</translation>
+    </message>
+    <message>
+        <source>%1 takes no arguments.</source>
+        <translation>Команда %1 не принимает аргументов.</translation>
+    </message>
+    <message>
+        <source>--all and --port exclude each other.</source>
+        <translation>--all и --port исключают друг друга.</translation>
+    </message>
+    <message>
+        <source>A factory reset erases the device&apos;s curve: confirm it with --yes.</source>
+        <translation>Сброс к заводским настройкам стирает кривую устройства: подтвердите его параметром --yes.</translation>
+    </message>
+    <message>
+        <source>Invalid flags %1 (0 to 3)</source>
+        <translation>Недопустимые флаги %1 (от 0 до 3)</translation>
+    </message>
+    <message>
+        <source>Please specify at least 2 points</source>
+        <translation>Укажите не менее 2 точек</translation>
+    </message>
+    <message>
+        <source>Duplicate duty value %1</source>
+        <translation>Повторяющееся значение скважности %1</translation>
+    </message>
+    <message>
+        <source>The data in the file is invalid. %1</source>
+        <translation>Данные в файле неверны. %1</translation>
+    </message>
+    <message>
+        <source>Too many points (at most %1)</source>
+        <translation>Слишком много точек (не более %1)</translation>
+    </message>
+    <message>
+        <source>%1-%2 %: %3 rpm</source>
+        <translation>%1-%2 %: %3 об/мин</translation>
+    </message>
+    <message>
+        <source>The approximated curve leaves 0 to %1 rpm between points (%2).</source>
+        <translation>Аппроксимированная кривая между точками выходит за пределы от 0 до %1 об/мин (%2).</translation>
+    </message>
+    <message>
+        <source>Written anyway (--force).</source>
+        <translation>Всё равно записано (--force).</translation>
+    </message>
+    <message>
+        <source>Add points to smooth it, or write it anyway with --force.</source>
+        <translation>Добавьте точки, чтобы сгладить её, или всё равно запишите с --force.</translation>
+    </message>
+    <message>
+        <source>Interrupted: a write or reset under way is finished first, so no device is left with half a curve...</source>
+        <translation>Прервано: начатая запись или сброс сначала завершается, чтобы ни одно устройство не осталось с половиной кривой...</translation>
+    </message>
+    <message>
+        <source>Interrupted.</source>
+        <translation>Прервано.</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Не удаётся записать %1: %2</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>прервано</translation>
+    </message>
+    <message>
+        <source>too old</source>
+        <translation>слишком старая</translation>
+    </message>
+    <message>
+        <source>works, an update is offered</source>
+        <translation>работает, предлагается обновление</translation>
+    </message>
+    <message>
+        <source>no version given</source>
+        <translation>версия не указана</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>в порядке</translation>
+    </message>
+    <message>
+        <source>%1 on %2: %3</source>
+        <translation>%1 на %2: %3</translation>
+    </message>
+    <message>
+        <source>Firmware %1: %2</source>
+        <translation>Прошивка %1: %2</translation>
+    </message>
+    <message>
+        <source>Maximum speed: %1 rpm</source>
+        <translation>Максимальные обороты: %1 об/мин</translation>
+    </message>
+    <message>
+        <source>Current speed: %1 rpm</source>
+        <translation>Текущие обороты: %1 об/мин</translation>
+    </message>
+    <message>
+        <source>Temperature: %1 °C</source>
+        <translation>Температура: %1 °C</translation>
+    </message>
+    <message>
+        <source>Voltage: %1 V</source>
+        <translation>Напряжение: %1 В</translation>
+    </message>
+    <message>
+        <source>curve written and read back (%1 points, flags %2)</source>
+        <translation>кривая записана и прочитана обратно (точек: %1, флаги %2)</translation>
+    </message>
+    <message>
+        <source>factory reset done</source>
+        <translation>сброс к заводским настройкам выполнен</translation>
+    </message>
+    <message>
+        <source>the interruption came while the device was being written; the work was completed first</source>
+        <translation>прерывание пришло во время записи устройства; работа была сначала завершена</translation>
+    </message>
+    <message>
+        <source>%1 of %2 devices done</source>
+        <translation>Готово устройств: %1 из %2</translation>
+    </message>
+</context>
+<context>
+    <name>FanJob</name>
+    <message>
+        <source>The curve was written, but could not be read back</source>
+        <translation>Кривая записана, но прочитать её обратно не удалось</translation>
+    </message>
+    <message>
+        <source>The device did not confirm the factory reset</source>
+        <translation>Устройство не подтвердило сброс к заводским настройкам</translation>
+    </message>
+    <message>
+        <source>Firmware %1 is too old for this program: update it with &quot;flash&quot;.</source>
+        <translation>Прошивка %1 слишком старая для этой программы: обновите её командой «flash».</translation>
+    </message>
+    <message>
+        <source>Firmware %1 has no factory reset; it came with 3.2.</source>
+        <translation>В прошивке %1 нет сброса к заводским настройкам; он появился в 3.2.</translation>
+    </message>
+    <message>
+        <source>The link refused the command</source>
+        <translation>Соединение отклонило команду</translation>
+    </message>
+    <message>
+        <source>The curve read back differs from the one written (%1 points read, %2 written)</source>
+        <translation>Прочитанная кривая отличается от записанной (прочитано точек: %1, записано: %2)</translation>
+    </message>
+    <message>
+        <source>The flags read back (%1) differ from those written (%2)</source>
+        <translation>Прочитанные флаги (%1) отличаются от записанных (%2)</translation>
+    </message>
+    <message>
+        <source>The device was disconnected</source>
+        <translation>Устройство отключено</translation>
+    </message>
+    <message>
+        <source>The device does not respond</source>
+        <translation>Устройство не отвечает</translation>
+    </message>
+    <message>
+        <source>its curve was erased and not completely written: write it again</source>
+        <translation>его кривая стёрта и записана не полностью: запишите её снова</translation>
+    </message>
+    <message>
+        <source>the curve was written, the read-back did not finish</source>
+        <translation>кривая записана, обратное чтение не завершилось</translation>
+    </message>
+</context>
+<context>
     <name>FanLink</name>
     <message>
         <source>Port %1 is not available</source>
@@ -43,6 +315,108 @@
     </message>
 </context>
 <context>
+    <name>FanTargetChoice</name>
+    <message>
+        <source>No Vorlan2 fan emulator found.</source>
+        <translation>Эмулятор вентилятора Vorlan2 не найден.</translation>
+    </message>
+    <message>
+        <source>Other serial ports (choose one with --port): %1</source>
+        <translation>Другие последовательные порты (выберите один параметром --port): %1</translation>
+    </message>
+    <message>
+        <source>Several Vorlan2 fan emulators are connected: %1. Choose one with --port, or use --all.</source>
+        <translation>Подключено несколько эмуляторов вентилятора Vorlan2: %1. Выберите один параметром --port или используйте --all.</translation>
+    </message>
+</context>
+<context>
+    <name>FlashCommand</name>
+    <message>
+        <source>Name one package file.</source>
+        <translation>Укажите один файл пакета.</translation>
+    </message>
+    <message>
+        <source>Unknown transport %1 (usb or rs485)</source>
+        <translation>Неизвестный транспорт %1 (usb или rs485)</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Не удаётся прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>не обычный файл</translation>
+    </message>
+    <message>
+        <source>No such file</source>
+        <translation>Нет такого файла</translation>
+    </message>
+    <message>
+        <source>RS-485 needs the serial port of the bus (--port).</source>
+        <translation>Для RS-485 нужен последовательный порт шины (--port).</translation>
+    </message>
+    <message>
+        <source>--all and --serial choose USB bootloaders.</source>
+        <translation>--all и --serial выбирают USB-загрузчики.</translation>
+    </message>
+    <message>
+        <source>--port and the serial options belong to --transport rs485.</source>
+        <translation>--port и параметры линии относятся к --transport rs485.</translation>
+    </message>
+    <message>
+        <source>No bootloader found.</source>
+        <translation>Загрузчик не найден.</translation>
+    </message>
+    <message>
+        <source>No bootloader with serial number %1 found.</source>
+        <translation>Загрузчик с серийным номером %1 не найден.</translation>
+    </message>
+    <message>
+        <source>A bootloader is connected, but this user may not open it (%1). Run &quot;vorlan2-cli doctor&quot; to see why and how to fix it.</source>
+        <translation>Загрузчик подключён, но этому пользователю нельзя его открыть (%1). Запустите «vorlan2-cli doctor», чтобы узнать причину и способ исправления.</translation>
+    </message>
+    <message>
+        <source>Several bootloaders are connected (%1): choose one with --serial, or flash them all with --all.</source>
+        <translation>Подключено несколько загрузчиков (%1): выберите один параметром --serial или прошейте все с --all.</translation>
+    </message>
+    <message>
+        <source>Interrupted: stopping at the next safe step...</source>
+        <translation>Прервано: остановка на следующем безопасном шаге...</translation>
+    </message>
+    <message>
+        <source>firmware %1 written and started</source>
+        <translation>прошивка %1 записана и запущена</translation>
+    </message>
+    <message>
+        <source>firmware %1 written; the device stays in its bootloader</source>
+        <translation>прошивка %1 записана; устройство остаётся в загрузчике</translation>
+    </message>
+    <message>
+        <source>the bootloader did not answer</source>
+        <translation>загрузчик не ответил</translation>
+    </message>
+    <message>
+        <source>the package was refused, nothing was erased: %1</source>
+        <translation>пакет отклонён, ничего не стёрто: %1</translation>
+    </message>
+    <message>
+        <source>flashing failed (%1); the device stays in its bootloader, flash it again</source>
+        <translation>прошивка не удалась (%1); устройство остаётся в загрузчике, прошейте его снова</translation>
+    </message>
+    <message>
+        <source>interrupted; the device stays in its bootloader with an incomplete image, which it does not start: flash it again</source>
+        <translation>прервано; устройство остаётся в загрузчике с неполным образом, который оно не запускает: прошейте его снова</translation>
+    </message>
+    <message>
+        <source>interrupted before anything was erased</source>
+        <translation>прервано до стирания</translation>
+    </message>
+    <message>
+        <source>%1 of %2 devices flashed</source>
+        <translation>Прошито устройств: %1 из %2</translation>
+    </message>
+</context>
+<context>
     <name>Main</name>
     <message>
         <source>Reset settings</source>
@@ -55,6 +429,84 @@
     <message>
         <source>Settings have been cleared</source>
         <translation>Настройки сброшены</translation>
+    </message>
+</context>
+<context>
+    <name>PackageCommand</name>
+    <message>
+        <source>Name one package file.</source>
+        <translation>Укажите один файл пакета.</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Не удаётся прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>No such file</source>
+        <translation>Нет такого файла</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>не обычный файл</translation>
+    </message>
+    <message>
+        <source>Kind: firmware</source>
+        <translation>Вид: прошивка</translation>
+    </message>
+    <message>
+        <source>Board: %1</source>
+        <translation>Плата: %1</translation>
+    </message>
+    <message>
+        <source>Text: %1</source>
+        <translation>Текст: %1</translation>
+    </message>
+    <message>
+        <source>Image size: %1 bytes</source>
+        <translation>Размер образа: %1 байт</translation>
+    </message>
+    <message>
+        <source>%1 is neither a firmware nor a data package</source>
+        <translation>%1 не является ни пакетом прошивки, ни пакетом данных</translation>
+    </message>
+    <message>
+        <source>Kind: data</source>
+        <translation>Вид: данные</translation>
+    </message>
+    <message>
+        <source>Block: %1 bytes at %2</source>
+        <translation>Блок: %1 байт по адресу %2</translation>
+    </message>
+</context>
+<context>
+    <name>PortsCommand</name>
+    <message>
+        <source>ports takes no arguments.</source>
+        <translation>Команда ports не принимает аргументов.</translation>
+    </message>
+    <message>
+        <source>Serial ports:</source>
+        <translation>Последовательные порты:</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>may be opened</source>
+        <translation>доступен</translation>
+    </message>
+    <message>
+        <source>no access</source>
+        <translation>нет доступа</translation>
+    </message>
+    <message>
+        <source>USB bootloaders:</source>
+        <translation>USB-загрузчики:</translation>
+    </message>
+    <message>
+        <source>no access (%1)</source>
+        <translation>нет доступа (%1)</translation>
     </message>
 </context>
 <context>
@@ -113,6 +565,41 @@
     <message>
         <source>Stop Bits:</source>
         <translation>Стоп-биты:</translation>
+    </message>
+</context>
+<context>
+    <name>SerialAccessCheck</name>
+    <message>
+        <source>Running as root: every serial port opens.</source>
+        <translation>Запуск от имени root: открывается любой последовательный порт.</translation>
+    </message>
+    <message>
+        <source>No serial port to look at.</source>
+        <translation>Нет последовательных портов для проверки.</translation>
+    </message>
+    <message>
+        <source>You are in the serial device group.</source>
+        <translation>Вы состоите в группе последовательных устройств.</translation>
+    </message>
+    <message>
+        <source>You were added to the serial device group, but this login session does not have it yet.</source>
+        <translation>Вас добавили в группу последовательных устройств, но в этом сеансе входа её ещё нет.</translation>
+    </message>
+    <message>
+        <source>log out and log in again</source>
+        <translation>выйдите из системы и войдите снова</translation>
+    </message>
+    <message>
+        <source>You are not in the serial device group: serial ports will not open.</source>
+        <translation>Вы не состоите в группе последовательных устройств: порты не откроются.</translation>
+    </message>
+    <message>
+        <source>then log out and log in again</source>
+        <translation>затем выйдите из системы и войдите снова</translation>
+    </message>
+    <message>
+        <source>A Vorlan2 fan emulator (%1); this user may open it.</source>
+        <translation>Эмулятор вентилятора Vorlan2 (%1); этому пользователю доступен.</translation>
     </message>
 </context>
 <context>
@@ -665,6 +1152,37 @@ Do you want to replace it?</source>
     <message>
         <source>Invalid stop bits value %1</source>
         <translation>Недопустимое число стоп-битов %1</translation>
+    </message>
+</context>
+<context>
+    <name>UsbAccessCheck</name>
+    <message>
+        <source>The udev rule for the bootloaders is installed.</source>
+        <translation>Правило udev для загрузчиков установлено.</translation>
+    </message>
+    <message>
+        <source>The udev rule differs from the one of this version.</source>
+        <translation>Правило udev отличается от правила этой версии.</translation>
+    </message>
+    <message>
+        <source>The udev rule for the bootloaders is not installed: without it only root may flash them.</source>
+        <translation>Правило udev для загрузчиков не установлено: без него прошивать их может только root.</translation>
+    </message>
+    <message>
+        <source>A bootloader&apos;s node; this user may open it.</source>
+        <translation>Узел загрузчика; этому пользователю доступен.</translation>
+    </message>
+    <message>
+        <source>A bootloader&apos;s node; this user may not open it.</source>
+        <translation>Узел загрузчика; этому пользователю недоступен.</translation>
+    </message>
+    <message>
+        <source>then log in again</source>
+        <translation>затем войдите снова</translation>
+    </message>
+    <message>
+        <source>or install the udev rule above</source>
+        <translation>или установите правило udev, указанное выше</translation>
     </message>
 </context>
 <context>

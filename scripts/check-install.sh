@@ -12,7 +12,7 @@ stage="$build/stage"
 rm -rf "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLAN2_WERROR=ON >/dev/null
 # Only the installed targets: the tests and the lab are built by scripts/test.sh.
-cmake --build "$build" -j "$(nproc)" --target vorlan2 vorlan2_desktop_files
+cmake --build "$build" -j "$(nproc)" --target vorlan2 vorlan2-cli vorlan2_desktop_files
 DESTDIR="$PWD/$stage" cmake --install "$build" --prefix /usr >/dev/null
 
 app_id=com.tesselworks.Vorlan2
@@ -20,6 +20,7 @@ udev_rules_dir=$(sed -n 's/^VORLAN2_UDEV_RULES_DIR:PATH=//p' "$build/CMakeCache.
 rules="$stage$udev_rules_dir/99-tessel-hid.rules"
 expected=(
     usr/bin/vorlan2
+    usr/bin/vorlan2-cli
     "usr/share/applications/$app_id.desktop"
     "usr/share/metainfo/$app_id.metainfo.xml"
     usr/share/icons/hicolor/scalable/apps/vorlan2.svg
@@ -27,6 +28,7 @@ expected=(
     usr/share/icons/hicolor/48x48/apps/vorlan2.png
     usr/share/icons/hicolor/256x256/apps/vorlan2.png
     usr/share/man/man1/vorlan2.1.gz
+    usr/share/man/man1/vorlan2-cli.1.gz
     usr/share/doc/vorlan2/copyright
     usr/share/doc/vorlan2/changelog.gz
     usr/share/lintian/overrides/vorlan2
@@ -75,6 +77,10 @@ for dep in libc6 libqt5widgets5 libqt5serialport5 libqt5svg5; do
     grep -q "^Depends:.*\b$dep\b" <<<"$info" || fail "package does not depend on $dep"
 done
 dpkg-deb -I "$deb" | grep -q ' postinst' || fail "package has no postinst"
+# The command-line tool runs without a display: no GUI library may reach it.
+if ldd "$stage/usr/bin/vorlan2-cli" | grep -Eq 'libQt5(Gui|Widgets)'; then
+    fail "vorlan2-cli links Qt Gui or Widgets"
+fi
 
 echo "== lintian"
 # Errors and warnings fail the check; informational tags are shown, not fatal.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QVector>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -48,6 +49,24 @@ bool userInGroupDatabase(gid_t gid, QString *groupName)
     }
     return false;
 }
+
+// Follows the links of a name like /dev/serial/by-id/... to the node itself.
+// Done by hand with readlink: realpath(), which canonicalFilePath() uses, is
+// replaced by the device lab's file system layer and frees twice there.
+QString resolveLinks(const QString &path)
+{
+    constexpr int kMaxLinks = 16;
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int i = 0; i < kMaxLinks; ++i) {
+        const QFileInfo info(current);
+        if (!info.exists())
+            return QString();
+        if (!info.isSymLink())
+            return QDir::cleanPath(current);
+        current = info.symLinkTarget();
+    }
+    return QString();
+}
 } // namespace
 
 QString SerialAccessDiagnosis::Result::text() const
@@ -65,8 +84,13 @@ SerialAccessDiagnosis::NodeFacts SerialAccessDiagnosis::inspect(const QString &s
     if (path.isEmpty() || stat(path.constData(), &st) != 0)
         return facts;
     facts.exists = true;
-    // The effective identity, as the open itself is checked.
+    // The effective identity, as the open itself is checked. A node that
+    // stat() found but faccessat() does not is one the file system layer of
+    // the device lab serves (it covers access() and not faccessat()); the
+    // program is never set-uid, so access() answers for the same identity.
     facts.accessible = faccessat(AT_FDCWD, path.constData(), R_OK | W_OK, AT_EACCESS) == 0;
+    if (!facts.accessible && errno == ENOENT)
+        facts.accessible = access(path.constData(), R_OK | W_OK) == 0;
     facts.groupCanReadWrite = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     facts.inSessionGroups = processHasGroup(st.st_gid);
     facts.inGroupDatabase = userInGroupDatabase(st.st_gid, &facts.groupName);
@@ -134,7 +158,7 @@ SerialAccessDiagnosis::Result SerialAccessDiagnosis::diagnose(const QString &por
 
 QString SerialAccessDiagnosis::findHolder(const QString &path, int maxProcesses)
 {
-    const QString target = QFileInfo(path).canonicalFilePath();
+    const QString target = resolveLinks(path);
     if (target.isEmpty())
         return QString();
     const QString self = QString::number(QCoreApplication::applicationPid());

@@ -1,3 +1,4 @@
+#include "curvepreparation.h"
 #include "curvevalidation.h"
 #include "splinecurve.h"
 
@@ -16,6 +17,8 @@ private slots:
     void refusals();
     void sortsByDutyWithoutTouchingInput();
     void anyEntryOrderGivesSameRecords();
+    void preparation_data();
+    void preparation();
 };
 
 void TestCurveValidation::refusals_data()
@@ -94,6 +97,50 @@ void TestCurveValidation::anyEntryOrderGivesSameRecords()
         ++permutations;
     } while (std::next_permutation(table.begin(), table.end(), byDuty));
     QCOMPARE(permutations, 120);
+}
+
+// What the window and the command-line tool both write: the check's refusal
+// passed on, or one record per sorted point, and no more than the device holds.
+void TestCurveValidation::preparation_data()
+{
+    QTest::addColumn<QVector<CurvePoint>>("entered");
+    QTest::addColumn<int>("error");
+
+    QVector<CurvePoint> full;
+    for (int i = 0; i < 27; ++i)
+        full.append({100 - i, 1000 + 100 * i});
+    QVector<CurvePoint> tooMany = full;
+    tooMany.append({50, 500});
+    QTest::newRow("one point") << pts({{50, 1000}}) << int(PreparedCurve::TooFewPoints);
+    QTest::newRow("duplicate") << pts({{50, 1}, {20, 2}, {50, 3}})
+                               << int(PreparedCurve::DuplicateDuty);
+    QTest::newRow("27 points, reversed") << full << int(PreparedCurve::None);
+    QTest::newRow("28 points") << tooMany << int(PreparedCurve::TooManyPoints);
+}
+
+void TestCurveValidation::preparation()
+{
+    QFETCH(QVector<CurvePoint>, entered);
+    QFETCH(int, error);
+    const PreparedCurve prepared = prepareCurve(entered);
+    QCOMPARE(int(prepared.error), error);
+    if (error == int(PreparedCurve::DuplicateDuty))
+        QCOMPARE(prepared.duplicateDuty, 50);
+    if (error != int(PreparedCurve::None)) {
+        QVERIFY(prepared.segments.isEmpty());
+        return;
+    }
+    const CurveCheckResult check = checkAndSortCurve(entered);
+    QCOMPARE(prepared.sorted, check.sorted);
+    bool ok = false;
+    const QVector<SplineCoefficients> expected = computeSpline(check.sorted, &ok);
+    QVERIFY(ok);
+    QCOMPARE(prepared.segments.size(), entered.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const SplineCoefficients &a = prepared.segments.at(i);
+        const SplineCoefficients &b = expected.at(i);
+        QVERIFY(a.c0 == b.c0 && a.c1 == b.c1 && a.c2 == b.c2 && a.c3 == b.c3);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCurveValidation)

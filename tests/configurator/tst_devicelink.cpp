@@ -481,6 +481,10 @@ void TestDeviceLink::connectionFailed_data()
     QTest::newRow("unplugged") << "unplugged"
                                << "The port %1 is not there: the device has been unplugged."
                                << "Plug the device in and look for ports again.";
+    // Another program has the port open.
+    QTest::newRow("locked") << "locked"
+                            << "The port %1 is locked by another program."
+                            << "Close that program, then connect again.";
 }
 
 void TestDeviceLink::portListFollowsTheSystem()
@@ -552,8 +556,11 @@ void TestDeviceLink::connectionFailed()
     QFETCH(QString, reason);
     QFETCH(QString, fix);
     const QString port = session->lab().fanPortName();
+    QSerialPort other(port);
     if (cause == QLatin1String("unplugged"))
         session->lab().unplugFan();
+    else
+        QVERIFY(other.open(QIODevice::ReadWrite));
     QVERIFY(session->pressConnect());
     QCOMPARE(statusText(window()), QStringLiteral("Connection failed: ") + reason.arg(port));
     QCOMPARE(page(window()), int(TSVorlan::P_Init));

@@ -127,6 +127,13 @@ void zarada_runner::abort()
     }
 }
 
+void zarada_runner::requestStop()
+{
+    // Directly, as abort() does: the worker's thread is inside the command.
+    if (m_busy && m_worker)
+        m_worker->abort();
+}
+
 void zarada_runner::done(int cmd, bool status)
 {
     m_busy = false;

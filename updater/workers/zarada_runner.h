@@ -43,6 +43,11 @@ public slots:
     void exec(int command);
     // The last call a runner receives: it ends the worker thread.
     void abort();
+    // Asks the running command to stop at its next safe step and leaves the
+    // thread running, so the command still ends with its error and result
+    // (a flash stops with the bootloader holding an image without its first
+    // block, never a half-valid one). Nothing happens when the runner is idle.
+    void requestStop();
 
 private slots:
     void done(int cmd, bool status);

@@ -68,6 +68,11 @@ void zarada_usb_worker::setup(QVariantMap params)
     QStringList names;
     for (const QString &product : products)
         names += m_hid->devices(QString::fromLatin1(DeviceIds::kManufacturer), product);
+    // A station with several bootloaders runs one worker per device, each
+    // held to its own; the device must still be one of the accepted products.
+    const QString only = params.value(QStringLiteral("device")).toString();
+    if (!only.isEmpty())
+        names = names.contains(only) ? QStringList{only} : QStringList();
     for (const QString &name : qAsConst(names)) {
         if (m_hid->setDevice(name) && acceptDevice(name)) {
             emit finished(Setup, true);

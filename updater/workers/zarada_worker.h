@@ -78,7 +78,8 @@ signals:
 
 public slots:
     // Opens the link and finds the bootloader; the transport stays open for
-    // the commands that follow.
+    // the commands that follow. The USB worker takes "products" and, to hold
+    // it to one of several bootloaders, "device" (a HID device name).
     virtual void setup(QVariantMap params) = 0;
     // info(IStatus, DFUStatus)
     virtual void getstatus() = 0;

@@ -16,5 +16,10 @@ bool isPlausibleLocaleName(const QString &name);
 // interface language; the caller removes and deletes what it gets back.
 QList<QTranslator *> loadTranslations(QSettings *settings, const QString &directoryName);
 
+// The same for a language given outright (the command-line tool's "--lang",
+// which applies to one run and is not stored); an implausible name falls
+// back to the system's language.
+QList<QTranslator *> loadTranslationsFor(const QString &language, const QString &directoryName);
+
 // Removes what loadTranslations installed and deletes it.
 void unloadTranslations(const QList<QTranslator *> &translators);

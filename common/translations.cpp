@@ -31,9 +31,13 @@ QList<QTranslator *> loadTranslations(QSettings *settings, const QString &direct
         language = settings->value(QLatin1String(SettingsKeys::kLanguage), QLocale::system().name())
                        .toString();
     }
-    if (!isPlausibleLocaleName(language))
-        language = QLocale::system().name();
+    return loadTranslationsFor(language, directoryName);
+}
 
+QList<QTranslator *> loadTranslationsFor(const QString &requested, const QString &directoryName)
+{
+    const QString language =
+        isPlausibleLocaleName(requested) ? requested : QLocale::system().name();
     QList<QTranslator *> installed;
 
     auto *base = new QTranslator;

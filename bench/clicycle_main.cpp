@@ -1,0 +1,233 @@
+#include "appidentity.h"
+#include "benchstats.h"
+#include "bootloadertiming.h"
+#include "devicelab.h"
+#include "firmwarepackagecodec.h"
+#include "umockdevpreload.h"
+#include "usbflashfloor.h"
+#include "usblatency.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+// Times vorlan2-cli as a user runs it, process start-up included, against the
+// floors of the window's benchmarks: the curve cycle (read, then write with
+// its read-back, of a 27-point curve) against round trips x mean reply delay
+// as bench_curve_transfer counts them, a 128 KiB flash into the lab's USB
+// bootloader against bench_usb_flash's floor of the bulk path, and a write to
+// eight fans at once against the same write to one.
+
+namespace {
+// Runs the tool to its end; the wall time in ms, or -1 when it failed.
+double runCli(const QStringList &arguments)
+{
+    // Its messages are shown only when it fails.
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral(VORLAN2_CLI_EXE), arguments);
+    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        std::fprintf(stderr, "vorlan2-cli %s: exit %d\n%s", qPrintable(arguments.join(' ')),
+                     process.exitCode(), process.readAllStandardError().constData());
+        return -1;
+    }
+    return clock.nsecsElapsed() / 1e6;
+}
+
+constexpr int kBoards = 8;
+
+QVector<CurvePoint> curve27()
+{
+    QVector<CurvePoint> points;
+    for (int i = 0; i < 27; ++i)
+        points.append({i * 100 / 26, 800 + i * 250});
+    return points;
+}
+
+QByteArray presetText(const QVector<CurvePoint> &points)
+{
+    QByteArray text;
+    for (const CurvePoint &point : points)
+        text += QByteArray::number(point.duty) + ',' + QByteArray::number(point.speed) + '\n';
+    return text;
+}
+
+// Only board 0's fan on the bus, or all eight.
+bool plugFans(DeviceLab &lab, int count)
+{
+    for (int board = 0; board < kBoards; ++board) {
+        const bool wanted = board < count;
+        if (wanted && !lab.isFanPlugged(board) && !lab.plugFan(board))
+            return false;
+        if (!wanted && lab.isFanPlugged(board))
+            lab.unplugFan(board);
+    }
+    return true;
+}
+
+// read -o, then write with its read-back; the floor is every command the fan
+// received (each waits for the previous reply) times the mean reply delay.
+double curveRatio(DeviceLab &lab, int repeats, const QString &dir)
+{
+    const QString readFile = dir + QStringLiteral("/read.fancfg");
+    QVector<double> ratios;
+    for (int round = 1; round <= repeats; ++round) {
+        lab.fan().clearReceived();
+        const double read = runCli({QStringLiteral("read"), QStringLiteral("-o"), readFile});
+        const double write = read < 0 ? -1 : runCli({QStringLiteral("write"), readFile});
+        if (write < 0)
+            return -1;
+        const int roundTrips = lab.fan().receivedCommands().size();
+        const double floorMs = roundTrips * UsbLatency::kDefaultMeanMicros / 1e3;
+        ratios << (read + write) / floorMs;
+        std::printf("curve   round %d  read %7.1f ms  write %7.1f ms  floor %7.1f ms (%d round "
+                    "trips)  ratio %.3f\n",
+                    round, read, write, floorMs, roundTrips, (read + write) / floorMs);
+        std::fflush(stdout);
+    }
+    const double ratio = median(ratios);
+    std::printf("curve 27 points median ratio %.3f\n", ratio);
+    return ratio;
+}
+
+// The same write to one fan and to eight with --all.
+double parallelRatio(DeviceLab &lab, int repeats, const QString &dir)
+{
+    const QString file = dir + QStringLiteral("/eight.fancfg");
+    QFile preset(file);
+    if (!preset.open(QIODevice::WriteOnly) || preset.write(presetText(curve27())) < 0)
+        return -1;
+    preset.close();
+    QVector<double> ratios;
+    for (int round = 1; round <= repeats; ++round) {
+        if (!plugFans(lab, 1))
+            return -1;
+        const double one = runCli({QStringLiteral("write"), file});
+        if (one < 0 || !plugFans(lab, kBoards))
+            return -1;
+        const double eight = runCli({QStringLiteral("write"), file, QStringLiteral("--all")});
+        if (eight < 0)
+            return -1;
+        for (int board = 0; board < kBoards; ++board) {
+            if (lab.fan(board).storedRecords().size() != 27) {
+                std::fprintf(stderr, "fan %d does not hold the curve\n", board);
+                return -1;
+            }
+        }
+        ratios << eight / one;
+        std::printf("write   round %d  one fan %7.1f ms  eight fans %7.1f ms  ratio %.3f\n", round,
+                    one, eight, eight / one);
+        std::fflush(stdout);
+    }
+    plugFans(lab, 1);
+    const double ratio = median(ratios);
+    std::printf("write --all to %d fans median ratio %.3f\n", kBoards, ratio);
+    return ratio;
+}
+
+// The flash: the tool finds the bootloader, checks the package, erases and
+// writes (left in the bootloader, so the next round finds it again).
+double flashRatio(DeviceLab &lab, int repeats, int imageSize, const QString &dir)
+{
+    lab.unplugBootloader();
+    lab.bootloader().reset();
+    lab.bootloader().setTiming(BootloaderTiming());
+    lab.bootloader().setSpace(quint32(imageSize + 64 * 1024));
+    if (!lab.plugBootloader()) {
+        std::fprintf(stderr, "cannot plug the bootloader in\n");
+        return -1;
+    }
+    QByteArray image(imageSize, '\0');
+    QRandomGenerator random(42);
+    for (char &byte : image)
+        byte = static_cast<char>(random.bounded(256));
+    const QString package = dir + QStringLiteral("/bench.dfu");
+    QFile file(package);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(FirmwarePackageCodec::build(lab.bootloader().boardId(), QStringLiteral("bench"),
+                                               image)) < 0)
+        return -1;
+    file.close();
+
+    const double floorMs = UsbFlashFloor(BootloaderTiming()).bulkPathMicros(imageSize) / 1e3;
+    QVector<double> ratios;
+    for (int round = 1; round <= repeats; ++round) {
+        const double ms = runCli({QStringLiteral("flash"), package, QStringLiteral("--no-launch")});
+        if (ms < 0 || lab.bootloader().flashContents().left(imageSize) != image) {
+            std::fprintf(stderr, "flash round %d failed\n", round);
+            return -1;
+        }
+        ratios << ms / floorMs;
+        std::printf("flash   round %d  %9.1f ms  floor %9.1f ms  ratio %.3f\n", round, ms, floorMs,
+                    ms / floorMs);
+        std::fflush(stdout);
+    }
+    const double ratio = median(ratios);
+    std::printf("flash %d KiB median ratio %.3f\n", imageSize / 1024, ratio);
+    return ratio;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!UmockdevPreload::isActive()) {
+        UmockdevPreload::restartUnderPreload(argv, QByteArray(LAB_PRELOAD));
+        return 1;
+    }
+    // The tool reads the settings store: keep the user's own out of it.
+    QTemporaryDir config;
+    if (!config.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    setCoreApplicationIdentity();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Times vorlan2-cli against the device lab, start-up included."));
+    parser.addHelpOption();
+    const QCommandLineOption repeatsOption(QStringLiteral("repeats"),
+                                           QStringLiteral("Rounds per figure (default 3)."),
+                                           QStringLiteral("n"), QStringLiteral("3"));
+    parser.addOption(repeatsOption);
+    parser.process(app);
+    const int repeats = std::max(1, parser.value(repeatsOption).toInt());
+
+    DeviceLab lab(DeviceLab::Fan | DeviceLab::Bootloader, kBoards);
+    if (!lab.isValid()) {
+        std::fprintf(stderr, "device lab: %s\n", qPrintable(lab.errorString()));
+        return 1;
+    }
+    // As bench_curve_transfer: the modelled USB latency, no flash erase time,
+    // no modem-line emulation (a per-call cost a real port does not have).
+    lab.setFanModemControl(false);
+    for (int board = 0; board < kBoards; ++board) {
+        lab.fan(board).setFlashEraseMicros(0);
+        lab.fan(board).setDutyPercent(50);
+        lab.fan(board).setCurve(curve27());
+        if (board > 0)
+            lab.unplugBootloader(board);
+    }
+    if (!plugFans(lab, 1))
+        return 1;
+    std::printf("fan reply delay %d +- %d us, flash erase 0; bootloader at modelled timing\n",
+                UsbLatency::kDefaultMeanMicros, UsbLatency::kDefaultJitterMicros);
+
+    const double curve = curveRatio(lab, repeats, config.path());
+    const double flash = curve < 0 ? -1 : flashRatio(lab, repeats, 128 * 1024, config.path());
+    const double eight = flash < 0 ? -1 : parallelRatio(lab, repeats, config.path());
+    if (eight < 0)
+        return 1;
+    std::printf("single device worst %.3f (target 1.15), eight against one %.3f (target 1.3)\n",
+                std::max(curve, flash), eight);
+    std::printf("ratio %.3f\n", std::max(std::max(curve, flash), eight));
+    return 0;
+}

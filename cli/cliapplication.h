@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QStringList>
+
+class CliCommand;
+class CliOutput;
+
+// Reads the command line, picks the command, installs the translation the
+// user asked for (or the stored one), runs the command in the event loop and
+// returns its exit status.
+class CliApplication
+{
+    Q_DECLARE_TR_FUNCTIONS(CliApplication)
+
+public:
+    // arguments as QCoreApplication::arguments() gives them.
+    int run(const QStringList &arguments);
+
+    // The commands and what they do, for the usage text.
+    static QString usage();
+
+private:
+    static CliCommand *createCommand(const QString &name, CliOutput &output);
+};

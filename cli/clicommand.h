@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class CliOutput;
+class QCommandLineParser;
+
+// One command of the tool. The application adds the command's options to a
+// parser, lets the command take its values (a refusal there is a usage
+// error), starts it in the event loop and ends when it reports its exit
+// status. An interrupt asks the command to stop at its next safe point.
+class CliCommand : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CliCommand(CliOutput &output, QObject *parent = nullptr);
+
+    // The command's options and positional arguments.
+    virtual void addOptions(QCommandLineParser &parser) = 0;
+    // Takes the parsed values; false with a message for the usage line.
+    virtual bool configure(const QCommandLineParser &parser, QString *error) = 0;
+    virtual void start() = 0;
+    // Ctrl+C: stop safely; the default ends the command at once.
+    virtual void interrupt();
+
+signals:
+    void finished(int status);
+
+protected:
+    // Progress of one of `devices` devices: named only when there are several.
+    void relayProgress(int devices, const QString &label, const QString &phase, int percent);
+
+    CliOutput &out;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+// Everything the tool prints. Messages for people go to standard error, data
+// to standard output; with "--json" standard output carries one JSON object
+// per line instead (progress events and the result). Progress is a bar
+// redrawn in place on a terminal and plain lines otherwise, one line per
+// device when several are worked on at once.
+class CliOutput
+{
+    Q_DECLARE_TR_FUNCTIONS(CliOutput)
+
+public:
+    CliOutput(bool json, std::FILE *out, std::FILE *err);
+
+    bool json() const { return m_json; }
+
+    // A line of data on standard output (not in JSON mode).
+    void data(const QString &text);
+    // A message for the user on standard error, whatever the mode.
+    void message(const QString &text);
+    // One JSON object as one line on standard output (JSON mode only).
+    void event(const QJsonObject &object);
+    // The closing object of a command: "event" is "result".
+    void result(const QString &command, int status, QJsonObject fields);
+
+    // Where a device stands: phase is a stable word ("erase", "write",
+    // "read", "verify", "reset"), percent -1 for a step without a measure.
+    void progress(const QString &device, const QString &phase, int percent);
+    // Ends the progress display, so the next message starts on a new line.
+    void endProgress();
+
+private:
+    QString progressText(const QString &device, const QString &phase, int percent) const;
+    void writeOut(const QString &text);
+    void writeErr(const QString &text);
+
+    bool m_json = false;
+    bool m_terminal = false;
+    std::FILE *m_out = nullptr;
+    std::FILE *m_err = nullptr;
+    // Terminal: the devices in the order their lines were drawn.
+    QStringList m_lines;
+    // Plain lines: the last phase and tenth shown per device.
+    QHash<QString, QString> m_lastShown;
+    bool m_drawing = false;
+};

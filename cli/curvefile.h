@@ -1,0 +1,33 @@
+#pragma once
+
+#include "curvetypes.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QVector>
+
+// A preset as the command-line tool reads and writes it: the preset format
+// of the window, plus the device flags in a comment line ("# flags: N"), so
+// that what "read" prints loads as a preset in the window and gives "write"
+// the flags back.
+class CurveFile
+{
+    Q_DECLARE_TR_FUNCTIONS(CurveFile)
+
+public:
+    // False with the reason (the file's path included) in *error.
+    bool read(const QString &path, QString *error);
+
+    QVector<CurvePoint> points() const { return m_points; }
+    // -1 when the file names no flags.
+    int flags() const { return m_flags; }
+
+    // flags -1 leaves the comment out.
+    static QByteArray format(const QVector<CurvePoint> &points, int flags, const QDateTime &when);
+    // The flags of a "# flags: N" line (N from 0 to 3), -1 without one.
+    static int parseFlags(const QByteArray &content);
+
+private:
+    QVector<CurvePoint> m_points;
+    int m_flags = -1;
+};

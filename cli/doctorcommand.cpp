@@ -1,0 +1,84 @@
+#include "doctorcommand.h"
+
+#include "cliexit.h"
+#include "clioutput.h"
+#include "serialaccesscheck.h"
+#include "usbaccesscheck.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QJsonArray>
+#include <QMetaObject>
+
+namespace {
+const char kPrintRulesOption[] = "print-rules";
+} // namespace
+
+void DoctorCommand::addOptions(QCommandLineParser &parser)
+{
+    parser.addOption(QCommandLineOption(QLatin1String(kPrintRulesOption),
+                                        QStringLiteral("Write the bootloaders' udev rule.")));
+}
+
+bool DoctorCommand::configure(const QCommandLineParser &parser, QString *error)
+{
+    if (!parser.positionalArguments().isEmpty()) {
+        *error = tr("doctor takes no arguments.");
+        return false;
+    }
+    m_printRules = parser.isSet(QLatin1String(kPrintRulesOption));
+    return true;
+}
+
+void DoctorCommand::start()
+{
+    int status = CliExit_Ok;
+    if (m_printRules) {
+        QFile rules(QStringLiteral(":/unix/%1").arg(UsbAccessCheck::rulesFileName()));
+        rules.open(QIODevice::ReadOnly);
+        std::fputs(rules.readAll().constData(), stdout);
+    } else {
+        status = report(runChecks());
+    }
+    QMetaObject::invokeMethod(
+        this, [this, status] { emit finished(status); }, Qt::QueuedConnection);
+}
+
+QList<DoctorCheck> DoctorCommand::runChecks() const
+{
+    QList<DoctorCheck> checks;
+    checks.append(SerialAccessCheck::groupMembership());
+    checks.append(SerialAccessCheck::fanPorts());
+    checks.append(UsbAccessCheck::udevRule());
+    checks.append(UsbAccessCheck::bootloaderNodes());
+    return checks;
+}
+
+int DoctorCommand::report(const QList<DoctorCheck> &checks)
+{
+    int problems = 0;
+    QJsonArray array;
+    for (const DoctorCheck &check : checks) {
+        if (!check.ok)
+            ++problems;
+        out.data(QStringLiteral("%1 %2: %3")
+                     .arg(check.ok ? QStringLiteral("[ok]") : QStringLiteral("[!!]"), check.subject,
+                          check.detail));
+        if (!check.fix.isEmpty())
+            out.data(QStringLiteral("     ") + tr("Fix: %1").arg(check.fix));
+        QJsonObject object{{QStringLiteral("event"), QStringLiteral("check")},
+                           {QStringLiteral("check"), check.id},
+                           {QStringLiteral("subject"), check.subject},
+                           {QStringLiteral("ok"), check.ok},
+                           {QStringLiteral("detail"), check.detail}};
+        if (!check.fix.isEmpty())
+            object.insert(QStringLiteral("fix"), check.fix);
+        out.event(object);
+    }
+    if (problems == 0)
+        out.data(tr("Nothing stands in the way."));
+    const int status = problems == 0 ? CliExit_Ok : CliExit_NoDevice;
+    out.result(QStringLiteral("doctor"), status,
+               QJsonObject{{QStringLiteral("problems"), problems}});
+    return status;
+}

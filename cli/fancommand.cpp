@@ -1,0 +1,410 @@
+#include "fancommand.h"
+
+#include "cliexit.h"
+#include "clioutput.h"
+#include "curvefile.h"
+#include "curveovershoot.h"
+#include "curvepreparation.h"
+#include "devicetally.h"
+#include "fanprotocol.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QMetaObject>
+#include <QSaveFile>
+#include <QThread>
+
+namespace {
+const char kPortOption[] = "port";
+const char kAllOption[] = "all";
+const char kOutputOption[] = "output";
+const char kFlagsOption[] = "flags";
+const char kForceOption[] = "force";
+const char kYesOption[] = "yes";
+constexpr int kMaxFlags = 3;
+
+QString outcomeName(FanJob::Outcome outcome)
+{
+    switch (outcome) {
+    case FanJob::Done:
+        return QStringLiteral("done");
+    case FanJob::NoAccess:
+        return QStringLiteral("noaccess");
+    case FanJob::NoReply:
+        return QStringLiteral("noreply");
+    case FanJob::TooOld:
+        return QStringLiteral("tooold");
+    case FanJob::Failed:
+        return QStringLiteral("failed");
+    case FanJob::Interrupted:
+        return QStringLiteral("interrupted");
+    case FanJob::Pending:
+        break;
+    }
+    return QStringLiteral("pending");
+}
+
+QString verdictName(FanLink::FirmwareVerdict verdict)
+{
+    switch (verdict) {
+    case FanLink::FirmwareVerdict::NoVersion:
+        return QStringLiteral("unknown");
+    case FanLink::FirmwareVerdict::TooOld:
+        return QStringLiteral("too-old");
+    case FanLink::FirmwareVerdict::UpdateOffered:
+        return QStringLiteral("update-offered");
+    case FanLink::FirmwareVerdict::Supported:
+    case FanLink::FirmwareVerdict::FactoryResetAvailable:
+        break;
+    }
+    return QStringLiteral("ok");
+}
+
+QJsonArray pointsJson(const QVector<CurvePoint> &points)
+{
+    QJsonArray array;
+    for (const CurvePoint &point : points)
+        array.append(QJsonArray{point.duty, point.speed});
+    return array;
+}
+} // namespace
+
+FanCommand::FanCommand(FanJob::Action action, CliOutput &output, QObject *parent)
+    : CliCommand(output, parent), m_action(action)
+{
+}
+
+QString FanCommand::name() const
+{
+    switch (m_action) {
+    case FanJob::Status:
+        return QStringLiteral("status");
+    case FanJob::Read:
+        return QStringLiteral("read");
+    case FanJob::Write:
+        return QStringLiteral("write");
+    case FanJob::Reset:
+        break;
+    }
+    return QStringLiteral("reset");
+}
+
+void FanCommand::addOptions(QCommandLineParser &parser)
+{
+    parser.addOption(QCommandLineOption(
+        QLatin1String(kPortOption),
+        QStringLiteral("The serial port, as listed (ttyACM0) or as a path (/dev/ttyACM0)."),
+        QStringLiteral("port")));
+    if (m_action != FanJob::Read)
+        parser.addOption(QCommandLineOption(QLatin1String(kAllOption),
+                                            QStringLiteral("Every Vorlan2 fan emulator.")));
+    switch (m_action) {
+    case FanJob::Read:
+        parser.addOption(QCommandLineOption(
+            QStringList{QStringLiteral("o"), QLatin1String(kOutputOption)},
+            QStringLiteral("Write the preset to <file>."), QStringLiteral("file")));
+        break;
+    case FanJob::Write:
+        parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The preset."));
+        parser.addOption(QCommandLineOption(QLatin1String(kFlagsOption),
+                                            QStringLiteral("Flags 0-3 (bit 0 reverse polarity, "
+                                                           "bit 1 manual override)."),
+                                            QStringLiteral("n")));
+        parser.addOption(QCommandLineOption(
+            QLatin1String(kForceOption),
+            QStringLiteral("Write a curve whose approximation leaves the speed range.")));
+        break;
+    case FanJob::Reset:
+        parser.addOption(QCommandLineOption(QLatin1String(kYesOption),
+                                            QStringLiteral("Confirm the factory reset.")));
+        break;
+    case FanJob::Status:
+        break;
+    }
+}
+
+bool FanCommand::configure(const QCommandLineParser &parser, QString *error)
+{
+    const int positional = m_action == FanJob::Write ? 1 : 0;
+    if (parser.positionalArguments().size() != positional) {
+        *error =
+            positional ? tr("Name one preset file.") : tr("%1 takes no arguments.").arg(name());
+        return false;
+    }
+    m_port = parser.value(QLatin1String(kPortOption));
+    m_all = m_action != FanJob::Read && parser.isSet(QLatin1String(kAllOption));
+    if (m_all && !m_port.isEmpty()) {
+        *error = tr("--all and --port exclude each other.");
+        return false;
+    }
+    if (m_action == FanJob::Reset && !parser.isSet(QLatin1String(kYesOption))) {
+        *error = tr("A factory reset erases the device's curve: confirm it with --yes.");
+        return false;
+    }
+    if (m_action == FanJob::Read)
+        m_outputFile = parser.value(QLatin1String(kOutputOption));
+    if (m_action != FanJob::Write)
+        return true;
+
+    m_file = parser.positionalArguments().constFirst();
+    m_force = parser.isSet(QLatin1String(kForceOption));
+    if (!loadCurve(error))
+        return false;
+    if (parser.isSet(QLatin1String(kFlagsOption))) {
+        bool ok = false;
+        m_flags = parser.value(QLatin1String(kFlagsOption)).toInt(&ok);
+        if (!ok || m_flags < 0 || m_flags > kMaxFlags) {
+            *error = tr("Invalid flags %1 (0 to 3)").arg(parser.value(QLatin1String(kFlagsOption)));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FanCommand::loadCurve(QString *error)
+{
+    CurveFile file;
+    if (!file.read(m_file, error))
+        return false;
+    m_flags = file.flags() < 0 ? 0 : file.flags();
+    // Checked, sorted and approximated as the window does before a write.
+    const PreparedCurve prepared = prepareCurve(file.points());
+    switch (prepared.error) {
+    case PreparedCurve::None:
+        m_points = prepared.sorted;
+        m_segments = prepared.segments;
+        return acceptOvershoots(error);
+    case PreparedCurve::TooFewPoints:
+        *error = tr("Please specify at least 2 points");
+        break;
+    case PreparedCurve::DuplicateDuty:
+        *error = tr("Duplicate duty value %1").arg(prepared.duplicateDuty);
+        break;
+    case PreparedCurve::SplineFailed:
+        *error = tr("The data in the file is invalid. %1").arg(prepared.splineError);
+        break;
+    case PreparedCurve::TooManyPoints:
+        *error = tr("Too many points (at most %1)").arg(FanProtocol::kMaxRecords);
+        break;
+    }
+    *error = QStringLiteral("%1: %2").arg(m_file, *error);
+    return false;
+}
+
+bool FanCommand::acceptOvershoots(QString *error)
+{
+    // The window asks before it writes such a curve; here nobody can be
+    // asked, so it takes --force.
+    const QVector<CurveOvershoot> overshoots = findOvershoots(m_points, m_segments);
+    if (overshoots.isEmpty())
+        return true;
+    QStringList stretches;
+    for (const CurveOvershoot &overshoot : overshoots)
+        stretches.append(tr("%1-%2 %: %3 rpm")
+                             .arg(overshoot.fromDuty)
+                             .arg(overshoot.toDuty)
+                             .arg(qRound64(overshoot.extreme)));
+    const QString text = tr("The approximated curve leaves 0 to %1 rpm between points (%2).")
+                             .arg(CurvePoint::kMaxSpeed)
+                             .arg(stretches.join(QStringLiteral(", ")));
+    if (m_force) {
+        out.message(m_file + QStringLiteral(": ") + text + QLatin1Char(' ') +
+                    tr("Written anyway (--force)."));
+        return true;
+    }
+    *error = m_file + QStringLiteral(": ") + text + QLatin1Char(' ') +
+             tr("Add points to smooth it, or write it anyway with --force.");
+    return false;
+}
+
+void FanCommand::start()
+{
+    QList<FanTarget> targets;
+    const int status = FanTargetChoice::choose(out, m_port, m_all, &targets);
+    if (status != CliExit_Ok) {
+        out.result(name(), status, QJsonObject());
+        QMetaObject::invokeMethod(
+            this, [this, status] { emit finished(status); }, Qt::QueuedConnection);
+        return;
+    }
+    for (const FanTarget &target : qAsConst(targets)) {
+        // Each device on a thread of its own: the replies of eight fans
+        // arrive together, and one thread handling them all in turn would
+        // make eight fans take longer than one.
+        auto *thread = new QThread(this);
+        thread->start();
+        QObject home;
+        home.moveToThread(thread);
+        FanJob *job = nullptr;
+        // Built in its thread, so that the link's port and timers live there.
+        QMetaObject::invokeMethod(
+            &home,
+            [&] {
+                job = new FanJob(target, m_action);
+                if (m_action == FanJob::Write)
+                    job->setCurve(m_points, m_segments, m_flags);
+                home.moveToThread(QCoreApplication::instance()->thread());
+            },
+            Qt::BlockingQueuedConnection);
+        connect(job, &FanJob::progress, this,
+                [this](const QString &label, const QString &phase, int percent) {
+                    relayProgress(m_jobs.size(), label, phase, percent);
+                });
+        connect(job, &FanJob::done, this, &FanCommand::jobDone);
+        m_jobs.append(job);
+        m_threads.append(thread);
+    }
+    for (FanJob *job : qAsConst(m_jobs))
+        QMetaObject::invokeMethod(job, &FanJob::start, Qt::QueuedConnection);
+}
+
+FanCommand::~FanCommand()
+{
+    for (int i = 0; i < m_jobs.size(); ++i) {
+        FanJob *job = m_jobs.at(i);
+        // Deleted where it lives, with its port and timers.
+        QMetaObject::invokeMethod(
+            job, [job] { delete job; }, Qt::BlockingQueuedConnection);
+        m_threads.at(i)->quit();
+        m_threads.at(i)->wait();
+    }
+}
+
+void FanCommand::interrupt()
+{
+    if (!m_interrupted) {
+        if (m_action == FanJob::Write || m_action == FanJob::Reset)
+            out.message(tr("Interrupted: a write or reset under way is finished first, so no "
+                           "device is left with half a curve..."));
+        else
+            out.message(tr("Interrupted."));
+    }
+    m_interrupted = true;
+    for (FanJob *job : qAsConst(m_jobs))
+        QMetaObject::invokeMethod(job, &FanJob::stop, Qt::QueuedConnection);
+}
+
+bool FanCommand::writeReadCurve(const FanJob &job, QString *error)
+{
+    const QByteArray preset =
+        CurveFile::format(job.readPoints, job.readFlags, QDateTime::currentDateTime());
+    if (m_outputFile.isEmpty()) {
+        if (!out.json())
+            out.data(QString::fromUtf8(preset).chopped(1));
+        return true;
+    }
+    // Complete or not at all: an existing file is replaced only by a whole preset.
+    QSaveFile file(m_outputFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(preset) != preset.size() || !file.commit()) {
+        *error = tr("Cannot write %1: %2").arg(m_outputFile, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void FanCommand::reportDevice(const FanJob &job, QJsonObject *json)
+{
+    const QString prefix = job.target().label + QStringLiteral(": ");
+    const FanProtocol::Identification &id = job.identification();
+    json->insert(QStringLiteral("device"), job.target().label);
+    json->insert(QStringLiteral("port"), job.target().portName);
+    if (!id.text.isEmpty()) {
+        json->insert(QStringLiteral("identification"), id.text);
+        json->insert(QStringLiteral("firmware"), id.versionText);
+        json->insert(QStringLiteral("verdict"), verdictName(job.verdict()));
+    }
+    if (job.outcome() != FanJob::Done) {
+        // An interrupted write still says whether the device holds the curve.
+        out.message(prefix + (job.errorText().isEmpty() ? tr("interrupted") : job.errorText()));
+        json->insert(QStringLiteral("error"), job.errorText());
+        return;
+    }
+    switch (m_action) {
+    case FanJob::Status: {
+        QString verdict;
+        switch (job.verdict()) {
+        case FanLink::FirmwareVerdict::TooOld:
+            verdict = tr("too old");
+            break;
+        case FanLink::FirmwareVerdict::UpdateOffered:
+            verdict = tr("works, an update is offered");
+            break;
+        case FanLink::FirmwareVerdict::NoVersion:
+            verdict = tr("no version given");
+            break;
+        default:
+            verdict = tr("ok");
+            break;
+        }
+        out.data(tr("%1 on %2: %3").arg(job.target().label, job.target().portName, id.text));
+        out.data(QStringLiteral("  ") + tr("Firmware %1: %2").arg(id.versionText, verdict));
+        if (job.hasMaxSpeed) {
+            out.data(QStringLiteral("  ") + tr("Maximum speed: %1 rpm").arg(job.maxSpeed));
+            json->insert(QStringLiteral("maxSpeed"), qint64(job.maxSpeed));
+        }
+        if (job.hasCurrentSpeed) {
+            out.data(QStringLiteral("  ") + tr("Current speed: %1 rpm").arg(job.currentSpeed));
+            json->insert(QStringLiteral("currentSpeed"), qint64(job.currentSpeed));
+        }
+        if (job.hasBoardStatus) {
+            out.data(QStringLiteral("  ") + tr("Temperature: %1 °C").arg(job.boardStatus.degrees));
+            out.data(QStringLiteral("  ") +
+                     tr("Voltage: %1 V").arg(job.boardStatus.millivolts / 1000.0, 0, 'f', 3));
+            json->insert(QStringLiteral("temperature"), qint64(job.boardStatus.degrees));
+            json->insert(QStringLiteral("millivolts"), qint64(job.boardStatus.millivolts));
+        }
+        break;
+    }
+    case FanJob::Read:
+        json->insert(QStringLiteral("points"), pointsJson(job.readPoints));
+        json->insert(QStringLiteral("flags"), job.readFlags);
+        break;
+    case FanJob::Write:
+        out.message(prefix + tr("curve written and read back (%1 points, flags %2)")
+                                 .arg(m_points.size())
+                                 .arg(m_flags));
+        json->insert(QStringLiteral("points"), pointsJson(m_points));
+        json->insert(QStringLiteral("flags"), m_flags);
+        break;
+    case FanJob::Reset:
+        out.message(prefix + tr("factory reset done"));
+        break;
+    }
+}
+
+void FanCommand::jobDone()
+{
+    // Counted here: a job still running belongs to its own thread.
+    if (++m_jobsDone < m_jobs.size())
+        return;
+    out.endProgress();
+    DeviceTally tally;
+    QJsonArray devices;
+    for (const FanJob *job : qAsConst(m_jobs)) {
+        QJsonObject device;
+        bool ok = job->outcome() == FanJob::Done;
+        if (ok && m_action == FanJob::Read) {
+            QString error;
+            ok = writeReadCurve(*job, &error);
+            if (!ok)
+                out.message(error);
+        }
+        reportDevice(*job, &device);
+        if (ok && m_interrupted && (m_action == FanJob::Write || m_action == FanJob::Reset))
+            out.message(job->target().label + QStringLiteral(": ") +
+                        tr("the interruption came while the device was being written; "
+                           "the work was completed first"));
+        device.insert(QStringLiteral("ok"), ok);
+        device.insert(QStringLiteral("outcome"), outcomeName(job->outcome()));
+        devices.append(device);
+        tally.add(ok                                   ? CliExit_Ok
+                  : job->outcome() == FanJob::NoAccess ? CliExit_NoDevice
+                                                       : CliExit_Failure);
+    }
+    if (tally.total() > 1)
+        out.message(tr("%1 of %2 devices done").arg(tally.succeeded()).arg(tally.total()));
+    const int status = tally.status();
+    out.result(name(), status, QJsonObject{{QStringLiteral("devices"), devices}});
+    emit finished(status);
+}

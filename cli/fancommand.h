@@ -1,0 +1,49 @@
+#pragma once
+
+#include "clicommand.h"
+#include "fanjob.h"
+
+#include <QList>
+
+class QThread;
+
+// The fan emulator commands: "status", "read", "write" and "reset", on the
+// port given, the one fan emulator present, or with --all on every one in
+// parallel (not "read": one curve goes to one output).
+class FanCommand : public CliCommand
+{
+    Q_OBJECT
+
+public:
+    FanCommand(FanJob::Action action, CliOutput &output, QObject *parent = nullptr);
+    ~FanCommand() override;
+
+    void addOptions(QCommandLineParser &parser) override;
+    bool configure(const QCommandLineParser &parser, QString *error) override;
+    void start() override;
+    void interrupt() override;
+
+private:
+    QString name() const;
+    bool loadCurve(QString *error);
+    // A curve whose approximation leaves the speed range between points
+    // passes only with --force.
+    bool acceptOvershoots(QString *error);
+    void jobDone();
+    void reportDevice(const FanJob &job, QJsonObject *json);
+    bool writeReadCurve(const FanJob &job, QString *error);
+
+    FanJob::Action m_action;
+    QString m_port;
+    bool m_all = false;
+    QString m_file;
+    QString m_outputFile;
+    int m_flags = 0;
+    bool m_force = false;
+    QVector<CurvePoint> m_points;
+    QVector<SplineCoefficients> m_segments;
+    QList<FanJob *> m_jobs;
+    QList<QThread *> m_threads;
+    int m_jobsDone = 0;
+    bool m_interrupted = false;
+};

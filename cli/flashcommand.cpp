@@ -1,0 +1,267 @@
+#include "flashcommand.h"
+
+#include "bootloaderproducts.h"
+#include "cliexit.h"
+#include "clioutput.h"
+#include "deviceids.h"
+#include "devicetally.h"
+#include "hidnodeaccess.h"
+#include "hidproxydesktop.h"
+#include "serialportsettings.h"
+#include "uartcommunicator.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QMetaObject>
+#include <QSettings>
+
+namespace {
+const char kTransportOption[] = "transport";
+const char kPortOption[] = "port";
+const char kSerialOption[] = "serial";
+const char kAllOption[] = "all";
+const char kNoLaunchOption[] = "no-launch";
+const char kAddressOption[] = "address";
+
+QString outcomeName(FlashJob::Outcome outcome)
+{
+    switch (outcome) {
+    case FlashJob::Flashed:
+        return QStringLiteral("flashed");
+    case FlashJob::NotFound:
+        return QStringLiteral("notfound");
+    case FlashJob::Refused:
+        return QStringLiteral("refused");
+    case FlashJob::Failed:
+        return QStringLiteral("failed");
+    case FlashJob::Interrupted:
+        return QStringLiteral("interrupted");
+    case FlashJob::Pending:
+        break;
+    }
+    return QStringLiteral("pending");
+}
+} // namespace
+
+void FlashCommand::addOptions(QCommandLineParser &parser)
+{
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The .dfu package."));
+    parser.addOption(QCommandLineOption(QLatin1String(kTransportOption),
+                                        QStringLiteral("usb (default) or rs485."),
+                                        QStringLiteral("transport"), QStringLiteral("usb")));
+    parser.addOption(QCommandLineOption(QLatin1String(kPortOption),
+                                        QStringLiteral("RS-485: the serial port of the bus."),
+                                        QStringLiteral("port")));
+    parser.addOption(QCommandLineOption(
+        QLatin1String(kSerialOption),
+        QStringLiteral("USB: the bootloader with this serial number."), QStringLiteral("serial")));
+    parser.addOption(QCommandLineOption(QLatin1String(kAllOption),
+                                        QStringLiteral("USB: every bootloader, in parallel.")));
+    parser.addOption(
+        QCommandLineOption(QLatin1String(kNoLaunchOption),
+                           QStringLiteral("Leave the device in its bootloader after writing.")));
+    // The serial line options and the device address of the updater's
+    // RS-485 start, with the same meaning.
+    UARTCommunicator::addOptions(parser);
+}
+
+bool FlashCommand::configure(const QCommandLineParser &parser, QString *error)
+{
+    if (parser.positionalArguments().size() != 1) {
+        *error = tr("Name one package file.");
+        return false;
+    }
+    const QString transport = parser.value(QLatin1String(kTransportOption)).toLower();
+    if (transport != QLatin1String("usb") && transport != QLatin1String("rs485")) {
+        *error = tr("Unknown transport %1 (usb or rs485)").arg(transport);
+        return false;
+    }
+    m_file = parser.positionalArguments().constFirst();
+    if (!QFileInfo(m_file).isFile()) {
+        *error = tr("Cannot read %1: %2")
+                     .arg(m_file, QFileInfo::exists(m_file) ? tr("not a regular file")
+                                                            : tr("No such file"));
+        return false;
+    }
+    m_rs485 = transport == QLatin1String("rs485");
+    m_all = parser.isSet(QLatin1String(kAllOption));
+    m_launch = !parser.isSet(QLatin1String(kNoLaunchOption));
+    m_serial = parser.value(QLatin1String(kSerialOption));
+    m_port = parser.value(QLatin1String(kPortOption));
+    if (m_rs485) {
+        if (m_port.isEmpty()) {
+            *error = tr("RS-485 needs the serial port of the bus (--port).");
+            return false;
+        }
+        if (m_all || !m_serial.isEmpty()) {
+            *error = tr("--all and --serial choose USB bootloaders.");
+            return false;
+        }
+        // Stored as the updater's RS-485 start stores them: the link opens
+        // its port with the stored line parameters.
+        if (UARTCommunicator::optionsSet(parser) && !UARTCommunicator::applyOptions(parser, error))
+            return false;
+        const QSettings settings;
+        m_address = parser.isSet(QLatin1String(kAddressOption))
+                        ? settings.value(UARTCommunicator::addressKey()).toInt()
+                        : -1;
+        bool ok = false;
+        m_baud = settings.value(SerialPortSettings::baudKey(UARTCommunicator::kSettingsGroup))
+                     .toUInt(&ok);
+        if (!ok || m_baud == 0)
+            m_baud = UARTCommunicator::kDefaultBaud;
+    } else if (!m_port.isEmpty() || UARTCommunicator::optionsSet(parser)) {
+        *error = tr("--port and the serial options belong to --transport rs485.");
+        return false;
+    }
+    return true;
+}
+
+int FlashCommand::usbTargets(QList<Target> *targets)
+{
+    const QStringList products = bootloaderProducts();
+    const QString manufacturer = QString::fromLatin1(DeviceIds::kManufacturer);
+    // The first proxy of the process sets hidapi and libusb up, here in the
+    // main thread before any worker thread opens a device.
+    HIDProxyDesktop proxy;
+    QStringList names;
+    for (const QString &product : products) {
+        for (const QString &name : proxy.devices(manufacturer, product)) {
+            if (!names.contains(name) &&
+                (m_serial.isEmpty() || name.section(QLatin1Char(':'), 2) == m_serial))
+                names.append(name);
+        }
+    }
+    if (names.isEmpty()) {
+        const QStringList denied = HIDNodeAccess::deniedNodes(manufacturer, products);
+        if (denied.isEmpty())
+            out.message(m_serial.isEmpty()
+                            ? tr("No bootloader found.")
+                            : tr("No bootloader with serial number %1 found.").arg(m_serial));
+        else
+            out.message(tr("A bootloader is connected, but this user may not open it (%1). "
+                           "Run \"vorlan2-cli doctor\" to see why and how to fix it.")
+                            .arg(denied.join(QStringLiteral(", "))));
+        return CliExit_NoDevice;
+    }
+    if (names.size() > 1 && !m_all) {
+        QStringList serials;
+        for (const QString &name : qAsConst(names))
+            serials.append(name.section(QLatin1Char(':'), 2));
+        out.message(tr("Several bootloaders are connected (%1): choose one with --serial, or "
+                       "flash them all with --all.")
+                        .arg(serials.join(QStringLiteral(", "))));
+        return CliExit_Usage;
+    }
+    for (const QString &name : qAsConst(names)) {
+        const QString serial = name.section(QLatin1Char(':'), 2);
+        targets->append(
+            {serial.isEmpty() ? name : serial, QVariantMap{{QStringLiteral("products"), products},
+                                                           {QStringLiteral("device"), name}}});
+    }
+    return CliExit_Ok;
+}
+
+int FlashCommand::rs485Targets(QList<Target> *targets)
+{
+    const QString label =
+        m_address < 0 ? m_port : QStringLiteral("%1@%2").arg(m_port).arg(m_address);
+    targets->append({label, QVariantMap{{QStringLiteral("port"), m_port},
+                                        {QStringLiteral("baudrate"), m_baud},
+                                        {QStringLiteral("address"), m_address}}});
+    return CliExit_Ok;
+}
+
+void FlashCommand::start()
+{
+    QList<Target> targets;
+    const int status = m_rs485 ? rs485Targets(&targets) : usbTargets(&targets);
+    if (status != CliExit_Ok) {
+        out.result(QStringLiteral("flash"), status, QJsonObject());
+        QMetaObject::invokeMethod(
+            this, [this, status] { emit finished(status); }, Qt::QueuedConnection);
+        return;
+    }
+    for (const Target &target : qAsConst(targets)) {
+        auto *job = new FlashJob(m_rs485 ? zarada_runner::UART : zarada_runner::USB, target.label,
+                                 target.setup, m_file, m_launch, this);
+        connect(job, &FlashJob::progress, this,
+                [this](const QString &label, const QString &phase, int percent) {
+                    relayProgress(m_jobs.size(), label, phase, percent);
+                });
+        connect(job, &FlashJob::done, this, &FlashCommand::jobDone);
+        m_jobs.append(job);
+    }
+    for (FlashJob *job : qAsConst(m_jobs))
+        job->start();
+}
+
+void FlashCommand::interrupt()
+{
+    if (!m_interrupted)
+        out.message(tr("Interrupted: stopping at the next safe step..."));
+    m_interrupted = true;
+    for (FlashJob *job : qAsConst(m_jobs))
+        job->stop();
+}
+
+QString FlashCommand::outcomeText(const FlashJob &job) const
+{
+    const QString errors = job.errorText();
+    // A package without a text is named by its file.
+    const QString firmware =
+        job.packageText().isEmpty() ? QFileInfo(m_file).fileName() : job.packageText();
+    switch (job.outcome()) {
+    case FlashJob::Flashed:
+        return m_launch
+                   ? tr("firmware %1 written and started").arg(firmware)
+                   : tr("firmware %1 written; the device stays in its bootloader").arg(firmware);
+    case FlashJob::NotFound:
+        return tr("the bootloader did not answer") +
+               (errors.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(errors));
+    case FlashJob::Refused:
+        return tr("the package was refused, nothing was erased: %1").arg(errors);
+    case FlashJob::Failed:
+        return tr("flashing failed (%1); the device stays in its bootloader, flash it again")
+            .arg(errors);
+    case FlashJob::Interrupted:
+        return job.eraseBegan()
+                   ? tr("interrupted; the device stays in its bootloader with an incomplete "
+                        "image, which it does not start: flash it again")
+                   : tr("interrupted before anything was erased");
+    case FlashJob::Pending:
+        break;
+    }
+    return QString();
+}
+
+void FlashCommand::jobDone()
+{
+    for (const FlashJob *job : qAsConst(m_jobs)) {
+        if (!job->isDone())
+            return;
+    }
+    out.endProgress();
+    DeviceTally tally;
+    QJsonArray devices;
+    for (const FlashJob *job : qAsConst(m_jobs)) {
+        const bool ok = job->outcome() == FlashJob::Flashed;
+        tally.add(ok                                     ? CliExit_Ok
+                  : job->outcome() == FlashJob::NotFound ? CliExit_NoDevice
+                                                         : CliExit_Failure);
+        out.message(QStringLiteral("%1: %2").arg(job->label(), outcomeText(*job)));
+        QJsonObject device{{QStringLiteral("device"), job->label()},
+                           {QStringLiteral("ok"), ok},
+                           {QStringLiteral("outcome"), outcomeName(job->outcome())},
+                           {QStringLiteral("text"), job->packageText()}};
+        if (!ok)
+            device.insert(QStringLiteral("error"), outcomeText(*job));
+        devices.append(device);
+    }
+    if (tally.total() > 1)
+        out.message(tr("%1 of %2 devices flashed").arg(tally.succeeded()).arg(tally.total()));
+    const int status = tally.status();
+    out.result(QStringLiteral("flash"), status, QJsonObject{{QStringLiteral("devices"), devices}});
+    emit finished(status);
+}

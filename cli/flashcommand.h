@@ -1,0 +1,49 @@
+#pragma once
+
+#include "clicommand.h"
+#include "flashjob.h"
+
+#include <QList>
+#include <QStringList>
+#include <QVariantMap>
+
+// "flash FILE.dfu": the updater's package check, erase, write and launch on
+// one USB bootloader, on every one with --all (in parallel, one runner each),
+// or on a device of an RS-485 bus with --transport rs485.
+class FlashCommand : public CliCommand
+{
+    Q_OBJECT
+
+public:
+    using CliCommand::CliCommand;
+
+    void addOptions(QCommandLineParser &parser) override;
+    bool configure(const QCommandLineParser &parser, QString *error) override;
+    void start() override;
+    void interrupt() override;
+
+private:
+    struct Target
+    {
+        QString label;
+        QVariantMap setup;
+    };
+
+    // The bootloaders to work on, or the exit status when there are none
+    // (the reason already told).
+    int usbTargets(QList<Target> *targets);
+    int rs485Targets(QList<Target> *targets);
+    void jobDone();
+    QString outcomeText(const FlashJob &job) const;
+
+    QString m_file;
+    bool m_rs485 = false;
+    bool m_all = false;
+    bool m_launch = true;
+    QString m_serial;
+    QString m_port;
+    int m_address = -1;
+    uint m_baud = 0;
+    QList<FlashJob *> m_jobs;
+    bool m_interrupted = false;
+};

@@ -1,0 +1,87 @@
+#include "serialaccesscheck.h"
+
+#include "serialaccessdiagnosis.h"
+#include "serialportcatalog.h"
+
+#include <QFile>
+#include <QSerialPort>
+
+#include <unistd.h>
+
+DoctorCheck SerialAccessCheck::groupMembership()
+{
+    DoctorCheck check;
+    check.id = QStringLiteral("serial-group");
+    if (geteuid() == 0) {
+        check.subject = QStringLiteral("root");
+        check.detail = tr("Running as root: every serial port opens.");
+        return check;
+    }
+    // The group is the one that owns the serial nodes here: a fan
+    // emulator's if one is plugged in, else any serial port's.
+    const QList<SerialPortEntry> entries = SerialPortCatalog::list();
+    if (entries.isEmpty()) {
+        check.detail = tr("No serial port to look at.");
+        return check;
+    }
+    SerialPortEntry port = entries.constFirst();
+    for (const SerialPortEntry &entry : entries) {
+        if (entry.isVorlan2) {
+            port = entry;
+            break;
+        }
+    }
+    const SerialAccessDiagnosis::NodeFacts facts =
+        SerialAccessDiagnosis::inspect(port.systemLocation);
+    check.subject = facts.groupName.isEmpty() ? port.systemLocation : facts.groupName;
+    if (facts.inSessionGroups) {
+        check.detail = tr("You are in the serial device group.");
+    } else if (facts.inGroupDatabase) {
+        check.ok = false;
+        check.detail = tr("You were added to the serial device group, but this login session "
+                          "does not have it yet.");
+        check.fix = tr("log out and log in again");
+    } else {
+        check.ok = false;
+        check.detail = tr("You are not in the serial device group: serial ports will not open.");
+        check.fix = QStringLiteral("sudo usermod -aG %1 $USER").arg(check.subject) +
+                    QStringLiteral(" (") + tr("then log out and log in again") + QLatin1Char(')');
+    }
+    return check;
+}
+
+QList<DoctorCheck> SerialAccessCheck::fanPorts()
+{
+    QList<DoctorCheck> checks;
+    for (const SerialPortEntry &entry : SerialPortCatalog::list()) {
+        if (!entry.isVorlan2)
+            continue;
+        DoctorCheck check;
+        check.id = QStringLiteral("serial-port");
+        check.subject = entry.systemLocation;
+        SerialAccessDiagnosis::NodeFacts facts =
+            SerialAccessDiagnosis::inspect(entry.systemLocation);
+        QSerialPort::SerialPortError error = QSerialPort::PermissionError;
+        if (facts.accessible) {
+            // Held by another program is what an open finds out: the
+            // kernel's exclusive mode and Qt's lock file both count.
+            QSerialPort port(entry.portName);
+            if (port.open(QIODevice::ReadWrite)) {
+                port.close();
+                check.detail = tr("A Vorlan2 fan emulator (%1); this user may open it.")
+                                   .arg(entry.serialNumber);
+                checks.append(check);
+                continue;
+            }
+            error = port.error();
+            facts.holder = SerialAccessDiagnosis::findHolder(entry.systemLocation);
+        }
+        const SerialAccessDiagnosis::Result result =
+            SerialAccessDiagnosis::diagnose(entry.portName, error, facts);
+        check.ok = false;
+        check.detail = result.reason;
+        check.fix = result.fix;
+        checks.append(check);
+    }
+    return checks;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "doctorcheck.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QStringList>
+
+// What stands between this user and the maker's USB bootloaders: the udev
+// rule that opens their nodes, and the hidraw and usbfs nodes of the ones
+// plugged in now. The kernel is asked (an open for reading and writing), so
+// modes, groups, ACLs and capabilities all count.
+class UsbAccessCheck
+{
+    Q_DECLARE_TR_FUNCTIONS(UsbAccessCheck)
+
+public:
+    // The folders udev reads rules from, the installed one first.
+    static QStringList rulesFolders();
+    static QString rulesFileName();
+
+    static DoctorCheck udevRule();
+    // One check per node of every present bootloader; none when no
+    // bootloader is plugged in.
+    static QList<DoctorCheck> bootloaderNodes();
+
+private:
+    static QString installRulesCommand();
+};

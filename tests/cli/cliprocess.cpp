@@ -1,0 +1,79 @@
+#include "cliprocess.h"
+
+#include <QJsonDocument>
+#include <csignal>
+
+CliProcess::CliProcess()
+{
+    m_process.setProgram(QStringLiteral(VORLAN2_CLI_EXE));
+}
+
+void CliProcess::start(const QStringList &arguments)
+{
+    m_out.clear();
+    m_err.clear();
+    m_status = -1;
+    m_process.setArguments(arguments);
+    m_process.start();
+    m_process.waitForStarted();
+}
+
+void CliProcess::collect()
+{
+    m_out += m_process.readAllStandardOutput();
+    m_err += m_process.readAllStandardError();
+}
+
+bool CliProcess::waitForFinished(int timeoutMs)
+{
+    const bool ended = m_process.waitForFinished(timeoutMs);
+    if (!ended) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    collect();
+    m_status = ended && m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    return ended;
+}
+
+int CliProcess::run(const QStringList &arguments, int timeoutMs)
+{
+    start(arguments);
+    waitForFinished(timeoutMs);
+    return m_status;
+}
+
+void CliProcess::interrupt()
+{
+    ::kill(static_cast<pid_t>(m_process.processId()), SIGINT);
+}
+
+QList<QJsonObject> CliProcess::events(bool *allValid) const
+{
+    QList<QJsonObject> result;
+    if (allValid)
+        *allValid = true;
+    for (const QByteArray &line : m_out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            if (allValid)
+                *allValid = false;
+            continue;
+        }
+        result.append(document.object());
+    }
+    return result;
+}
+
+QJsonObject CliProcess::resultEvent() const
+{
+    QJsonObject last;
+    for (const QJsonObject &event : events()) {
+        if (event.value(QStringLiteral("event")).toString() == QLatin1String("result"))
+            last = event;
+    }
+    return last;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// vorlan2-cli as a process of its own, started with this process's
+// environment (the lab's preloads and UMOCKDEV_DIR included), and what it
+// left: exit status, standard output and error, and the JSON lines.
+class CliProcess
+{
+public:
+    CliProcess();
+
+    void start(const QStringList &arguments);
+    // False when it did not end in time (it is killed then).
+    bool waitForFinished(int timeoutMs = 60000);
+    // Runs to the end; the exit status, or -1 when it did not end.
+    int run(const QStringList &arguments, int timeoutMs = 60000);
+
+    // Waits until standard output carries a JSON object for which the
+    // predicate holds; false when the process ended first or time ran out.
+    template <typename Predicate> bool waitForEvent(Predicate predicate, int timeoutMs);
+
+    void interrupt();
+
+    int exitStatus() const { return m_status; }
+    QString standardOutput() const { return QString::fromUtf8(m_out); }
+    QString standardError() const { return QString::fromUtf8(m_err); }
+    // Every line of standard output parsed as a JSON object; a line that is
+    // not one makes *allValid false.
+    QList<QJsonObject> events(bool *allValid = nullptr) const;
+    // The last "result" object, or an empty one.
+    QJsonObject resultEvent() const;
+
+private:
+    void collect();
+
+    QProcess m_process;
+    QByteArray m_out;
+    QByteArray m_err;
+    int m_status = -1;
+};
+
+template <typename Predicate> bool CliProcess::waitForEvent(Predicate predicate, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        collect();
+        for (const QJsonObject &event : events()) {
+            if (predicate(event))
+                return true;
+        }
+        if (m_process.state() == QProcess::NotRunning)
+            return false;
+        m_process.waitForReadyRead(50);
+    }
+    return false;
+}

@@ -1,0 +1,78 @@
+#include "cliprocess.h"
+#include "firmwarepackagecodec.h"
+#include "rs485buslab.h"
+#include "testfile.h"
+#include "uartbootloadertiming.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+// "flash --transport rs485" against the lab's bus: the updater's UART worker
+// behind the tool, a bootloader at an address.
+class TestCliRs485 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { m_lab.reset(); }
+    void flash_data();
+    void flash();
+
+private:
+    std::unique_ptr<Rs485BusLab> m_lab;
+    QTemporaryDir m_dir;
+    QString m_package;
+    QByteArray m_image;
+};
+
+void TestCliRs485::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_lab = std::make_unique<Rs485BusLab>(QList<quint8>{5, 9});
+    QVERIFY2(m_lab->isValid(), qPrintable(m_lab->errorString()));
+    m_image = QByteArray(3000, '\x17');
+    m_package =
+        writeTestFile(m_dir.filePath(QStringLiteral("fw.dfu")),
+                      FirmwarePackageCodec::build(0x56320001, QStringLiteral("fw 3.3Z"), m_image));
+    QVERIFY(!m_package.isEmpty());
+}
+
+void TestCliRs485::flash_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("flashed");
+    QTest::newRow("address 9") << QStringList{"--address", "9"} << 0 << 9;
+    QTest::newRow("address in hex") << QStringList{"--address", "0x5"} << 0 << 5;
+    QTest::newRow("nobody at 7") << QStringList{"--address", "7"} << 3 << -1;
+    QTest::newRow("address out of range") << QStringList{"--address", "300"} << 2 << -1;
+    QTest::newRow("no port") << QStringList{"--no-port"} << 2 << -1;
+    QTest::newRow("--all is for USB") << QStringList{"--address", "5", "--all"} << 2 << -1;
+}
+
+void TestCliRs485::flash()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(int, flashed);
+    for (const quint8 address : {quint8(5), quint8(9)}) {
+        m_lab->bootloader(address).setFirmwareValid(true);
+        m_lab->bootloader(address).setTiming(UartBootloaderTiming::instant());
+    }
+    // Left in the bootloader: a started firmware would hear no more requests.
+    QStringList arguments{"flash", m_package, "--transport", "rs485", "--no-launch"};
+    if (!options.removeOne(QStringLiteral("--no-port")))
+        arguments << "--port" << m_lab->portName();
+
+    CliProcess cli;
+    QCOMPARE(cli.run(arguments + options, 120000), status);
+    QVERIFY(!cli.standardError().isEmpty() || status == 0);
+    for (const quint8 address : {quint8(5), quint8(9)})
+        QCOMPARE(m_lab->bootloader(address).flashContents().left(m_image.size()) == m_image,
+                 address == flashed);
+}
+
+QTEST_GUILESS_MAIN(TestCliRs485)
+#include "tst_clirs485.moc"
