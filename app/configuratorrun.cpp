@@ -72,9 +72,28 @@ void resetSettingsIfConfirmed(QSettings &settings)
     settings.setValue(QLatin1String(SettingsKeys::kLanguage), QLocale::system().name());
 }
 
+// Help and version need no display, but a GUI application object aborts where
+// there is none (a terminal over ssh, a build server). They are answered here,
+// before one exists. Everything else waits for the GUI application, which
+// takes its own options (-platform, -style, ...) out of the command line first.
+void answerHelpAndVersion(int &argc, char **argv)
+{
+    QCoreApplication core(argc, argv);
+    setCoreApplicationIdentity();
+    setUpCommandLine(commandLineParser);
+    // A command line that does not parse here may still be fine once the GUI
+    // application has taken its options out; and if not, its error is told
+    // there, as before.
+    if (!commandLineParser.parse(QCoreApplication::arguments()))
+        return;
+    if (commandLineParser.isSet(QStringLiteral("help")))
+        commandLineParser.showHelp(EXIT_SUCCESS);
+    if (commandLineParser.isSet(QStringLiteral("version")))
+        commandLineParser.showVersion();
+}
+
 void firstRunSetUp(QApplication &app)
 {
-    setUpCommandLine(commandLineParser);
     commandLineParser.process(app);
 
     // Before anything reads a value: a store Qt would abort on is not read.
@@ -101,6 +120,8 @@ void firstRunSetUp(QApplication &app)
 RunMode runConfigurator(int &argc, char **argv)
 {
     RunMode result = RM_Exit;
+    if (firstRun)
+        answerHelpAndVersion(argc, argv);
     {
         QApplication app(argc, argv);
         setApplicationIdentity(app);

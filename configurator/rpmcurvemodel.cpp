@@ -56,16 +56,17 @@ bool RPMCurveModel::setData(const QModelIndex &index, const QVariant &value, int
     if (!ok)
         return false;
     CurvePoint &p = m_points[index.row()];
-    if (index.column() == 1) {
-        if (!speedInRange(v) || v == p.speed)
-            return false;
-        p.speed = v;
-    } else {
-        if (!dutyInRange(v) || v == p.duty)
-            return false;
-        p.duty = v;
+    const bool speedColumn = index.column() == 1;
+    if (!(speedColumn ? speedInRange(v) : dutyInRange(v))) {
+        emit valueOutOfRange(index.column(), v);
+        return false;
     }
+    std::int32_t &cell = speedColumn ? p.speed : p.duty;
+    if (v == cell)
+        return false;
+    cell = v;
     emit dataChanged(index, index, {Qt::EditRole});
+    changed();
     return true;
 }
 
@@ -93,6 +94,7 @@ bool RPMCurveModel::insertRows(int row, int count, const QModelIndex &parent)
     beginInsertRows(parent, row, row + count - 1);
     m_points.insert(row, count, CurvePoint());
     endInsertRows();
+    changed();
     return true;
 }
 
@@ -108,6 +110,7 @@ bool RPMCurveModel::removeRows(int row, int count, const QModelIndex &parent)
     beginRemoveRows(parent, row, row + count - 1);
     m_points.remove(row, count);
     endRemoveRows();
+    changed();
     return true;
 }
 
@@ -131,7 +134,22 @@ bool RPMCurveModel::setPoint(int row, const CurvePoint &point)
         return false;
     m_points[row] = point;
     emit dataChanged(index(row, 0), index(row, 1), {Qt::DisplayRole});
+    changed();
     return true;
+}
+
+void RPMCurveModel::setModified(bool modified)
+{
+    if (m_modified == modified)
+        return;
+    m_modified = modified;
+    emit modifiedChanged(modified);
+}
+
+void RPMCurveModel::changed()
+{
+    ++m_revision;
+    setModified(true);
 }
 
 bool RPMCurveModel::isOwnCell(const QModelIndex &index) const

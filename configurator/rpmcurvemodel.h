@@ -32,8 +32,26 @@ public:
     bool setPoint(int row, const CurvePoint &point);
     const QVector<CurvePoint> &points() const { return m_points; }
 
+    // Whether the points hold changes that are neither on the device nor in a
+    // preset. Every change sets it; the window clears it when the points are
+    // known to be stored somewhere.
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified);
+    // Counts every change, so that a store that took a while (a write to the
+    // device) can tell whether the points it stored are still the table's.
+    quint64 revision() const { return m_revision; }
+
+signals:
+    void modifiedChanged(bool modified);
+    // An edit refused because the value lies outside the column's range.
+    void valueOutOfRange(int column, int value);
+
 private:
+    void changed();
+
     bool isOwnCell(const QModelIndex &index) const;
 
     QVector<CurvePoint> m_points;
+    bool m_modified = false;
+    quint64 m_revision = 0;
 };

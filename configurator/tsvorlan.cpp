@@ -3,17 +3,21 @@
 
 #include "curvepreparation.h"
 #include "appidentity.h"
+#include "curveovershoot.h"
 #include "fanprotocol.h"
 #include "presetfile.h"
 #include "qautoclosemessagebox.h"
 #include "qmaterialicon.h"
-#include "serialportsettings.h"
+#include "serialaccessdiagnosis.h"
+#include "serialportcatalog.h"
 #include "splinecurve.h"
 #include "splinegraph.h"
 #include "settingskeys.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -22,13 +26,17 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
+#include <QShortcut>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 
 #include <cmath>
 
 namespace {
 constexpr int kNoticeTimeoutSec = 5;
 constexpr int kTableRepaintDelayMs = 100;
+// Devices plugged in or out show up in the port list within about a second.
+constexpr int kPortRescanMs = 800;
 
 QString presetDirectory()
 {
@@ -42,11 +50,31 @@ void rememberPresetDirectory(const QString &file)
 {
     QSettings().setValue(QLatin1String(SettingsKeys::kPresetDir), QFileInfo(file).absolutePath());
 }
+
+// An action's text without its mnemonic marker, for a message box title.
+QString plainText(const QAction *action)
+{
+    return action->text().remove(QLatin1Char('&'));
+}
+
+// The key is shown with the tool tip: icon-only buttons have no other place for it.
+void setShortcutWithHint(QAbstractButton *button, const QKeySequence &keys)
+{
+    button->setShortcut(keys);
+    button->setToolTip(
+        QStringLiteral("%1 (%2)").arg(button->toolTip(), keys.toString(QKeySequence::NativeText)));
+}
+
+bool isTransfer(FanLink::State state)
+{
+    return state == FanLink::S_ReadConfig || state == FanLink::S_WriteConfig ||
+           state == FanLink::S_FactRst;
+}
 } // namespace
 
 TSVorlan::TSVorlan(QWidget *parent)
     : QMainWindow(parent), nextMode(0), ui(new Ui::TSVorlan), preview(nullptr),
-      statusLabel(nullptr), link(new FanLink(this))
+      statusLabel(nullptr), linkLabel(nullptr), portHint(nullptr), link(new FanLink(this))
 {
     ui->setupUi(this);
 
@@ -66,10 +94,13 @@ TSVorlan::TSVorlan(QWidget *parent)
                                   QString());
 
     auto *loadMenu = new QMenu(this);
-    QAction *openAction = loadMenu->addAction(tr("Open"));
-    openAction->setShortcut(QKeySequence());
+    openAction = loadMenu->addAction(tr("&Open"));
+    openAction->setShortcut(QKeySequence::Open);
     connect(openAction, &QAction::triggered, this, &TSVorlan::table_loadPreset);
-    QAction *templateAction = loadMenu->addAction(tr("Template"));
+    // Also on the page, so that the key works while the menu is closed, and
+    // only while the table is shown.
+    ui->configPage->addAction(openAction);
+    QAction *templateAction = loadMenu->addAction(tr("&Template"));
     templateAction->setShortcut(QKeySequence());
     connect(templateAction, &QAction::triggered, this, &TSVorlan::table_loadDefalts);
     ui->tableLoadTool->setMenu(loadMenu);
@@ -85,9 +116,43 @@ TSVorlan::TSVorlan(QWidget *parent)
     ui->curveTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->curveTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     ui->curveTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // Tab moves on to the next control instead of walking the cells.
+    ui->curveTable->setTabKeyNavigation(false);
+    // Room for a few points and both headers, whatever the window's size.
+    ui->curveTable->setMinimumHeight(ui->curveTable->horizontalHeader()->sizeHint().height() +
+                                     5 * ui->curveTable->verticalHeader()->defaultSectionSize());
+    connect(&model, &RPMCurveModel::valueOutOfRange, this, &TSVorlan::showOutOfRange);
+
+    setShortcutWithHint(ui->cfgReadButton, QKeySequence(Qt::CTRL | Qt::Key_R));
+    setShortcutWithHint(ui->cfgWriteButton, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    setShortcutWithHint(ui->tableExportTool, QKeySequence::Save);
+    readToolTip = ui->cfgReadButton->toolTip();
+    writeToolTip = ui->cfgWriteButton->toolTip();
+
+    // Enter connects, as in a dialog whose default button is Connect; a main
+    // window has no default button of its own.
+    ui->connectButton->setDefault(true);
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *enter = new QShortcut(QKeySequence(key), ui->connectionPage);
+        connect(enter, &QShortcut::activated, ui->connectButton, [this]() {
+            if (ui->connectButton->isEnabled())
+                ui->connectButton->click();
+        });
+    }
+    portHint = new QLabel(ui->connectionPage);
+    portHint->setObjectName(QStringLiteral("portHintLabel"));
+    portHint->setWordWrap(true);
+    portHint->setText(tr("No serial port found. Plug in the fan emulator: it appears here by "
+                         "itself. On Linux the port is /dev/ttyACM0 or similar."));
+    portHint->hide();
+    ui->verticalLayout_2->insertWidget(1, portHint);
+    portRescan.setInterval(kPortRescanMs);
+    connect(&portRescan, &QTimer::timeout, this, &TSVorlan::refreshPorts);
 
     ui->actionFactory_Reset->setVisible(false);
-    connect(ui->actionExit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    ui->actionExit->setShortcut(QKeySequence::Quit);
+    // Through close(), so that unsaved points are asked about once, there.
+    connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
 
     connectLink();
 
@@ -99,9 +164,15 @@ TSVorlan::TSVorlan(QWidget *parent)
     tableRepaint.setInterval(kTableRepaintDelayMs);
     connect(&tableRepaint, &QTimer::timeout, this, &TSVorlan::repaintTableNow);
 
+    linkLabel = new QLabel(this);
+    linkLabel->setObjectName(QStringLiteral("linkLabel"));
+    linkLabel->setTextFormat(Qt::PlainText);
+    statusBar()->addPermanentWidget(linkLabel, 0);
     statusLabel = new QLabel(this);
+    statusLabel->setObjectName(QStringLiteral("temperatureLabel"));
     statusLabel->setTextFormat(Qt::PlainText);
     statusBar()->addPermanentWidget(statusLabel, 0);
+    showLinkState();
 
     QMetaObject::invokeMethod(this, "on_rescanTool_clicked", Qt::QueuedConnection);
 }
@@ -114,9 +185,88 @@ TSVorlan::~TSVorlan()
 
 void TSVorlan::updateMenus(int page)
 {
-    const bool linked = page != P_Init;
-    ui->menuView->setEnabled(linked);
+    // The port list follows the system only while it is shown.
+    if (page == P_Init)
+        portRescan.start();
+    else
+        portRescan.stop();
+    const bool linked = link->isOpen();
     ui->menuTool->setEnabled(linked);
+    ui->actionStatus->setEnabled(linked);
+    ui->actionConnection->setEnabled(!linked);
+    ui->actionDisconnect->setEnabled(linked);
+    updateTransferControls();
+}
+
+bool TSVorlan::deviceReady() const
+{
+    return link->isOpen() && link->state() != FanLink::S_Connecting;
+}
+
+void TSVorlan::updateTransferControls()
+{
+    const bool ready = deviceReady();
+    const bool transferring = isTransfer(link->state());
+    ui->cfgReadButton->setEnabled(ready && !transferring);
+    ui->cfgWriteButton->setEnabled(ready && !transferring && !partialCurve);
+    ui->cfgReadButton->setToolTip(ready ? readToolTip : tr("Connect a device to read the curve"));
+    ui->cfgWriteButton->setToolTip(ready ? writeToolTip
+                                         : tr("Connect a device to write the curve"));
+    // A preset loaded during a read would be overwritten by the rest of it;
+    // one saved during a read would hold half a curve.
+    ui->tableLoadTool->setEnabled(!transferring);
+    ui->tableExportTool->setEnabled(!transferring);
+    openAction->setEnabled(!transferring);
+}
+
+void TSVorlan::showLinkState()
+{
+    const FanProtocol::Identification id = link->identification();
+    if (!deviceReady()) {
+        setWindowTitle(tr("Vorlan2"));
+        // Empty when not connected: the connection page says so, and messages
+        // about a failed connection need the room.
+        linkLabel->setText(link->isOpen() ? tr("Connecting to %1…").arg(link->portName())
+                                          : QString());
+        return;
+    }
+    // The identification is long; its version is what tells devices apart.
+    setWindowTitle(id.versionText.isEmpty()
+                       ? tr("Vorlan2 - %1").arg(link->portName())
+                       : tr("Vorlan2 - %1, firmware %2").arg(link->portName(), id.versionText));
+    linkLabel->setText(tr("Connected to %1").arg(link->portName()));
+}
+
+// The question before the table's points are replaced or thrown away; No keeps
+// them. Clear asks even about points that are stored somewhere: they are
+// gone from the table all the same.
+bool TSVorlan::mayDiscardCurve(const QString &title, bool evenUnmodified)
+{
+    if (model.rowCount() == 0 || (!model.isModified() && !evenUnmodified))
+        return true;
+    QMessageBox box(QMessageBox::Question, title, tr("Discard the changes to the curve?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TSVorlan::closeEvent(QCloseEvent *event)
+{
+    if (!mayDiscardCurve(plainText(ui->actionExit))) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TSVorlan::showOutOfRange(int column, int value)
+{
+    showStatusMessage(
+        column == 0
+            ? tr("Duty must be between 0 and %1 %, not %2").arg(CurvePoint::kMaxDuty).arg(value)
+            : tr("Speed must be between 0 and %1 rpm, not %2")
+                  .arg(CurvePoint::kMaxSpeed)
+                  .arg(value));
 }
 
 void TSVorlan::showStatusMessage(const QString &text)
@@ -152,17 +302,53 @@ void TSVorlan::repaintTableNow()
 
 void TSVorlan::on_rescanTool_clicked()
 {
+    listPorts(SerialPortCatalog::list(), true);
+}
+
+void TSVorlan::refreshPorts()
+{
+    const QList<SerialPortEntry> entries = SerialPortCatalog::list();
+    QStringList names;
+    for (const SerialPortEntry &entry : entries)
+        names << entry.portName;
+    // Rebuilt only when a port came or went: the user may have the list open.
+    if (names != listedPorts)
+        listPorts(entries, false);
+}
+
+// The port's own name stays the entry's text, so that it can be typed to
+// and matched; description and serial number follow it and fill the tool tip.
+void TSVorlan::listPorts(const QList<SerialPortEntry> &entries, bool preselect)
+{
+    const QString previous = ui->portCombo->currentData().toString();
     ui->portCombo->clear();
-    const QStringList ports = listSerialPorts();
-    ui->portCombo->addItems(ports);
-    if (!ports.isEmpty()) {
-        const QString stored =
-            QSettings().value(QLatin1String(SettingsKeys::kPort), ports.constFirst()).toString();
-        const int index =
-            ui->portCombo->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        ui->portCombo->setCurrentIndex(index >= 0 ? index : 0);
+    listedPorts.clear();
+    for (const SerialPortEntry &entry : entries) {
+        QString text = entry.portName;
+        if (!entry.description.isEmpty())
+            text += QStringLiteral(" - ") + entry.description;
+        if (!entry.serialNumber.isEmpty())
+            text += QStringLiteral(" (%1)").arg(entry.serialNumber);
+        ui->portCombo->addItem(text, entry.portName);
+        QStringList tip{entry.systemLocation};
+        if (!entry.description.isEmpty())
+            tip << entry.description;
+        if (!entry.manufacturer.isEmpty())
+            tip << entry.manufacturer;
+        if (!entry.serialNumber.isEmpty())
+            tip << tr("Serial number %1").arg(entry.serialNumber);
+        ui->portCombo->setItemData(ui->portCombo->count() - 1, tip.join(QLatin1Char('\n')),
+                                   Qt::ToolTipRole);
+        listedPorts << entry.portName;
     }
-    ui->connectButton->setEnabled(!ports.isEmpty());
+    // A port the user picked stays picked while it is there.
+    QString chosen = preselect ? QString() : previous;
+    if (!listedPorts.contains(chosen))
+        chosen = SerialPortCatalog::preselect(
+            entries, QSettings().value(QLatin1String(SettingsKeys::kPort)).toString());
+    ui->portCombo->setCurrentIndex(qMax(0, listedPorts.indexOf(chosen)));
+    ui->connectButton->setEnabled(!entries.isEmpty());
+    portHint->setVisible(entries.isEmpty());
 }
 
 void TSVorlan::connectLink()
@@ -178,8 +364,14 @@ void TSVorlan::connectLink()
     connect(link, &FanLink::readProgress, this, &TSVorlan::onRecordRead);
     connect(link, &FanLink::curveRead, this, &TSVorlan::onCurveRead);
     connect(link, &FanLink::readFailed, this, &TSVorlan::onReadFailed);
-    connect(link, &FanLink::curveWritten, this,
-            [this] { showStatusMessage(tr("Config written")); });
+    connect(link, &FanLink::writeProgress, this, [this](int done, int total) {
+        showStatusMessage(tr("Writing curve… %1/%2").arg(done).arg(total));
+    });
+    connect(link, &FanLink::curveWritten, this, &TSVorlan::onCurveWritten);
+    connect(link, &FanLink::stateChanged, this, [this] {
+        updateMenus(ui->stackedWidget->currentIndex());
+        showLinkState();
+    });
     connect(link, &FanLink::factoryResetFinished, this, &TSVorlan::onFactoryResetFinished);
     connect(link, &FanLink::notResponding, this, &TSVorlan::onNotResponding);
     connect(link, &FanLink::disconnected, this, &TSVorlan::onDisconnected);
@@ -187,18 +379,77 @@ void TSVorlan::connectLink()
 
 void TSVorlan::on_connectButton_clicked()
 {
-    const QString portName = ui->portCombo->currentText();
-    if (!link->open(portName)) {
-        showStatusMessage(tr("Connection failed"));
+    const QString portName = ui->portCombo->currentData().toString();
+    QString error;
+    QSerialPort::SerialPortError portError = QSerialPort::NoError;
+    if (!link->open(portName, &error, &portError)) {
+        showConnectionFailure(portName, error, portError);
         return;
     }
     QSettings().setValue(QLatin1String(SettingsKeys::kPort), portName);
+    statusBar()->clearMessage();
     ui->stackedWidget->setCurrentIndex(P_Status);
+}
+
+// Why, in the words of the system, and what the user can do about it.
+void TSVorlan::showConnectionFailure(const QString &portName, const QString &error,
+                                     QSerialPort::SerialPortError portError)
+{
+    const SerialPortEntry entry = [&] {
+        for (const SerialPortEntry &e : SerialPortCatalog::list())
+            if (e.portName == portName)
+                return e;
+        return SerialPortEntry();
+    }();
+    const QString location =
+        entry.systemLocation.isEmpty() ? QStringLiteral("/dev/") + portName : entry.systemLocation;
+    const SerialAccessDiagnosis::Result why =
+        SerialAccessDiagnosis::diagnose(portName, location, portError);
+    showStatusMessage(tr("Connection failed: %1").arg(why.reason));
+    QString text = why.reason;
+    if (!why.fix.isEmpty())
+        text += QStringLiteral("\n\n") + why.fix;
+    if (!error.isEmpty())
+        text += QStringLiteral("\n\n") + tr("The system says: %1").arg(error);
+    QMessageBox box(QMessageBox::Warning, tr("Connection failed"), text, QMessageBox::Ok, this);
+    // The port's name and the system's words are outside text; the fix is
+    // to be copied into a terminal.
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
+}
+
+void TSVorlan::on_actionConnection_triggered()
+{
+    ui->stackedWidget->setCurrentIndex(P_Init);
+}
+
+void TSVorlan::on_actionDisconnect_triggered()
+{
+    if (refuseWhileWriting(plainText(ui->actionDisconnect)))
+        return;
+    link->close();
+    clearDeviceReadings();
+    ui->stackedWidget->setCurrentIndex(P_Init);
+    showStatusMessage(tr("Disconnected"));
+}
+
+// Readings of a device that is gone must not pass for current ones.
+void TSVorlan::clearDeviceReadings()
+{
+    statusLabel->clear();
+    ui->maxRPMIndicator->display(0);
+    ui->currentRPMIndicator->display(0);
+    ui->rpmProgress->setValue(0);
+    ui->devinfoLabel->setText(tr("Not connected"));
+    afterReset = false;
+    updateMenus(ui->stackedWidget->currentIndex());
+    showLinkState();
 }
 
 void TSVorlan::on_actionStatus_triggered()
 {
-    if (refuseWhileWriting(ui->actionStatus->text()))
+    if (refuseWhileWriting(plainText(ui->actionStatus)))
         return;
     ui->stackedWidget->setCurrentIndex(P_Status);
     if (link->state() == FanLink::S_Connecting)
@@ -208,7 +459,7 @@ void TSVorlan::on_actionStatus_triggered()
 
 void TSVorlan::on_actionFirmware_Upgrade_triggered()
 {
-    if (refuseWhileWriting(ui->actionFirmware_Upgrade->text()))
+    if (refuseWhileWriting(plainText(ui->actionFirmware_Upgrade)))
         return;
     link->enterBootloader();
     nextMode = 2;
@@ -224,7 +475,8 @@ void TSVorlan::checkFirmware(const FanProtocol::Identification &id)
             tr("The device firmware %1 is too old, this utility cannot work with it!")
                 .arg(id.versionText) +
             QStringLiteral("<br>") + tr("Please update the device firmware.") +
-            QStringLiteral("<br>") + tr("Launch the firware upgrade utility now?");
+            QStringLiteral("<br>") + tr("Launch the firmware upgrade utility now?") +
+            QStringLiteral("<br>") + tr("No closes the program.");
         const auto answer = QMessageBox::question(this, tr("Device Firmware"), text,
                                                   QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes) {
@@ -252,6 +504,7 @@ void TSVorlan::checkFirmware(const FanProtocol::Identification &id)
     case FanLink::FirmwareVerdict::Supported:
         break;
     }
+    showLinkState();
     // Gone when the user chose the update above.
     if (link->state() == FanLink::S_Idle)
         on_actionStatus_triggered();
@@ -284,6 +537,7 @@ void TSVorlan::updateSpeedBar()
 
 void TSVorlan::onNotResponding(bool curveIncomplete)
 {
+    clearDeviceReadings();
     ui->stackedWidget->setCurrentIndex(P_Init);
     showLinkLost(curveIncomplete);
     QString text = tr("The device is not responding");
@@ -295,8 +549,12 @@ void TSVorlan::onNotResponding(bool curveIncomplete)
 
 void TSVorlan::onDisconnected(bool curveIncomplete)
 {
+    clearDeviceReadings();
     ui->stackedWidget->setCurrentIndex(P_Init);
-    showLinkLost(curveIncomplete);
+    QString text = tr("Device disconnected");
+    if (curveIncomplete)
+        text += QStringLiteral(" - ") + incompleteCurveText();
+    showStatusMessage(text);
 }
 
 QString TSVorlan::incompleteCurveText()
@@ -334,35 +592,64 @@ void TSVorlan::showFlags(int flags)
     ui->cfgManualCheck->setChecked(flags & 2);
 }
 
+// After a factory reset its result stays in view during the read that follows.
+void TSVorlan::showTransferMessage(const QString &text)
+{
+    if (!afterReset) {
+        showStatusMessage(text);
+        return;
+    }
+    const QString reset = tr("Factory reset has been performed.");
+    showStatusMessage(text.isEmpty() ? reset : reset + QLatin1Char(' ') + text);
+}
+
 void TSVorlan::onReadStarted()
 {
     if (model.rowCount() > 0)
         model.removeRows(0, model.rowCount());
+    // From here the table shows the device's curve, not the user's work.
+    model.setModified(false);
+    showTransferMessage(tr("Reading curve… %1/%2").arg(0).arg(FanProtocol::kMaxRecords));
 }
 
 void TSVorlan::onRecordRead(int received, const CurvePoint &point)
 {
-    Q_UNUSED(received)
     deferTableRepaint();
     const int row = model.rowCount();
     model.insertRows(row, 1);
     model.setPoint(row, point);
+    model.setModified(false);
+    showTransferMessage(tr("Reading curve… %1/%2").arg(received).arg(FanProtocol::kMaxRecords));
 }
 
 void TSVorlan::onCurveRead()
 {
     repaintTableNow();
-    showStatusMessage(tr("Config read"));
+    showTransferMessage(tr("Config read"));
+    afterReset = false;
     // The table holds the device's whole curve again.
-    ui->cfgWriteButton->setEnabled(true);
+    partialCurve = false;
+    model.setModified(false);
+    updateTransferControls();
 }
 
 void TSVorlan::onReadFailed()
 {
     // The table holds part of the device's curve, which must not be written
     // back as if it were all of it, until a read completes.
-    ui->cfgWriteButton->setEnabled(false);
+    afterReset = false;
+    partialCurve = true;
+    updateTransferControls();
+    statusBar()->clearMessage();
     showWarning(tr("Read Config"), tr("Device does not respond - invalid data received"));
+}
+
+void TSVorlan::onCurveWritten()
+{
+    // Edited while the write ran, the table holds more than the device does.
+    if (model.revision() == writtenRevision)
+        model.setModified(false);
+    showStatusMessage(tr("Config written"));
 }
 
 void TSVorlan::onFactoryResetFinished(bool confirmed)
@@ -371,24 +658,42 @@ void TSVorlan::onFactoryResetFinished(bool confirmed)
         showWarning(tr("Factory Reset"), tr("The device did not confirm the factory reset"));
         return;
     }
-    showStatusMessage(tr("Factory reset has been performed."));
-    QMetaObject::invokeMethod(this, "on_cfgReadButton_clicked", Qt::QueuedConnection);
+    afterReset = true;
+    showTransferMessage(QString());
+    // Unsaved points were asked about before the reset.
+    QTimer::singleShot(0, this, [this]() { requestRead(false); });
 }
 
 void TSVorlan::on_actionConfig_triggered()
 {
     if (ui->stackedWidget->currentIndex() == P_Config ||
-        refuseWhileWriting(ui->actionConfig->text()))
+        refuseWhileWriting(plainText(ui->actionConfig)))
         return;
     link->stopPolling();
+    // Without a device the page is for preparing a curve; with unsaved points
+    // the user may keep them and read later.
+    const bool read = deviceReady() && mayDiscardCurve(plainText(ui->actionConfig));
     ui->stackedWidget->setCurrentIndex(P_Config);
+    if (read)
+        readConfig();
+}
+
+void TSVorlan::readConfig()
+{
     link->readCurve();
 }
 
 void TSVorlan::on_cfgReadButton_clicked()
 {
+    afterReset = false;
+    requestRead(true);
+}
+
+void TSVorlan::requestRead(bool askFirst)
+{
     if (link->state() == FanLink::S_Idle) {
-        link->readCurve();
+        if (!askFirst || mayDiscardCurve(tr("Read Config")))
+            readConfig();
         return;
     }
     QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, tr("Read Config"),
@@ -401,9 +706,14 @@ void TSVorlan::on_cfgWriteButton_clicked()
     if (!prepareCurve())
         return;
     if (link->state() == FanLink::S_Idle) {
+        if (!overshootAccepted())
+            return;
+        afterReset = false;
         const int flags =
             (ui->cfgPolCheck->isChecked() ? 1 : 0) | (ui->cfgManualCheck->isChecked() ? 2 : 0);
-        link->writeCurve(sortedPoints, segments, flags);
+        writtenRevision = model.revision();
+        if (link->writeCurve(sortedPoints, segments, flags))
+            showStatusMessage(tr("Writing curve… %1/%2").arg(0).arg(segments.size()));
         return;
     }
     QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, tr("Write Config"),
@@ -411,17 +721,37 @@ void TSVorlan::on_cfgWriteButton_clicked()
                                   QMessageBox::NoButton);
 }
 
+// The device would follow the cubic out of range between two points.
+bool TSVorlan::overshootAccepted()
+{
+    const QVector<CurveOvershoot> overshoots = findOvershoots(sortedPoints, segments);
+    if (overshoots.isEmpty())
+        return true;
+    const CurveOvershoot &first = overshoots.constFirst();
+    QMessageBox box(QMessageBox::Warning, tr("Write Config"),
+                    tr("The curve reaches %1 rpm between %2 % and %3 %. Write anyway?")
+                        .arg(qRound64(first.extreme))
+                        .arg(first.fromDuty)
+                        .arg(first.toDuty),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void TSVorlan::on_actionFactory_Reset_triggered()
 {
-    if (refuseWhileWriting(ui->actionFactory_Reset->text()))
+    // The read that follows the reset replaces the table.
+    if (refuseWhileWriting(plainText(ui->actionFactory_Reset)) ||
+        !mayDiscardCurve(tr("Factory Reset")))
         return;
-    const auto answer = QMessageBox::question(
-        this, tr("Factory Reset"),
-        tr("Perform a factory reset?\nThis will erase all the device configuration and restore "
-           "the factory defaults."),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    QMessageBox box(QMessageBox::Warning, tr("Factory Reset"),
+                    tr("Perform a factory reset?\nThis will erase all the device configuration "
+                       "and restore the factory defaults."),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes)
         return;
+    afterReset = false;
     link->factoryReset();
 }
 
@@ -446,7 +776,8 @@ bool TSVorlan::prepareCurve()
                     tr("The data in the table is invalid. %1").arg(prepared.splineError));
         break;
     case PreparedCurve::TooManyPoints:
-        showWarning(tr("Invalid Data"), tr("Too many points"));
+        showWarning(tr("Invalid Data"),
+                    tr("Too many points: at most %1").arg(FanProtocol::kMaxRecords));
         break;
     }
     return false;
@@ -473,7 +804,12 @@ void TSVorlan::on_previewButton_clicked()
 
 void TSVorlan::on_tableAddTool_clicked()
 {
-    model.insertRows(model.rowCount(), 1);
+    const int row = model.rowCount();
+    model.insertRows(row, 1);
+    const QModelIndex duty = model.index(row, 0);
+    ui->curveTable->setCurrentIndex(duty);
+    ui->curveTable->setFocus();
+    ui->curveTable->edit(duty);
 }
 
 void TSVorlan::on_tableRemoveTool_clicked()
@@ -486,13 +822,14 @@ void TSVorlan::on_tableRemoveTool_clicked()
 
 void TSVorlan::on_tableClearTool_clicked()
 {
-    if (model.rowCount() > 0)
+    if (mayDiscardCurve(tr("Clear Table"), true) && model.rowCount() > 0)
         model.removeRows(0, model.rowCount());
 }
 
 void TSVorlan::table_setPoints(const QVector<CurvePoint> &points)
 {
-    on_tableClearTool_clicked();
+    if (model.rowCount() > 0)
+        model.removeRows(0, model.rowCount());
     if (points.isEmpty())
         return;
     model.insertRows(0, points.size());
@@ -524,8 +861,12 @@ void TSVorlan::on_tableExportTool_clicked()
     }
 
     QString error;
-    if (!PresetFile::write(fileName, model.points(), QDateTime::currentDateTime(), &error))
+    if (!PresetFile::write(fileName, model.points(), QDateTime::currentDateTime(), &error)) {
         showWarning(tr("Save Preset"), tr("File %1 is not writable: %2").arg(fileName, error));
+        return;
+    }
+    model.setModified(false);
+    showStatusMessage(tr("Preset saved to %1").arg(QDir::toNativeSeparators(fileName)));
 }
 
 bool TSVorlan::confirmReplace(const QString &fileName)
@@ -541,6 +882,8 @@ bool TSVorlan::confirmReplace(const QString &fileName)
 
 void TSVorlan::table_loadPreset()
 {
+    if (!mayDiscardCurve(tr("Load Preset")))
+        return;
     const QString fileName = QFileDialog::getOpenFileName(
         this, tr("Load Preset"), presetDirectory(), tr("Fan Presets (*.fancfg)"));
     if (fileName.isEmpty())
@@ -551,6 +894,8 @@ void TSVorlan::table_loadPreset()
 
 void TSVorlan::table_loadDefalts()
 {
+    if (!mayDiscardCurve(tr("Load Preset")))
+        return;
     loadPreset(QStringLiteral(":/data/default.fancfg"));
 }
 
@@ -561,6 +906,11 @@ void TSVorlan::loadPreset(const QString &path)
     switch (preset.status) {
     case PresetFile::ReadResult::Ok:
         table_setPoints(preset.points);
+        // The table now holds what a file holds.
+        model.setModified(false);
+        showStatusMessage(path.startsWith(QLatin1Char(':'))
+                              ? tr("Template loaded")
+                              : tr("Preset loaded from %1").arg(QDir::toNativeSeparators(path)));
         return;
     case PresetFile::ReadResult::NotReadable:
         showWarning(tr("Load Preset"),

@@ -7,9 +7,12 @@
 #include <QMainWindow>
 #include <QTimer>
 
+class QAction;
+class QCloseEvent;
 class QLabel;
 class QLCDNumber;
 class SplineGraph;
+struct SerialPortEntry;
 
 namespace Ui {
 class TSVorlan;
@@ -36,8 +39,13 @@ public:
     // The mode the configurator run returns once the event loop has ended.
     int nextMode;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void on_rescanTool_clicked();
+    void on_actionConnection_triggered();
+    void on_actionDisconnect_triggered();
     void on_connectButton_clicked();
     void on_actionAbout_triggered();
     void on_actionStatus_triggered();
@@ -54,9 +62,18 @@ private slots:
     void on_tableExportTool_clicked();
     void table_loadDefalts();
     void table_loadPreset();
+    void showOutOfRange(int column, int value);
 
 private:
     void connectLink();
+    void refreshPorts();
+    void listPorts(const QList<SerialPortEntry> &entries, bool preselect);
+    void showConnectionFailure(const QString &portName, const QString &error,
+                               QSerialPort::SerialPortError portError);
+    void clearDeviceReadings();
+    void showLinkState();
+    void showTransferMessage(const QString &text);
+    void onCurveWritten();
     void onNotResponding(bool curveIncomplete);
     void onDisconnected(bool curveIncomplete);
     static QString incompleteCurveText();
@@ -77,6 +94,12 @@ private:
     void loadPreset(const QString &path);
     bool confirmReplace(const QString &fileName);
     void updateMenus(int page);
+    bool deviceReady() const;
+    void updateTransferControls();
+    bool mayDiscardCurve(const QString &title, bool evenUnmodified = false);
+    bool overshootAccepted();
+    void readConfig();
+    void requestRead(bool askFirst);
     void showStatusMessage(const QString &text);
     void showWarning(const QString &title, const QString &text);
     void deferTableRepaint();
@@ -86,7 +109,17 @@ private:
     RPMCurveModel model;
     SplineGraph *preview;
     QLabel *statusLabel;
+    // Which port and device the window is connected to, at a glance.
+    QLabel *linkLabel;
+    // What to do when no port is listed.
+    QLabel *portHint;
     FanLink *link;
+    QAction *openAction = nullptr;
+    QTimer portRescan;
+    QStringList listedPorts;
+    // A factory reset has just been confirmed; its message stays up during
+    // the read that follows.
+    bool afterReset = false;
     // A preview or another write request during a write replaces these; the
     // link sends the records from its own copy of the curve it was given.
     QVector<CurvePoint> sortedPoints;
@@ -95,4 +128,12 @@ private:
     // table for each would hold up the next reply. Repaints are held back for
     // a moment and then done at once.
     QTimer tableRepaint;
+    // The table's revision when the write in progress started: a confirmed
+    // write stores the table only if nobody has edited it since.
+    quint64 writtenRevision = 0;
+    // A read that broke off left part of the device's curve in the table; it
+    // must not be written back as if it were all of it.
+    bool partialCurve = false;
+    QString readToolTip;
+    QString writeToolTip;
 };

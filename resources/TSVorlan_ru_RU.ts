@@ -164,6 +164,22 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
         <translation>Слишком много точек (не более %1)</translation>
     </message>
     <message>
+        <source>%1-%2 %: %3 rpm</source>
+        <translation>%1-%2 %: %3 об/мин</translation>
+    </message>
+    <message>
+        <source>The approximated curve leaves 0 to %1 rpm between points (%2).</source>
+        <translation>Аппроксимированная кривая между точками выходит за пределы от 0 до %1 об/мин (%2).</translation>
+    </message>
+    <message>
+        <source>Written anyway (--force).</source>
+        <translation>Всё равно записано (--force).</translation>
+    </message>
+    <message>
+        <source>Add points to smooth it, or write it anyway with --force.</source>
+        <translation>Добавьте точки, чтобы сгладить её, или всё равно запишите с --force.</translation>
+    </message>
+    <message>
         <source>Interrupted: a write or reset under way is finished first, so no device is left with half a curve...</source>
         <translation>Прервано: начатая запись или сброс сначала завершается, чтобы ни одно устройство не осталось с половиной кривой...</translation>
     </message>
@@ -234,22 +250,6 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     <message>
         <source>%1 of %2 devices done</source>
         <translation>Готово устройств: %1 из %2</translation>
-    </message>
-    <message>
-        <source>%1-%2 %: %3 rpm</source>
-        <translation>%1-%2 %: %3 об/мин</translation>
-    </message>
-    <message>
-        <source>The approximated curve leaves 0 to %1 rpm between points (%2).</source>
-        <translation>Аппроксимированная кривая между точками выходит за пределы от 0 до %1 об/мин (%2).</translation>
-    </message>
-    <message>
-        <source>Written anyway (--force).</source>
-        <translation>Всё равно записано (--force).</translation>
-    </message>
-    <message>
-        <source>Add points to smooth it, or write it anyway with --force.</source>
-        <translation>Добавьте точки, чтобы сгладить её, или всё равно запишите с --force.</translation>
     </message>
 </context>
 <context>
@@ -670,22 +670,29 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     </message>
 </context>
 <context>
+    <name>SplineGraph</name>
+    <message>
+        <source>Curve Preview</source>
+        <translation>Предпросмотр кривой</translation>
+    </message>
+    <message>
+        <source>Duty, %</source>
+        <translation>Скважность, %</translation>
+    </message>
+    <message>
+        <source>Speed, rpm</source>
+        <translation>Скорость, об/мин</translation>
+    </message>
+</context>
+<context>
     <name>TSVorlan</name>
     <message>
         <source>Vorlan2</source>
         <translation>Vorlan2</translation>
     </message>
     <message>
-        <source>Port:</source>
-        <translation>Порт:</translation>
-    </message>
-    <message>
         <source>...</source>
         <translation>...</translation>
-    </message>
-    <message>
-        <source>Connect</source>
-        <translation>Подключиться</translation>
     </message>
     <message>
         <source>Device:</source>
@@ -700,60 +707,8 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
         <translation>Максимальные обороты:</translation>
     </message>
     <message>
-        <source>Current PRM:</source>
+        <source>Current RPM:</source>
         <translation>Текущие обороты:</translation>
-    </message>
-    <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Plot the approximated duty-rpm curve&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Построить аппроксимированную кривую скважность-обороты&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <source>Manual Override</source>
-        <translation>Ручное управление</translation>
-    </message>
-    <message>
-        <source>Reverse Polarity</source>
-        <translation>Обратная полярность</translation>
-    </message>
-    <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Read the configuration from the device&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Прочитать конфигурацию из устройства&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Write the configurtion to the device&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Записать конфигурацию в устройство&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <source>File</source>
-        <translation>Файл</translation>
-    </message>
-    <message>
-        <source>View</source>
-        <translation>Вид</translation>
-    </message>
-    <message>
-        <source>Tools</source>
-        <translation>Инструменты</translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation>Справка</translation>
-    </message>
-    <message>
-        <source>Exit</source>
-        <translation>Выход</translation>
-    </message>
-    <message>
-        <source>Status</source>
-        <translation>Состояние</translation>
-    </message>
-    <message>
-        <source>Config</source>
-        <translation>Конфигурация</translation>
-    </message>
-    <message>
-        <source>Firmware Upgrade</source>
-        <translation>Обновление прошивки</translation>
     </message>
     <message>
         <source>Factory Reset</source>
@@ -764,24 +719,12 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
         <translation>Сменить язык</translation>
     </message>
     <message>
-        <source>About</source>
-        <translation>О программе</translation>
-    </message>
-    <message>
         <source>Please specify at least 2 points</source>
         <translation>Укажите не менее 2 точек</translation>
     </message>
     <message>
         <source>Duty values must not repeat!</source>
         <translation>Значения скважности не должны повторяться!</translation>
-    </message>
-    <message>
-        <source>Open</source>
-        <translation>Открыть</translation>
-    </message>
-    <message>
-        <source>Template</source>
-        <translation>Шаблон</translation>
     </message>
     <message>
         <source>Connection failed</source>
@@ -800,7 +743,7 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
         <translation>Обновите прошивку устройства.</translation>
     </message>
     <message>
-        <source>Launch the firware upgrade utility now?</source>
+        <source>Launch the firmware upgrade utility now?</source>
         <translation>Запустить обновление прошивки сейчас?</translation>
     </message>
     <message>
@@ -856,10 +799,6 @@ This will erase all the device configuration and restore the factory defaults.</
     <message>
         <source>The data in the table is invalid. %1</source>
         <translation>Данные в таблице неверны. %1</translation>
-    </message>
-    <message>
-        <source>Too many points</source>
-        <translation>Слишком много точек</translation>
     </message>
     <message>
         <source>Save Preset</source>
@@ -938,6 +877,262 @@ Do you want to replace it?</source>
     <message>
         <source>Preset %1 is too large (over %2 KiB)</source>
         <translation>Пресет %1 слишком велик (более %2 КиБ)</translation>
+    </message>
+    <message>
+        <source>&amp;Port:</source>
+        <translation>&amp;Порт:</translation>
+    </message>
+    <message>
+        <source>Look for serial ports again</source>
+        <translation>Заново найти последовательные порты</translation>
+    </message>
+    <message>
+        <source>Rescan ports</source>
+        <translation>Обновить список портов</translation>
+    </message>
+    <message>
+        <source>&amp;Connect</source>
+        <translation>По&amp;дключиться</translation>
+    </message>
+    <message>
+        <source>Current speed relative to the maximum</source>
+        <translation>Текущая скорость относительно максимальной</translation>
+    </message>
+    <message>
+        <source>Maximum speed, rpm</source>
+        <translation>Максимальная скорость, об/мин</translation>
+    </message>
+    <message>
+        <source>Current speed, rpm</source>
+        <translation>Текущая скорость, об/мин</translation>
+    </message>
+    <message>
+        <source>Add a point</source>
+        <translation>Добавить точку</translation>
+    </message>
+    <message>
+        <source>Add point</source>
+        <translation>Добавить точку</translation>
+    </message>
+    <message>
+        <source>Remove the current point</source>
+        <translation>Удалить текущую точку</translation>
+    </message>
+    <message>
+        <source>Remove point</source>
+        <translation>Удалить точку</translation>
+    </message>
+    <message>
+        <source>Remove all points</source>
+        <translation>Удалить все точки</translation>
+    </message>
+    <message>
+        <source>Clear table</source>
+        <translation>Очистить таблицу</translation>
+    </message>
+    <message>
+        <source>Open a preset or the template</source>
+        <translation>Открыть пресет или шаблон</translation>
+    </message>
+    <message>
+        <source>Load preset</source>
+        <translation>Загрузить пресет</translation>
+    </message>
+    <message>
+        <source>Save the points as a preset</source>
+        <translation>Сохранить точки как пресет</translation>
+    </message>
+    <message>
+        <source>Save preset</source>
+        <translation>Сохранить пресет</translation>
+    </message>
+    <message>
+        <source>Preview curve</source>
+        <translation>Предпросмотр кривой</translation>
+    </message>
+    <message>
+        <source>Manual &amp;Override</source>
+        <translation>&amp;Ручное управление</translation>
+    </message>
+    <message>
+        <source>Reverse &amp;Polarity</source>
+        <translation>Обратная &amp;полярность</translation>
+    </message>
+    <message>
+        <source>Read from device</source>
+        <translation>Прочитать из устройства</translation>
+    </message>
+    <message>
+        <source>Write to device</source>
+        <translation>Записать в устройство</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Файл</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Вид</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Инструменты</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Справка</translation>
+    </message>
+    <message>
+        <source>Co&amp;nnection</source>
+        <translation>Под&amp;ключение</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>В&amp;ыход</translation>
+    </message>
+    <message>
+        <source>&amp;Status</source>
+        <translation>&amp;Состояние</translation>
+    </message>
+    <message>
+        <source>&amp;Config</source>
+        <translation>К&amp;онфигурация</translation>
+    </message>
+    <message>
+        <source>&amp;Firmware Upgrade</source>
+        <translation>&amp;Обновление прошивки</translation>
+    </message>
+    <message>
+        <source>Factory &amp;Reset</source>
+        <translation>&amp;Сброс к заводским настройкам</translation>
+    </message>
+    <message>
+        <source>Change &amp;Language</source>
+        <translation>Сменить &amp;язык</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>О &amp;программе</translation>
+    </message>
+    <message>
+        <source>&amp;Open</source>
+        <translation>&amp;Открыть</translation>
+    </message>
+    <message>
+        <source>&amp;Template</source>
+        <translation>&amp;Шаблон</translation>
+    </message>
+    <message>
+        <source>Connect a device to read the curve</source>
+        <translation>Подключите устройство, чтобы прочитать кривую</translation>
+    </message>
+    <message>
+        <source>Connect a device to write the curve</source>
+        <translation>Подключите устройство, чтобы записать кривую</translation>
+    </message>
+    <message>
+        <source>Discard the changes to the curve?</source>
+        <translation>Отменить изменения кривой?</translation>
+    </message>
+    <message>
+        <source>Duty must be between 0 and %1 %, not %2</source>
+        <translation>Скважность должна быть от 0 до %1 %, а не %2</translation>
+    </message>
+    <message>
+        <source>Speed must be between 0 and %1 rpm, not %2</source>
+        <translation>Скорость должна быть от 0 до %1 об/мин, а не %2</translation>
+    </message>
+    <message>
+        <source>No closes the program.</source>
+        <translation>«Нет» закрывает программу.</translation>
+    </message>
+    <message>
+        <source>The curve reaches %1 rpm between %2 % and %3 %. Write anyway?</source>
+        <translation>Кривая достигает %1 об/мин между %2 % и %3 %. Всё равно записать?</translation>
+    </message>
+    <message>
+        <source>Too many points: at most %1</source>
+        <translation>Слишком много точек: не более %1</translation>
+    </message>
+    <message>
+        <source>Clear Table</source>
+        <translation>Очистка таблицы</translation>
+    </message>
+    <message>
+        <source>Preset saved to %1</source>
+        <translation>Пресет сохранён в %1</translation>
+    </message>
+    <message>
+        <source>Template loaded</source>
+        <translation>Шаблон загружен</translation>
+    </message>
+    <message>
+        <source>Preset loaded from %1</source>
+        <translation>Пресет загружен из %1</translation>
+    </message>
+    <message>
+        <source>&amp;Disconnect</source>
+        <translation>&amp;Отключиться</translation>
+    </message>
+    <message>
+        <source>No serial port found. Plug in the fan emulator: it appears here by itself. On Linux the port is /dev/ttyACM0 or similar.</source>
+        <translation>Последовательные порты не найдены. Подключите эмулятор вентилятора: он появится здесь сам. В Linux порт называется /dev/ttyACM0 или похоже.</translation>
+    </message>
+    <message>
+        <source>Connecting to %1…</source>
+        <translation>Подключение к %1…</translation>
+    </message>
+    <message>
+        <source>Connected to %1</source>
+        <translation>Подключено к %1</translation>
+    </message>
+    <message>
+        <source>Serial number %1</source>
+        <translation>Серийный номер %1</translation>
+    </message>
+    <message>
+        <source>Writing curve… %1/%2</source>
+        <translation>Запись кривой… %1/%2</translation>
+    </message>
+    <message>
+        <source>Connection failed: %1</source>
+        <translation>Не удалось подключиться: %1</translation>
+    </message>
+    <message>
+        <source>The system says: %1</source>
+        <translation>Сообщение системы: %1</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Отключено</translation>
+    </message>
+    <message>
+        <source>Device disconnected</source>
+        <translation>Устройство отключено</translation>
+    </message>
+    <message>
+        <source>Reading curve… %1/%2</source>
+        <translation>Чтение кривой… %1/%2</translation>
+    </message>
+    <message>
+        <source>Vorlan2 - %1</source>
+        <translation>Vorlan2 - %1</translation>
+    </message>
+    <message>
+        <source>Vorlan2 - %1, firmware %2</source>
+        <translation>Vorlan2 - %1, прошивка %2</translation>
+    </message>
+    <message>
+        <source>Plot the approximated duty-rpm curve</source>
+        <translation>Построить аппроксимированную кривую скважность-обороты</translation>
+    </message>
+    <message>
+        <source>Read the configuration from the device</source>
+        <translation>Прочитать конфигурацию из устройства</translation>
+    </message>
+    <message>
+        <source>Write the configuration to the device</source>
+        <translation>Записать конфигурацию в устройство</translation>
     </message>
 </context>
 <context>

@@ -87,7 +87,7 @@ private slots:
     {
         QTranslator translator;
         QVERIFY(translator.load(QStringLiteral(":/lang/TSVorlan_ru_RU.qm")));
-        QVERIFY(!translator.translate("TSVorlan", "Connect").isEmpty());
+        QVERIFY(!translator.translate("TSVorlan", "&Connect").isEmpty());
         QVERIFY(!translator.translate("Main", "Reset settings").isEmpty());
     }
 };

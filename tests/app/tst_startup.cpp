@@ -211,12 +211,19 @@ void TestStartup::commandLine_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("succeeds");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("version") << QStringList{"--version"} << true << "Vorlan2 2.2.0";
+    QTest::addColumn<bool>("display");
+    QTest::newRow("version") << QStringList{"--version"} << true << "Vorlan2 2.2.0" << true;
     QTest::newRow("help") << QStringList{"--help"} << true
-                          << "Tessel Vorlan2 (fw >= 2.0) configuration utility";
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << false << "Unknown option 'bogus'";
+                          << "Tessel Vorlan2 (fw >= 2.0) configuration utility" << true;
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus"} << false << "Unknown option 'bogus'" << true;
     QTest::newRow("missing value")
-        << QStringList{"--lang"} << false << "Missing value after '--lang'";
+        << QStringList{"--lang"} << false << "Missing value after '--lang'" << true;
+    // From a terminal without any display: no platform plug-in can start.
+    QTest::newRow("version without a display")
+        << QStringList{"--version"} << true << "Vorlan2 2.2.0" << false;
+    QTest::newRow("help without a display")
+        << QStringList{"-h", "--lang", "ru"} << true << "--ignore-dark" << false;
 }
 
 // These end before any window exists, so the real executable is run as is.
@@ -225,8 +232,14 @@ void TestStartup::commandLine()
     QFETCH(QStringList, args);
     QFETCH(bool, succeeds);
     QFETCH(QString, expected);
+    QFETCH(bool, display);
     QProcess program;
-    program.setProcessEnvironment(programEnvironment());
+    QProcessEnvironment env = programEnvironment();
+    if (!display) {
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QLatin1String(name));
+    }
+    program.setProcessEnvironment(env);
     program.start(QStringLiteral(VORLAN2_EXE), args);
     QVERIFY(program.waitForFinished(30000));
     const QString output =
@@ -387,7 +400,7 @@ void TestStartup::language()
     QCOMPARE(values(report, QStringLiteral("setting:UI/Language")), QStringList{stored});
     const QStringList connect = values(report, QStringLiteral("connect"));
     QCOMPARE(connect.size(), 1);
-    QCOMPARE(connect.first() != QLatin1String("Connect"), russian);
+    QCOMPARE(connect.first() != QLatin1String("&Connect"), russian);
 }
 
 void TestStartup::secondRunReusesFirstRun()
@@ -403,7 +416,7 @@ void TestStartup::secondRunReusesFirstRun()
     QCOMPARE(values(report, QStringLiteral("result")), (QStringList{"0", "0"}));
     const QStringList connect = values(report, QStringLiteral("connect"));
     QCOMPARE(connect.size(), 2);
-    QVERIFY(connect.at(0) != QLatin1String("Connect"));
+    QVERIFY(connect.at(0) != QLatin1String("&Connect"));
     QCOMPARE(connect.at(1), connect.at(0));
     QCOMPARE(values(report, QStringLiteral("icon")), (QStringList{"glyph", "glyph"}));
     QCOMPARE(values(report, QStringLiteral("style")), (QStringList{kDarkToolTips, kDarkToolTips}));

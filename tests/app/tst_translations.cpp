@@ -37,7 +37,7 @@ private slots:
         settings.setValue(QStringLiteral("UI/Language"), language);
 
         const QList<QTranslator *> installed = loadTranslations(&settings, QStringLiteral("lang"));
-        const QString connect = QCoreApplication::translate("TSVorlan", "Connect");
+        const QString connect = QCoreApplication::translate("TSVorlan", "&Connect");
         const QString reset = QCoreApplication::translate("Main", "Reset settings");
         // From the updater's catalogue, compiled into the same embedded one.
         const QString worker = QCoreApplication::translate("zarada_worker", "unknown error");
@@ -45,11 +45,11 @@ private slots:
 
         if (russian) {
             QVERIFY(!installed.isEmpty());
-            QVERIFY2(connect != QLatin1String("Connect"), qPrintable(connect));
+            QVERIFY2(connect != QLatin1String("&Connect"), qPrintable(connect));
             QVERIFY2(reset != QLatin1String("Reset settings"), qPrintable(reset));
             QVERIFY2(worker != QLatin1String("unknown error"), qPrintable(worker));
         } else {
-            QCOMPARE(connect, QStringLiteral("Connect"));
+            QCOMPARE(connect, QStringLiteral("&Connect"));
         }
         QCOMPARE(settings.value(QStringLiteral("UI/Language")).toString(), language);
     }
@@ -89,10 +89,10 @@ private slots:
         settings.setValue(QStringLiteral("UI/Language"), QStringLiteral("ru"));
         const QList<QTranslator *> installed =
             loadTranslations(&settings, QStringLiteral("nowhere"));
-        const QString connect = QCoreApplication::translate("TSVorlan", "Connect");
+        const QString connect = QCoreApplication::translate("TSVorlan", "&Connect");
         uninstall(installed);
         QCOMPARE(installed.size(), 1);
-        QCOMPARE(connect, QStringLiteral("Connect"));
+        QCOMPARE(connect, QStringLiteral("&Connect"));
     }
 
 private:

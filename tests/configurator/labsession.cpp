@@ -42,7 +42,7 @@ bool LabSession::start(QString *why)
     }
     m_watcher.reset(new ModalWatcher);
     auto *ports = child<QComboBox>(m_window.data(), "portCombo");
-    if (!QTest::qWaitFor([&] { return ports->findText(m_lab.fanPortName()) >= 0; })) {
+    if (!QTest::qWaitFor([&] { return ports->findData(m_lab.fanPortName()) >= 0; })) {
         *why = QStringLiteral("port %1 not listed").arg(m_lab.fanPortName());
         return false;
     }
@@ -56,14 +56,14 @@ QSerialPort *LabSession::port() const
 
 QString LabSession::temperatureText() const
 {
-    const QList<QLabel *> labels = m_window->statusBar()->findChildren<QLabel *>();
-    return labels.size() == 1 ? labels.constFirst()->text() : QString();
+    auto *label = m_window->statusBar()->findChild<QLabel *>(QStringLiteral("temperatureLabel"));
+    return label ? label->text() : QString();
 }
 
 bool LabSession::pressConnect()
 {
     auto *ports = child<QComboBox>(m_window.data(), "portCombo");
-    const int index = ports->findText(m_lab.fanPortName());
+    const int index = ports->findData(m_lab.fanPortName());
     if (index < 0)
         return false;
     ports->setCurrentIndex(index);

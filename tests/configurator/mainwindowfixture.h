@@ -50,10 +50,11 @@ inline QVector<CurvePoint> tablePoints(QWidget *window)
 }
 
 // Enters the points through the table's edit role, as the cell editor does.
+// The table is emptied first without the question Clear asks.
 inline void enterPoints(QWidget *window, const QVector<CurvePoint> &points)
 {
-    child<QToolButton>(window, "tableClearTool")->click();
     QAbstractItemModel *m = table(window);
+    m->removeRows(0, m->rowCount());
     for (const CurvePoint &p : points) {
         child<QToolButton>(window, "tableAddTool")->click();
         const int row = m->rowCount() - 1;

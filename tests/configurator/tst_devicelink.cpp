@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QComboBox>
+#include <QCommandLinkButton>
 #include <QSerialPort>
 #include <QtTest>
 
@@ -63,6 +65,9 @@ private slots:
     void reconnectDropsStaleBytes();
     void unplug_data();
     void unplug();
+    void portListFollowsTheSystem();
+    void connectedAtAGlance();
+    void connectionFailed_data();
     void connectionFailed();
 
 private:
@@ -96,8 +101,8 @@ void TestDeviceLink::identify_data()
 
     const QString tooOld =
         QStringLiteral("Device Firmware|The device firmware 1.9Z is too old, this utility cannot "
-                       "work with it!<br>Please update the device firmware.<br>Launch the firware "
-                       "upgrade utility now?");
+                       "work with it!<br>Please update the device firmware.<br>Launch the firmware "
+                       "upgrade utility now?<br>No closes the program.");
     const QString offer =
         QStringLiteral("Device Firmware|A firmware update is available. It is strongly "
                        "recommended to apply the firmware update. Update the firmware now?");
@@ -396,7 +401,7 @@ void TestDeviceLink::replyTimeouts()
     QCOMPARE(session->watcher().shown(), expected);
     QCOMPARE(page(window()), int(TSVorlan::P_Init));
     QVERIFY(!session->port()->isOpen());
-    QVERIFY(!child<QMenu>(window(), "menuView")->isEnabled());
+    QVERIFY(!child<QMenu>(window(), "menuTool")->isEnabled());
     // No poll went out to the silent device, not even while the warning was up.
     QVERIFY(session->fan().receivedCommands().count("t") <= 1);
 
@@ -467,15 +472,104 @@ void TestDeviceLink::unplug()
     QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>({"I", "t", "R", "r"}));
 }
 
+void TestDeviceLink::connectionFailed_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason"); // %1: the port
+    QTest::addColumn<QString>("fix");
+    // The list still names the port, but the device has gone.
+    QTest::newRow("unplugged") << "unplugged"
+                               << "The port %1 is not there: the device has been unplugged."
+                               << "Plug the device in and look for ports again.";
+    // Another program has the port open.
+    QTest::newRow("locked") << "locked"
+                            << "The port %1 is locked by another program."
+                            << "Close that program, then connect again.";
+}
+
+void TestDeviceLink::portListFollowsTheSystem()
+{
+    auto *ports = child<QComboBox>(window(), "portCombo");
+    auto *hint = window()->findChild<QLabel *>(QStringLiteral("portHintLabel"));
+    auto *connectButton = child<QCommandLinkButton>(window(), "connectButton");
+    const QString port = session->lab().fanPortName();
+    const int index = ports->findData(port);
+    QVERIFY(index >= 0);
+    // The entry says what the port is, not just its name.
+    QVERIFY2(ports->itemText(index).contains(QLatin1String("Vorlan2 Fan Emulator")) &&
+                 ports->itemText(index).contains(QLatin1String("VL2F-000417")),
+             qPrintable(ports->itemText(index)));
+    QVERIFY(
+        ports->itemData(index, Qt::ToolTipRole).toString().contains(QLatin1String("Tessel Works")));
+    QVERIFY(hint->isHidden());
+
+    // Unplugged and plugged in again, without a click on rescan.
+    QElapsedTimer clock;
+    clock.start();
+    session->lab().unplugFan();
+    QTRY_VERIFY_WITH_TIMEOUT(ports->findData(port) < 0, 1500);
+    if (ports->count() == 0) {
+        QVERIFY(!hint->isHidden());
+        QVERIFY(!connectButton->isEnabled());
+    }
+    QVERIFY(session->lab().plugFan());
+    QTRY_VERIFY_WITH_TIMEOUT(ports->findData(port) >= 0, 1500);
+    QVERIFY(hint->isHidden());
+    QCOMPARE(ports->currentData().toString(), port);
+    QVERIFY(connectButton->isEnabled());
+
+    // Connected, the page is gone and so is the rescan.
+    QVERIFY(session->connectAndPoll());
+    session->lab().unplugFan();
+    QTRY_COMPARE(page(window()), int(TSVorlan::P_Init));
+    QCOMPARE(statusText(window()), QStringLiteral("Device disconnected"));
+}
+
+void TestDeviceLink::connectedAtAGlance()
+{
+    const QString port = session->lab().fanPortName();
+    QVERIFY(session->connectAndPoll());
+    auto *linkLabel = window()->findChild<QLabel *>(QStringLiteral("linkLabel"));
+    QCOMPARE(linkLabel->text(), QStringLiteral("Connected to ") + port);
+    QVERIFY2(window()->windowTitle().contains(port), qPrintable(window()->windowTitle()));
+    QVERIFY(!session->temperatureText().isEmpty());
+
+    action(window(), "actionDisconnect")->trigger();
+    QVERIFY(!session->port()->isOpen());
+    QCOMPARE(page(window()), int(TSVorlan::P_Init));
+    QCOMPARE(statusText(window()), QStringLiteral("Disconnected"));
+    QCOMPARE(session->temperatureText(), QString());
+    QCOMPARE(linkLabel->text(), QString());
+    QCOMPARE(window()->windowTitle(), QStringLiteral("Vorlan2"));
+    QVERIFY(!action(window(), "actionDisconnect")->isEnabled());
+    // Nothing more goes to the device: the poll has stopped with the link.
+    const int sent = session->fan().receivedCommands().size();
+    QTest::qWait(2500);
+    QCOMPARE(session->fan().receivedCommands().size(), sent);
+    // And it connects again.
+    QVERIFY(session->connectAndPoll());
+}
+
 void TestDeviceLink::connectionFailed()
 {
-    // The list still names the port, but the device has gone.
-    session->lab().unplugFan();
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    QFETCH(QString, fix);
+    const QString port = session->lab().fanPortName();
+    QSerialPort other(port);
+    if (cause == QLatin1String("unplugged"))
+        session->lab().unplugFan();
+    else
+        QVERIFY(other.open(QIODevice::ReadWrite));
     QVERIFY(session->pressConnect());
-    QCOMPARE(statusText(window()), QStringLiteral("Connection failed"));
+    QCOMPARE(statusText(window()), QStringLiteral("Connection failed: ") + reason.arg(port));
     QCOMPARE(page(window()), int(TSVorlan::P_Init));
     QVERIFY(!session->port()->isOpen());
-    QVERIFY(session->watcher().shown().isEmpty());
+    QCOMPARE(session->watcher().shown().size(), 1);
+    const QString box = session->watcher().shown().first();
+    QVERIFY2(box.startsWith(QStringLiteral("Connection failed|") + reason.arg(port) +
+                            QStringLiteral("\n\n") + fix),
+             qPrintable(box));
 }
 
 QTEST_MAIN(TestDeviceLink)

@@ -6,7 +6,9 @@
 #include "tsvorlan.h"
 #include "vorlan2resources.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDir>
@@ -19,6 +21,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <csignal>
@@ -27,6 +30,8 @@
 
 namespace {
 const QByteArray kOldPreset = "# old\n1,2\n";
+// %1: the title, the operation that would replace the points.
+const QString kDiscardQuestion = QStringLiteral("%1|Discard the changes to the curve?");
 
 QString replaceQuestion(const QString &fileName)
 {
@@ -81,7 +86,12 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initVorlan2Resources(); }
+    void initTestCase()
+    {
+        initVorlan2Resources();
+        // Exit closes the window; the test's own event loops must go on.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
     void init()
     {
         QSettings().clear();
@@ -117,6 +127,15 @@ private slots:
     void loadPresetRefusesOddFiles_data();
     void loadPresetRefusesOddFiles();
     void cancelledDialogsChangeNothing();
+    void unsavedPointsAreAskedFor_data();
+    void unsavedPointsAreAskedFor();
+    void outOfRangeEditIsExplained_data();
+    void outOfRangeEditIsExplained();
+    void offlineConfigPage();
+    void keyboard();
+    void controlsHaveNames_data();
+    void controlsHaveNames();
+    void smallestWindowKeepsControlsReadable();
 
 private:
     void answerFileDialog(const QString &path)
@@ -153,11 +172,9 @@ void TestMainWindow::startState()
     QCOMPARE(window->windowTitle(), QStringLiteral("Vorlan2"));
     QCOMPARE(page(window.data()), int(TSVorlan::P_Init));
     const QList<QMenu *> menus = window->menuBar()->findChildren<QMenu *>();
-    for (QMenu *menu : menus) {
-        const bool linkOnly = menu->objectName() == QLatin1String("menuView") ||
-                              menu->objectName() == QLatin1String("menuTool");
-        QCOMPARE(menu->isEnabled(), !linkOnly);
-    }
+    // The curve page works without a device; the tools need one.
+    for (QMenu *menu : menus)
+        QCOMPARE(menu->isEnabled(), menu->objectName() != QLatin1String("menuTool"));
     QVERIFY(!action(window.data(), "actionFactory_Reset")->isVisible());
     // The port list is filled once the event loop runs; Connect needs a port.
     auto *ports = child<QComboBox>(window.data(), "portCombo");
@@ -259,6 +276,7 @@ void TestMainWindow::tableTools()
     child<QToolButton>(window.data(), "tableRemoveTool")->click();
     QCOMPARE(view->model()->rowCount(), 2);
 
+    watcher->queueButton(QMessageBox::Yes);
     child<QToolButton>(window.data(), "tableClearTool")->click();
     QCOMPARE(view->model()->rowCount(), 0);
     child<QToolButton>(window.data(), "tableClearTool")->click();
@@ -279,12 +297,11 @@ void TestMainWindow::curveIsValidatedBeforeUse_data()
                                << "Please specify at least 2 points";
     QTest::newRow("repeated duty")
         << QVector<CurvePoint>{{50, 1}, {20, 2}, {50, 3}} << "Duplicate duty value 50";
-    QTest::newRow("28 points") << tooMany << "Too many points";
+    QTest::newRow("28 points") << tooMany << "Too many points: at most 27";
     QTest::newRow("27 points") << mostAllowed << "";
 }
 
-// Both the preview and the write validate first; without a device the write
-// then finds the link busy, which proves validation came first.
+// The preview validates first; the write does the same over the device lab.
 void TestMainWindow::curveIsValidatedBeforeUse()
 {
     QFETCH(QVector<CurvePoint>, points);
@@ -299,12 +316,6 @@ void TestMainWindow::curveIsValidatedBeforeUse()
         QCOMPARE(watcher->shown(), QStringList{QStringLiteral("Invalid Data|") + message});
         QVERIFY(!window->findChild<SplineGraph *>());
     }
-    watcher->clearShown();
-    child<QToolButton>(window.data(), "cfgWriteButton")->click();
-    QTRY_COMPARE(watcher->shown().size(), 1);
-    QCOMPARE(watcher->shown().first(),
-             message.isEmpty() ? QStringLiteral("Write Config|The device is busy. Please wait")
-                               : QStringLiteral("Invalid Data|") + message);
     // The table is never reordered by validation.
     QCOMPARE(tablePoints(window.data()), points);
 }
@@ -336,6 +347,7 @@ void TestMainWindow::previewWindow()
 void TestMainWindow::templatePreset()
 {
     enterPoints(window.data(), {{1, 1}});
+    watcher->queueButton(QMessageBox::Yes);
     triggerLoadMenu(1);
     QCOMPARE(tablePoints(window.data()),
              (QVector<CurvePoint>{{10, 1274}, {13, 1380}, {25, 1720}, {50, 6000}}));
@@ -377,7 +389,9 @@ void TestMainWindow::savePreset()
     QCOMPARE(lines.mid(1), (QList<QByteArray>{"50,6000", "10,1274", "0,5", ""}));
 
     // And it loads back to the same rows.
+    watcher->queueButton(QMessageBox::Yes);
     child<QToolButton>(window.data(), "tableClearTool")->click();
+    QCOMPARE(table(window.data())->rowCount(), 0);
     answerFileDialog(file.fileName());
     triggerLoadMenu(0);
     QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{50, 6000}, {10, 1274}, {0, 5}}));
@@ -470,6 +484,7 @@ void TestMainWindow::loadPresetRefusals()
     const QString path = dir.filePath(QStringLiteral("bad.fancfg"));
     QVERIFY(writeFile(path, content));
     enterPoints(window.data(), {{1, 2}, {3, 4}});
+    watcher->queueButton(QMessageBox::Yes);
     answerFileDialog(path);
     int boxHeight = -1;
     watcher->queue([&boxHeight](QWidget *w) {
@@ -477,8 +492,8 @@ void TestMainWindow::loadPresetRefusals()
         qobject_cast<QDialog *>(w)->accept();
     });
     triggerLoadMenu(0);
-    QCOMPARE(watcher->shown().size(), 2);
-    QCOMPARE(watcher->shown().at(1), QStringLiteral("Load Preset|") + message);
+    QCOMPARE(watcher->shown().size(), 3);
+    QCOMPARE(watcher->shown().at(2), QStringLiteral("Load Preset|") + message);
     QVERIFY2(boxHeight > 0 && boxHeight < MarkupProbe::kImageHeight,
              qPrintable(QString::number(boxHeight)));
     QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{1, 2}, {3, 4}}));
@@ -515,10 +530,12 @@ void TestMainWindow::loadPresetRefusesOddFiles()
         QVERIFY(file.resize(kind.toLongLong()));
     }
     enterPoints(window.data(), {{1, 2}, {3, 4}});
+    watcher->queueButton(QMessageBox::Yes);
     answerFileDialog(path);
     triggerLoadMenu(0);
     QCOMPARE(watcher->shown(),
-             (QStringList{QStringLiteral("Load Preset"), "Load Preset|" + message.arg(path)}));
+             (QStringList{kDiscardQuestion.arg("Load Preset"), QStringLiteral("Load Preset"),
+                          "Load Preset|" + message.arg(path)}));
     QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{1, 2}, {3, 4}}));
 }
 
@@ -526,14 +543,292 @@ void TestMainWindow::cancelledDialogsChangeNothing()
 {
     enterPoints(window.data(), {{1, 2}});
     const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
-    for (int i = 0; i < 2; ++i)
-        watcher->queue([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+    const auto reject = [](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); };
+    watcher->queue(reject);
+    watcher->queueButton(QMessageBox::Yes);
+    watcher->queue(reject);
     child<QToolButton>(window.data(), "tableExportTool")->click();
     triggerLoadMenu(0);
-    QCOMPARE(watcher->shown().size(), 2);
+    QCOMPARE(watcher->shown().size(), 3);
     QCOMPARE(QSettings().value(QStringLiteral("PresetDir")).toString(), dir.path());
     QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{1, 2}}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), filesBefore);
+}
+
+namespace {
+enum TableAction
+{
+    Clear,
+    Open,
+    Template,
+    Exit,
+    CloseWindow
+};
+} // namespace
+
+void TestMainWindow::unsavedPointsAreAskedFor_data()
+{
+    QTest::addColumn<int>("what");
+    QTest::addColumn<bool>("saved"); // saved to a preset before
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("asked"); // the title of the question, empty: none
+    QTest::addColumn<bool>("kept");     // the points are still in the table
+
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    const int none = QMessageBox::NoButton; // the default answer
+    QTest::newRow("clear, unsaved, default")
+        << int(Clear) << false << none << "Clear Table" << true;
+    QTest::newRow("clear, unsaved, yes") << int(Clear) << false << yes << "Clear Table" << false;
+    // Clear asks whenever there is something to clear.
+    QTest::newRow("clear, saved, no") << int(Clear) << true << no << "Clear Table" << true;
+    QTest::newRow("open, unsaved, no") << int(Open) << false << no << "Load Preset" << true;
+    QTest::newRow("open, saved") << int(Open) << true << none << "" << false;
+    QTest::newRow("template, unsaved, yes")
+        << int(Template) << false << yes << "Load Preset" << false;
+    QTest::newRow("template, unsaved, default")
+        << int(Template) << false << none << "Load Preset" << true;
+    QTest::newRow("template, saved") << int(Template) << true << none << "" << false;
+    QTest::newRow("exit, unsaved, default") << int(Exit) << false << none << "Exit" << true;
+    QTest::newRow("exit, unsaved, yes") << int(Exit) << false << yes << "Exit" << false;
+    QTest::newRow("exit, saved") << int(Exit) << true << none << "" << false;
+    QTest::newRow("close, unsaved, no") << int(CloseWindow) << false << no << "Exit" << true;
+    QTest::newRow("close, saved") << int(CloseWindow) << true << none << "" << false;
+}
+
+void TestMainWindow::unsavedPointsAreAskedFor()
+{
+    QFETCH(int, what);
+    QFETCH(bool, saved);
+    QFETCH(int, answer);
+    QFETCH(QString, asked);
+    QFETCH(bool, kept);
+
+    const QVector<CurvePoint> points{{5, 500}, {95, 9500}};
+    enterPoints(window.data(), points);
+    const QString preset =
+        dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QLatin1String(".fancfg"));
+    if (saved) {
+        answerFileDialog(preset);
+        child<QToolButton>(window.data(), "tableExportTool")->click();
+        QVERIFY(QFileInfo::exists(preset));
+        QCOMPARE(statusText(window.data()), QStringLiteral("Preset saved to ") + preset);
+        watcher->clearShown();
+    }
+    if (answer != QMessageBox::NoButton)
+        watcher->queueButton(answer);
+    // The preset picked, should the file dialog come up, is the other one.
+    const QString other = dir.filePath(QStringLiteral("other.fancfg"));
+    QVERIFY(writeFile(other, "1,1\n2,2\n"));
+    if (what == Open)
+        answerFileDialog(other);
+
+    switch (TableAction(what)) {
+    case Clear:
+        child<QToolButton>(window.data(), "tableClearTool")->click();
+        break;
+    case Open:
+        triggerLoadMenu(0);
+        break;
+    case Template:
+        triggerLoadMenu(1);
+        break;
+    case Exit:
+        action(window.data(), "actionExit")->trigger();
+        break;
+    case CloseWindow:
+        window->close();
+        break;
+    }
+
+    const QStringList boxes = messageBoxes();
+    QCOMPARE(boxes, asked.isEmpty() ? QStringList() : QStringList{kDiscardQuestion.arg(asked)});
+    const bool closing = what == Exit || what == CloseWindow;
+    if (closing) {
+        QCOMPARE(window->isVisible(), kept);
+        QCOMPARE(tablePoints(window.data()), points);
+    } else {
+        QCOMPARE(tablePoints(window.data()) == points, kept);
+    }
+    if (what == Open && !kept)
+        QCOMPARE(statusText(window.data()), QStringLiteral("Preset loaded from ") + other);
+    if (what == Template && !kept)
+        QCOMPARE(statusText(window.data()), QStringLiteral("Template loaded"));
+}
+
+void TestMainWindow::outOfRangeEditIsExplained_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("message"); // empty: the edit is taken
+    QTest::newRow("duty 101") << 0 << 101 << "Duty must be between 0 and 100 %, not 101";
+    QTest::newRow("duty -1") << 0 << -1 << "Duty must be between 0 and 100 %, not -1";
+    QTest::newRow("speed 100001") << 1 << 100001
+                                  << "Speed must be between 0 and 100000 rpm, not 100001";
+    QTest::newRow("speed 100000") << 1 << 100000 << "";
+}
+
+// Typed into the cell's own editor, as the user does.
+void TestMainWindow::outOfRangeEditIsExplained()
+{
+    QFETCH(int, column);
+    QFETCH(int, value);
+    QFETCH(QString, message);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.data()));
+    action(window.data(), "actionConfig")->trigger();
+    auto *view = child<QTableView>(window.data(), "curveTable");
+    child<QToolButton>(window.data(), "tableAddTool")->click();
+    const QModelIndex cell = view->model()->index(0, column);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && view->isAncestorOf(editor));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QString::number(value));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits from a queued call.
+    QTRY_COMPARE(statusText(window.data()), message);
+    QTRY_COMPARE(cell.data().toInt(), message.isEmpty() ? value : 0);
+}
+
+// Without a device the curve can still be prepared, previewed and saved.
+void TestMainWindow::offlineConfigPage()
+{
+    QVERIFY(action(window.data(), "actionConfig")->isEnabled());
+    QVERIFY(child<QMenu>(window.data(), "menuView")->isEnabled());
+    QVERIFY(!action(window.data(), "actionStatus")->isEnabled());
+    action(window.data(), "actionConfig")->trigger();
+    QCOMPARE(page(window.data()), int(TSVorlan::P_Config));
+    QCOMPARE(watcher->shown(), QStringList());
+    QCOMPARE(statusText(window.data()), QString());
+
+    const struct
+    {
+        const char *button;
+        const char *tip;
+    } transfers[] = {{"cfgReadButton", "Connect a device to read the curve"},
+                     {"cfgWriteButton", "Connect a device to write the curve"}};
+    for (const auto &t : transfers) {
+        auto *button = child<QToolButton>(window.data(), t.button);
+        QVERIFY2(!button->isEnabled(), t.button);
+        QCOMPARE(button->toolTip(), QString::fromLatin1(t.tip));
+    }
+    enterPoints(window.data(), {{0, 1000}, {100, 3000}});
+    child<QToolButton>(window.data(), "previewButton")->click();
+    auto *graph = window->findChild<SplineGraph *>();
+    QVERIFY(graph && graph->isVisible());
+    QCOMPARE(graph->windowTitle(), QStringLiteral("Curve Preview"));
+
+    // Back to the connection page, the table stays as it is.
+    action(window.data(), "actionConnection")->trigger();
+    QCOMPARE(page(window.data()), int(TSVorlan::P_Init));
+    QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{0, 1000}, {100, 3000}}));
+}
+
+void TestMainWindow::keyboard()
+{
+    // Every menu and menu entry, and every button with a text, has a mnemonic.
+    for (QAction *menu : window->menuBar()->actions()) {
+        QVERIFY2(menu->text().contains(QLatin1Char('&')), qPrintable(menu->text()));
+        for (QAction *entry : menu->menu()->actions())
+            QVERIFY2(entry->isSeparator() || entry->text().contains(QLatin1Char('&')),
+                     qPrintable(entry->text()));
+    }
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (qobject_cast<QPushButton *>(button) || qobject_cast<QCheckBox *>(button))
+            QVERIFY2(button->text().contains(QLatin1Char('&')), qPrintable(button->text()));
+    }
+    QCOMPARE(action(window.data(), "actionExit")->shortcut(), QKeySequence(QKeySequence::Quit));
+    QCOMPARE(child<QToolButton>(window.data(), "tableExportTool")->shortcut(),
+             QKeySequence(QKeySequence::Save));
+    QVERIFY(!child<QToolButton>(window.data(), "cfgReadButton")->shortcut().isEmpty());
+    QVERIFY(!child<QToolButton>(window.data(), "cfgWriteButton")->shortcut().isEmpty());
+    QVERIFY(child<QCommandLinkButton>(window.data(), "connectButton")->isDefault());
+
+    // A new row is current and open for its duty.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.data()));
+    action(window.data(), "actionConfig")->trigger();
+    auto *view = child<QTableView>(window.data(), "curveTable");
+    child<QToolButton>(window.data(), "tableAddTool")->click();
+    child<QToolButton>(window.data(), "tableAddTool")->click();
+    QCOMPARE(view->currentIndex(), view->model()->index(1, 0));
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && view->isAncestorOf(editor));
+    QTest::keyClicks(editor, QStringLiteral("40"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{0, 0}, {40, 0}}));
+    // Tab leaves the table for the next control instead of walking its cells.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != view);
+    QCOMPARE(view->currentIndex(), view->model()->index(1, 0));
+
+    // Ctrl+O opens a preset while the table is shown.
+    watcher->queueButton(QMessageBox::Yes);
+    watcher->queue([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+    QTest::keySequence(window.data(), QKeySequence(QKeySequence::Open));
+    QCOMPARE(watcher->shown(), (QStringList{kDiscardQuestion.arg("Load Preset"), "Load Preset"}));
+}
+
+void TestMainWindow::controlsHaveNames_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name :
+         {"rescanTool", "tableAddTool", "tableRemoveTool", "tableClearTool", "tableLoadTool",
+          "tableExportTool", "previewButton", "cfgReadButton", "cfgWriteButton", "rpmProgress",
+          "maxRPMIndicator", "currentRPMIndicator"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// What a screen reader announces: the accessible name, in the user's language.
+void TestMainWindow::controlsHaveNames()
+{
+    QFETCH(QString, name);
+    auto *widget = window->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    const QString english = QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    QVERIFY2(!english.isEmpty() && english != QLatin1String("..."), qPrintable(english));
+    if (qobject_cast<QToolButton *>(widget))
+        QVERIFY(!widget->toolTip().isEmpty());
+
+    QTranslator russian;
+    QVERIFY(russian.load(QStringLiteral(":/lang/TSVorlan_ru_RU.qm")));
+    QCoreApplication::installTranslator(&russian);
+    TSVorlan translated;
+    QCoreApplication::removeTranslator(&russian);
+    auto *same = translated.findChild<QWidget *>(name);
+    const QString spoken = QAccessible::queryAccessibleInterface(same)->text(QAccessible::Name);
+    QVERIFY2(!spoken.isEmpty() && spoken != english, qPrintable(spoken));
+    if (qobject_cast<QToolButton *>(same))
+        QVERIFY2(same->toolTip() != widget->toolTip(), qPrintable(same->toolTip()));
+}
+
+// Shrunk as far as it goes, every control on every page still gets the room
+// it needs to show its text.
+void TestMainWindow::smallestWindowKeepsControlsReadable()
+{
+    for (const int shown :
+         {int(TSVorlan::P_Init), int(TSVorlan::P_Status), int(TSVorlan::P_Config)}) {
+        child<QStackedWidget>(window.data(), "stackedWidget")->setCurrentIndex(shown);
+        window->resize(1, 1);
+        QApplication::processEvents();
+        const QWidget *pageWidget =
+            child<QStackedWidget>(window.data(), "stackedWidget")->currentWidget();
+        for (QWidget *w : pageWidget->findChildren<QWidget *>()) {
+            if (!w->isVisible() || !w->parentWidget() || w->parentWidget() != pageWidget)
+                continue;
+            const QSize need = w->minimumSizeHint().expandedTo(w->minimumSize());
+            QVERIFY2(w->width() >= need.width() && w->height() >= need.height(),
+                     qPrintable(QStringLiteral("%1: %2x%3 < %4x%5")
+                                    .arg(w->objectName())
+                                    .arg(w->width())
+                                    .arg(w->height())
+                                    .arg(need.width())
+                                    .arg(need.height())));
+        }
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -27,6 +27,8 @@ private slots:
     void refusesImpossibleRanges();
     void insertInFrontKeepsViewsInStep();
     void duplicateDutiesAccepted();
+    void modifiedByEveryChange_data();
+    void modifiedByEveryChange();
 
 private:
     RPMCurveModel *model = nullptr;
@@ -89,19 +91,23 @@ void TestRPMCurveModel::editCell_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("outOfRange"); // reported as such, for the window to say why
 
-    QTest::newRow("duty 0") << 0 << QVariant(0) << true << 0;
-    QTest::newRow("duty 100") << 0 << QVariant(100) << true << 100;
-    QTest::newRow("duty 101") << 0 << QVariant(101) << false << 40;
-    QTest::newRow("duty -1") << 0 << QVariant(-1) << false << 40;
-    QTest::newRow("duty as text") << 0 << QVariant(QStringLiteral("75")) << true << 75;
-    QTest::newRow("duty not a number") << 0 << QVariant(QStringLiteral("abc")) << false << 40;
-    QTest::newRow("duty empty text") << 0 << QVariant(QString()) << false << 40;
-    QTest::newRow("speed 0") << 1 << QVariant(0) << true << 0;
-    QTest::newRow("speed 100000") << 1 << QVariant(100000) << true << 100000;
-    QTest::newRow("speed 100001") << 1 << QVariant(100001) << false << 2500;
-    QTest::newRow("speed -5") << 1 << QVariant(-5) << false << 2500;
-    QTest::newRow("speed not a number") << 1 << QVariant(QStringLiteral("1e3x")) << false << 2500;
+    QTest::newRow("duty 0") << 0 << QVariant(0) << true << 0 << false;
+    QTest::newRow("duty 100") << 0 << QVariant(100) << true << 100 << false;
+    QTest::newRow("duty 101") << 0 << QVariant(101) << false << 40 << true;
+    QTest::newRow("duty -1") << 0 << QVariant(-1) << false << 40 << true;
+    QTest::newRow("duty as text") << 0 << QVariant(QStringLiteral("75")) << true << 75 << false;
+    QTest::newRow("duty not a number")
+        << 0 << QVariant(QStringLiteral("abc")) << false << 40 << false;
+    QTest::newRow("duty empty text") << 0 << QVariant(QString()) << false << 40 << false;
+    QTest::newRow("duty unchanged") << 0 << QVariant(40) << false << 40 << false;
+    QTest::newRow("speed 0") << 1 << QVariant(0) << true << 0 << false;
+    QTest::newRow("speed 100000") << 1 << QVariant(100000) << true << 100000 << false;
+    QTest::newRow("speed 100001") << 1 << QVariant(100001) << false << 2500 << true;
+    QTest::newRow("speed -5") << 1 << QVariant(-5) << false << 2500 << true;
+    QTest::newRow("speed not a number")
+        << 1 << QVariant(QStringLiteral("1e3x")) << false << 2500 << false;
 }
 
 void TestRPMCurveModel::editCell()
@@ -110,10 +116,14 @@ void TestRPMCurveModel::editCell()
     QFETCH(QVariant, value);
     QFETCH(bool, accepted);
     QFETCH(int, stored);
+    QFETCH(bool, outOfRange);
 
     QVERIFY(model->insertRows(0, 2));
     QVERIFY(model->setPoint(1, CurvePoint{40, 2500}));
+    model->setModified(false);
+    const quint64 revision = model->revision();
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy refused(model, &RPMCurveModel::valueOutOfRange);
 
     const QModelIndex cell = model->index(1, column);
     QCOMPARE(model->setData(cell, value, Qt::EditRole), accepted);
@@ -124,6 +134,11 @@ void TestRPMCurveModel::editCell()
     QCOMPARE(model->points().at(0), CurvePoint());
 
     QCOMPARE(changed.count(), accepted ? 1 : 0);
+    QCOMPARE(model->isModified(), accepted);
+    QCOMPARE(model->revision() != revision, accepted);
+    QCOMPARE(refused.count(), outOfRange ? 1 : 0);
+    if (outOfRange)
+        QCOMPARE(refused.at(0), (QVariantList{column, value.toInt()}));
     if (accepted) {
         QCOMPARE(changed.at(0).at(0).toModelIndex(), cell);
         QCOMPARE(changed.at(0).at(1).toModelIndex(), cell);
@@ -290,6 +305,67 @@ void TestRPMCurveModel::duplicateDutiesAccepted()
     QVERIFY(model->setPoint(0, CurvePoint{50, 1000}));
     QVERIFY(model->setData(model->index(1, 0), 50));
     QCOMPARE(model->points(), pts({{50, 1000}, {50, 0}}));
+}
+
+namespace {
+enum ModelChange
+{
+    Insert,
+    RemoveOne,
+    RemoveNone,
+    SetPoint,
+    SetPointOutOfRange,
+    SetPointMissingRow
+};
+} // namespace
+
+void TestRPMCurveModel::modifiedByEveryChange_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("insert") << int(Insert) << true;
+    QTest::newRow("remove a row") << int(RemoveOne) << true;
+    QTest::newRow("remove beyond the end") << int(RemoveNone) << false;
+    QTest::newRow("set a point") << int(SetPoint) << true;
+    QTest::newRow("set a point out of range") << int(SetPointOutOfRange) << false;
+    QTest::newRow("set a missing row") << int(SetPointMissingRow) << false;
+}
+
+void TestRPMCurveModel::modifiedByEveryChange()
+{
+    QFETCH(int, operation);
+    QFETCH(bool, modified);
+
+    QVERIFY(!model->isModified());
+    QVERIFY(model->insertRows(0, 2));
+    QVERIFY(model->isModified());
+    model->setModified(false);
+    QSignalSpy flag(model, &RPMCurveModel::modifiedChanged);
+    switch (ModelChange(operation)) {
+    case Insert:
+        model->insertRows(model->rowCount(), 1);
+        break;
+    case RemoveOne:
+        model->removeRows(1, 1);
+        break;
+    case RemoveNone:
+        model->removeRows(1, 2);
+        break;
+    case SetPoint:
+        model->setPoint(0, CurvePoint{10, 10});
+        break;
+    case SetPointOutOfRange:
+        model->setPoint(0, CurvePoint{10, 100001});
+        break;
+    case SetPointMissingRow:
+        model->setPoint(2, CurvePoint{10, 10});
+        break;
+    }
+    QCOMPARE(model->isModified(), modified);
+    QCOMPARE(flag.count(), modified ? 1 : 0);
+    // Set again, the flag does not announce itself twice.
+    model->setModified(modified);
+    QCOMPARE(flag.count(), modified ? 1 : 0);
 }
 
 QTEST_MAIN(TestRPMCurveModel)

@@ -1,4 +1,5 @@
 #include "appearance.h"
+#include "qmaterialicon.h"
 #include "splinecurve.h"
 #include "splinegraph.h"
 #include "curvepoints.h"
@@ -17,17 +18,25 @@ struct Colours
     QRgb curve;
 };
 
-// A flat curve at 2000 rpm in a 400 x 300 window: the plot area is 380 x 280
-// from (10, 10); the scale tops at 3000 rpm, so the dots run along y = 10 +
-// 280 / 3 and cover the pixel row 103 completely. (20, 30) lies away from the
-// axes, the grid and the curve.
+// A flat curve at 2000 rpm in a 400 x 300 window; the scale tops at 3000 rpm.
+// The margin is sampled in the corner, the plot area halfway between the
+// first two grid lines, and the curve halfway between two points.
 Colours renderFlatCurve(SplineGraph &graph)
 {
     graph.resize(400, 300);
     graph.setPoints(pts({{0, 2000}, {100, 2000}}));
     graph.setCoefficients({SplineCoefficients{2000, 0, 0, 0}, SplineCoefficients{2000, 0, 0, 0}});
     const QImage image = graph.grab().toImage();
-    return {image.pixel(3, 3), image.pixel(20, 30), image.pixel(200, 103)};
+    return {image.pixel(1, 1), image.pixel(graph.position(5, 500).toPoint()),
+            image.pixel(graph.position(55, 2000).toPoint())};
+}
+
+bool nearColour(QRgb pixel, const QColor &colour, int tolerance = 40)
+{
+    const QColor p(pixel);
+    return qAbs(p.red() - colour.red()) <= tolerance &&
+           qAbs(p.green() - colour.green()) <= tolerance &&
+           qAbs(p.blue() - colour.blue()) <= tolerance;
 }
 } // namespace
 
@@ -44,6 +53,9 @@ private slots:
     void evaluateWithoutPoints();
     void escapeAndCloseOnlyHide();
     void coloursFollowAppearanceAtConstruction();
+    void overshootIsClippedAndMarked_data();
+    void overshootIsClippedAndMarked();
+    void pointsAndTitles();
 };
 
 void TestSplineGraph::initTestCase()
@@ -188,6 +200,107 @@ void TestSplineGraph::coloursFollowAppearanceAtConstruction()
     const Colours again = renderFlatCurve(light);
     QCOMPARE(QColor(again.margin), QColor(Qt::white));
     QCOMPARE(QColor(again.curve), QColor(Qt::black));
+}
+
+void TestSplineGraph::overshootIsClippedAndMarked_data()
+{
+    QTest::addColumn<QVector<CurvePoint>>("points");
+    QTest::addColumn<int>("fromDuty");
+    QTest::addColumn<int>("toDuty");
+    QTest::addColumn<bool>("below");
+
+    QTest::newRow("dips below standstill")
+        << pts({{0, 100000}, {10, 0}, {30, 0}, {100, 0}}) << 10 << 30 << true;
+    QTest::newRow("rises past the top")
+        << pts({{0, 0}, {10, 100000}, {20, 100000}, {100, 100000}}) << 10 << 20 << false;
+    QTest::newRow("stays in range") << pts({{0, 0}, {50, 3000}, {100, 4000}}) << 0 << 0 << false;
+}
+
+void TestSplineGraph::overshootIsClippedAndMarked()
+{
+    QFETCH(QVector<CurvePoint>, points);
+    QFETCH(int, fromDuty);
+    QFETCH(int, toDuty);
+    QFETCH(bool, below);
+
+    bool ok = false;
+    const QVector<SplineCoefficients> rec = computeSpline(points, &ok);
+    QVERIFY(ok);
+    SplineGraph graph;
+    graph.resize(600, 400);
+    graph.setPoints(points);
+    graph.setCoefficients(rec);
+    const QVector<QPair<double, double>> stretches = graph.markedStretches();
+    if (fromDuty == toDuty) {
+        QVERIFY(stretches.isEmpty());
+        return;
+    }
+    QCOMPARE(stretches.size(), 1);
+    const double start = stretches.first().first;
+    const double end = stretches.first().second;
+    QVERIFY2(start > fromDuty && end < toDuty && start < end,
+             qPrintable(QStringLiteral("%1..%2").arg(start).arg(end)));
+    // Just inside the stretch the curve is out of range, just outside it is not.
+    const auto out = [&](double d) {
+        const double v = graph.evaluate(d);
+        return below ? v < -0.5 : v > 100000.5;
+    };
+    QVERIFY(out(start + 0.05) && out(end - 0.05));
+    QVERIFY(!out(start - 0.05) && !out(end + 0.05));
+
+    const QImage image = graph.grab().toImage();
+    const QRectF plot = graph.plotArea();
+    const QColor warning = QMaterialIcon::instance()->color(QMaterialIcon::Error);
+    // A quarter into the stretch: away from the duty labels at every 10 %.
+    const int x = qRound(graph.position(start + (end - start) / 4, 0).x());
+    // The band tints the plot over the stretch, not beside it.
+    const int quietY = qRound(plot.top() + plot.height() * (below ? 0.3 : 0.7));
+    const QColor tinted(image.pixel(x, quietY));
+    const QColor plain(image.pixel(qRound(graph.position(fromDuty / 2.0 + 45, 0).x()), quietY));
+    QVERIFY2(tinted != plain && tinted.red() > tinted.blue(), qPrintable(tinted.name()));
+    // The curve runs along the clipped edge in the warning colour and not on
+    // past it: beyond the edge lies the margin.
+    const int edgeY = qRound(below ? plot.bottom() - 1 : plot.top() + 1);
+    QVERIFY2(nearColour(image.pixel(x, edgeY), warning, 60),
+             qPrintable(QColor(image.pixel(x, edgeY)).name()));
+    const int beyondY = below ? qCeil(plot.bottom()) + 2 : qFloor(plot.top()) - 2;
+    QCOMPARE(QColor(image.pixel(x, beyondY)), QColor(image.pixel(1, 1)));
+}
+
+void TestSplineGraph::pointsAndTitles()
+{
+    SplineGraph graph;
+    QCOMPARE(graph.windowTitle(), QStringLiteral("Curve Preview"));
+    graph.resize(400, 300);
+    const QVector<CurvePoint> points = pts({{20, 1000}, {60, 2500}, {90, 2000}});
+    bool ok = false;
+    graph.setPoints(points);
+    graph.setCoefficients(computeSpline(points, &ok));
+    QVERIFY(ok);
+    const QImage image = graph.grab().toImage();
+    // A point's marker is wider than the curve through it.
+    const QColor ink = isDarkTheme() ? Qt::white : Qt::black;
+    for (const CurvePoint &p : points) {
+        const QPoint at = graph.position(p.duty, p.speed).toPoint();
+        for (const QPoint &offset : {QPoint(0, -2), QPoint(0, 2), QPoint(-2, 0), QPoint(2, 0)})
+            QVERIFY2(nearColour(image.pixel(at + offset), ink, 90),
+                     qPrintable(QStringLiteral("%1 %2").arg(p.duty).arg(p.speed)));
+    }
+    // The labels and axis titles leave ink in the margins left of and below
+    // the plot; the margin above the plot stays empty.
+    const QRectF plot = graph.plotArea();
+    const QRgb background = image.pixel(1, 1);
+    const auto inkIn = [&image, background](const QRect &area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image.pixel(x, y) != background)
+                    return true;
+        return false;
+    };
+    QVERIFY(inkIn(QRect(0, int(plot.top()), int(plot.left()) - 2, int(plot.height()))));
+    QVERIFY(inkIn(QRect(int(plot.left()), int(plot.bottom()) + 2, int(plot.width()),
+                        image.height() - int(plot.bottom()) - 3)));
+    QVERIFY(!inkIn(QRect(int(plot.left()), 0, int(plot.width()), int(plot.top()) - 1)));
 }
 
 QTEST_MAIN(TestSplineGraph)

@@ -1,3 +1,4 @@
+#include "curveovershoot.h"
 #include "fanprotocol.h"
 #include "labsession.h"
 #include "mainwindowfixture.h"
@@ -22,10 +23,9 @@ const QString kIncompleteCurve =
     QStringLiteral("The device may hold an incomplete curve: write it again");
 const QString kInvalidRecord =
     QStringLiteral("Read Config|Device does not respond - invalid data received");
-const QString kReadBusy = QStringLiteral("Read Config|The device is busy. Please wait");
+const QString kResetDone = QStringLiteral("Factory reset has been performed.");
 const QString kResetUnconfirmed =
     QStringLiteral("Factory Reset|The device did not confirm the factory reset");
-const QString kWriteBusy = QStringLiteral("Write Config|The device is busy. Please wait");
 const QString kResetQuestion =
     QStringLiteral("Factory Reset|Perform a factory reset?\nThis will erase all the device "
                    "configuration and restore the factory defaults.");
@@ -109,6 +109,10 @@ private slots:
     void replyTimeouts();
     void unplug_data();
     void unplug();
+    void unsavedPointsMeetTheDevice_data();
+    void unsavedPointsMeetTheDevice();
+    void overshootIsAskedAbout_data();
+    void overshootIsAskedAbout();
 
 private:
     TSVorlan *window() const { return session->window(); }
@@ -184,14 +188,19 @@ void TestTransfers::readCurve()
 
     session->fan().setCurve(stored);
     session->fan().setFlags(flags);
-    // What the user had in the table is replaced by the device's curve.
+    // What the user had in the table is replaced by the device's curve, once
+    // the user agrees.
     enterPoints(window(), {{1, 11}, {2, 22}, {3, 33}, {4, 44}});
     check("cfgPolCheck")->setChecked(!(flags & 1));
     check("cfgManualCheck")->setChecked(!(flags & 2));
     QVERIFY(session->connectAndPoll());
     session->fan().clearReceived();
 
+    session->watcher().queueButton(QMessageBox::Yes);
     QVERIFY(session->openConfig());
+    QCOMPARE(session->watcher().shown(),
+             QStringList{QStringLiteral("Config|Discard the changes to the curve?")});
+    session->watcher().clearShown();
     QCOMPARE(page(window()), int(TSVorlan::P_Config));
     QCOMPARE(tablePoints(window()), table);
     QCOMPARE(check("cfgPolCheck")->isChecked(), bool(flags & 1));
@@ -288,19 +297,18 @@ void TestTransfers::writeKeepsItsCurve()
     QVERIFY(session->waitCommands(2));
     QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>({"L0", "W"}));
 
-    // Meanwhile the user edits the table, previews it and asks for another write.
+    // Meanwhile the user edits the table, previews it and tries another write,
+    // which waits for this one.
     enterPoints(window(), second);
     button("previewButton")->click();
-    bool autoClosing = false;
-    expectNotice(&autoClosing);
+    QVERIFY(!button("cfgWriteButton")->isEnabled());
     button("cfgWriteButton")->click();
-    QCOMPARE(session->watcher().shown(), QStringList{kWriteBusy});
-    QVERIFY(autoClosing);
 
     QVERIFY(session->waitStatus(QStringLiteral("Config written"), 5000));
     QCOMPARE(session->fan().receivedBytes(), writeBytes(0, wireRecords(first)));
     QCOMPARE(session->fan().storedRecords().size(), first.size());
-    QCOMPARE(session->watcher().shown(), QStringList{kWriteBusy});
+    QCOMPARE(session->watcher().shown(), QStringList());
+    QVERIFY(button("cfgWriteButton")->isEnabled());
 }
 
 void TestTransfers::lineNoiseDuringWrite_data()
@@ -333,8 +341,15 @@ void TestTransfers::lineNoiseDuringWrite()
 
     QCOMPARE(session->fan().receivedBytes(), writeBytes(0, wireRecords(points)));
     QCOMPARE(session->fan().storedRecords().size(), points.size());
-    QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Config written"));
+    // Progress, record by record, then the result.
+    QStringList said;
+    for (const QList<QVariant> &m : qAsConst(messages))
+        said << m.at(0).toString();
+    QStringList expected;
+    for (int i = 1; i <= points.size(); ++i)
+        expected << QStringLiteral("Writing curve… %1/%2").arg(i).arg(points.size());
+    expected << QStringLiteral("Config written");
+    QCOMPARE(said, expected);
     QCOMPARE(tablePoints(window()), points);
     QVERIFY(session->watcher().shown().isEmpty());
 }
@@ -345,18 +360,25 @@ void TestTransfers::busyRefusals_data()
     QTest::addColumn<QString>("transfer");
     QTest::addColumn<int>("sent"); // commands out when the slow reply is awaited
     QTest::addColumn<QString>("request");
-    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("progress"); // the status bar while the slow reply is awaited
     QTest::addColumn<QString>("done");
 
+    const QString writing =
+        QStringLiteral("Writing curve… %1/") + QString::number(kStoredCurve.size());
     QTest::newRow("read while reading") << "late:k@2=300000"
-                                        << "read" << 4 << "read" << kReadBusy << "Config read";
+                                        << "read" << 4 << "read"
+                                        << "Reading curve… 2/27"
+                                        << "Config read";
     QTest::newRow("write while reading") << "late:k@2=300000"
-                                         << "read" << 4 << "write" << kWriteBusy << "Config read";
-    QTest::newRow("read while writing") << "late:W=400000"
-                                        << "write" << 2 << "read" << kReadBusy << "Config written";
+                                         << "read" << 4 << "write"
+                                         << "Reading curve… 2/27"
+                                         << "Config read";
+    QTest::newRow("read while writing")
+        << "late:W=400000"
+        << "write" << 2 << "read" << writing.arg(0) << "Config written";
     QTest::newRow("write while writing")
         << "late:K@1=300000"
-        << "write" << 4 << "write" << kWriteBusy << "Config written";
+        << "write" << 4 << "write" << writing.arg(1) << "Config written";
 }
 
 void TestTransfers::busyRefusals()
@@ -365,7 +387,7 @@ void TestTransfers::busyRefusals()
     QFETCH(QString, transfer);
     QFETCH(int, sent);
     QFETCH(QString, request);
-    QFETCH(QString, refusal);
+    QFETCH(QString, progress);
     QFETCH(QString, done);
 
     QVERIFY(openConfigPage());
@@ -375,13 +397,16 @@ void TestTransfers::busyRefusals()
     // Held at the slow reply.
     QVERIFY(session->waitCommands(sent));
     QCOMPARE(session->fan().receivedCommands().size(), sent);
-    bool autoClosing = false;
-    expectNotice(&autoClosing);
+    QVERIFY(session->waitStatus(progress));
+    // Nothing may cut in: the transfer and preset controls wait for the end.
+    for (const char *name : {"cfgReadButton", "cfgWriteButton", "tableLoadTool", "tableExportTool"})
+        QVERIFY2(!button(name)->isEnabled(), name);
     start(request);
-    QCOMPARE(session->watcher().shown(), QStringList{refusal});
-    QVERIFY(autoClosing);
+    QCOMPARE(session->watcher().shown(), QStringList());
 
     QVERIFY(session->waitStatus(done));
+    for (const char *name : {"cfgReadButton", "cfgWriteButton", "tableLoadTool", "tableExportTool"})
+        QVERIFY2(button(name)->isEnabled(), name);
     // Nothing was sent for the refused request: the fan saw the held transfer alone.
     const QByteArray oneTransfer = transfer == QLatin1String("read")
                                        ? "L" + QByteArray(kStoredCurve.size() + 1, 'k')
@@ -390,7 +415,6 @@ void TestTransfers::busyRefusals()
     QCOMPARE(commandLetters().count('L'), 1);
     QCOMPARE(tablePoints(window()), kStoredCurve);
     QCOMPARE(session->fan().storedRecords().size(), kStoredCurve.size());
-    QCOMPARE(session->watcher().shown(), QStringList{refusal});
 }
 
 void TestTransfers::writeCannotBeAbandoned_data()
@@ -432,8 +456,11 @@ void TestTransfers::writeCannotBeAbandoned()
     enterPoints(window(), points);
     session->injectFault(hold);
     session->fan().clearReceived();
-    if (transfer == QLatin1String("reset"))
+    if (transfer == QLatin1String("reset")) {
+        // Unsaved points first, then the reset itself.
         session->watcher().queueButton(QMessageBox::Yes);
+        session->watcher().queueButton(QMessageBox::Yes);
+    }
     start(transfer);
     QVERIFY(session->waitCommands(transfer == QLatin1String("reset") ? 1 : 2));
     bool autoClosing = false;
@@ -449,7 +476,7 @@ void TestTransfers::writeCannotBeAbandoned()
         QCOMPARE(commandLetters(), QByteArray("LWKKKKA"));
         QCOMPARE(session->fan().storedRecords().size(), points.size());
     } else {
-        QVERIFY(session->waitStatus(QStringLiteral("Config read")));
+        QVERIFY(session->waitStatus(kResetDone + QStringLiteral(" Config read")));
         QCOMPARE(tablePoints(window()), kFactoryCurve);
         QCOMPARE(commandLetters(), QByteArray("ELkkkkk"));
     }
@@ -485,8 +512,18 @@ void TestTransfers::factoryReset()
     if (!faultText.isEmpty())
         session->injectFault(faultText);
     session->fan().clearReceived();
-    session->watcher().queueButton(answer);
+    // A warning, whose safe answer is the default.
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool noIsDefault = false;
+    session->watcher().queue([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        icon = box->icon();
+        noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+        box->button(QMessageBox::StandardButton(answer))->click();
+    });
     start(QStringLiteral("reset"));
+    QCOMPARE(icon, QMessageBox::Warning);
+    QVERIFY(noIsDefault);
     // Watching only now misses nothing: the device takes 800 ms to answer.
     QSignalSpy messages(window()->statusBar(), &QStatusBar::messageChanged);
     QCOMPARE(session->watcher().shown(), QStringList{kResetQuestion});
@@ -495,10 +532,12 @@ void TestTransfers::factoryReset()
         QVERIFY(session->fan().receivedCommands().isEmpty());
         QCOMPARE(session->fan().storedRecords().size(), kStoredCurve.size());
     } else if (performed) {
-        QVERIFY(session->waitStatus(QStringLiteral("Config read"), 5000));
+        QVERIFY(session->waitStatus(kResetDone + QStringLiteral(" Config read"), 5000));
         QVERIFY(messages.size() >= 2);
-        QCOMPARE(messages.at(0).at(0).toString(),
-                 QStringLiteral("Factory reset has been performed."));
+        QCOMPARE(messages.at(0).at(0).toString(), kResetDone);
+        // The result stays in view while the read that follows reports.
+        for (const QList<QVariant> &m : qAsConst(messages))
+            QVERIFY2(m.at(0).toString().startsWith(kResetDone), qPrintable(m.at(0).toString()));
         QCOMPARE(tablePoints(window()), kFactoryCurve);
         QVERIFY(!check("cfgPolCheck")->isChecked() && !check("cfgManualCheck")->isChecked());
         QCOMPARE(session->fan().receivedCommands().mid(0, 2), QList<QByteArray>({"E7305", "L"}));
@@ -719,13 +758,134 @@ void TestTransfers::unplug()
     start(transfer, true);
     QTRY_VERIFY(!session->port()->isOpen());
     // Quietly, but the status bar says what the user must know.
-    QCOMPARE(statusText(window()), incomplete ? kIncompleteCurve : QString());
+    QCOMPARE(statusText(window()), incomplete
+                                       ? QStringLiteral("Device disconnected - ") + kIncompleteCurve
+                                       : QStringLiteral("Device disconnected"));
+    // The readings of the gone device are not left up.
+    QCOMPARE(session->temperatureText(), QString());
     QCOMPARE(page(window()), int(TSVorlan::P_Init));
     // Past the 500 ms of an ordinary reply: the drop stays quiet.
     QTest::qWait(600);
     QCOMPARE(session->watcher().shown(),
              transfer == QLatin1String("reset") ? QStringList{kResetQuestion} : QStringList());
     QCOMPARE(page(window()), int(TSVorlan::P_Init));
+}
+
+void TestTransfers::unsavedPointsMeetTheDevice_data()
+{
+    QTest::addColumn<QString>("before"); // what happened to the user's points
+    QTest::addColumn<QString>("then");   // "config" or "read"
+    QTest::addColumn<int>("answer");     // to the question, if one comes
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("read");
+
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    // Prepared without a device, kept when the device is connected later.
+    QTest::newRow("offline, config, keep") << "offline"
+                                           << "config" << no << true << false;
+    QTest::newRow("offline, config, read") << "offline"
+                                           << "config" << yes << true << true;
+    QTest::newRow("edited, read, keep") << "edited"
+                                        << "read" << no << true << false;
+    QTest::newRow("edited, read, default") << "edited"
+                                           << "read" << int(QMessageBox::NoButton) << true << false;
+    // On the device now: nothing to lose.
+    QTest::newRow("written, read") << "written"
+                                   << "read" << no << false << true;
+}
+
+void TestTransfers::unsavedPointsMeetTheDevice()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, then);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, read);
+
+    const QVector<CurvePoint> mine{{5, 700}, {50, 1800}, {95, 2500}};
+    if (before == QLatin1String("offline")) {
+        action(window(), "actionConfig")->trigger();
+        enterPoints(window(), mine);
+        action(window(), "actionConnection")->trigger();
+        QVERIFY(session->connectAndPoll());
+        // Connecting leaves the table alone.
+        QCOMPARE(tablePoints(window()), mine);
+    } else {
+        QVERIFY(openConfigPage());
+        enterPoints(window(), mine);
+        if (before == QLatin1String("written")) {
+            start(QStringLiteral("write"));
+            QVERIFY(session->waitStatus(QStringLiteral("Config written")));
+        }
+    }
+    session->fan().setCurve(kFactoryCurve);
+    session->fan().clearReceived();
+    session->watcher().clearShown();
+    if (answer != QMessageBox::NoButton)
+        session->watcher().queueButton(answer);
+    start(then);
+    QCOMPARE(session->watcher().shown(),
+             asked ? QStringList{(then == QLatin1String("config") ? QStringLiteral("Config")
+                                                                  : QStringLiteral("Read Config")) +
+                                 QStringLiteral("|Discard the changes to the curve?")}
+                   : QStringList());
+    QCOMPARE(page(window()), int(TSVorlan::P_Config));
+    if (read) {
+        QVERIFY(session->waitStatus(QStringLiteral("Config read")));
+        QCOMPARE(tablePoints(window()), kFactoryCurve);
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>());
+        QCOMPARE(tablePoints(window()), mine);
+        // And the points can be written from here.
+        QVERIFY(button("cfgReadButton")->isEnabled());
+        QVERIFY(button("cfgWriteButton")->isEnabled());
+    }
+}
+
+void TestTransfers::overshootIsAskedAbout_data()
+{
+    QTest::addColumn<QVector<CurvePoint>>("points");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question"); // empty: none
+    QTest::addColumn<bool>("written");
+
+    const QVector<CurvePoint> dip{{0, 100000}, {10, 0}, {30, 0}, {100, 0}};
+    bool ok = false;
+    const QVector<CurveOvershoot> found = findOvershoots(dip, computeSpline(dip, &ok));
+    QVERIFY(ok && found.size() == 1);
+    const QString question =
+        QStringLiteral("Write Config|The curve reaches %1 rpm between 10 % and 30 %. Write anyway?")
+            .arg(qRound64(found.first().extreme));
+    QTest::newRow("dip, default") << dip << int(QMessageBox::NoButton) << question << false;
+    QTest::newRow("dip, yes") << dip << int(QMessageBox::Yes) << question << true;
+    QTest::newRow("in range") << kFactoryCurve << int(QMessageBox::NoButton) << QString() << true;
+}
+
+void TestTransfers::overshootIsAskedAbout()
+{
+    QFETCH(QVector<CurvePoint>, points);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(bool, written);
+
+    QVERIFY(openConfigPage());
+    enterPoints(window(), points);
+    session->fan().clearReceived();
+    if (answer != QMessageBox::NoButton)
+        session->watcher().queueButton(answer);
+    start(QStringLiteral("write"));
+    QCOMPARE(session->watcher().shown(),
+             question.isEmpty() ? QStringList() : QStringList{question});
+    if (written) {
+        QVERIFY(session->waitStatus(QStringLiteral("Config written")));
+        QCOMPARE(session->fan().storedRecords().size(), points.size());
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>());
+        QCOMPARE(session->fan().storedRecords().size(), kStoredCurve.size());
+    }
 }
 
 QTEST_MAIN(TestTransfers)

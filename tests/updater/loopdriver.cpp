@@ -86,7 +86,7 @@ private:
         }
         if (!connectPressed) {
             auto *ports = child<QComboBox>(window, "portCombo");
-            const int index = ports->findText(QString::fromLocal8Bit(qgetenv("VORLAN2_LOOP_PORT")));
+            const int index = ports->findData(QString::fromLocal8Bit(qgetenv("VORLAN2_LOOP_PORT")));
             if (index < 0) {
                 // Not back on the bus yet when the window listed the ports.
                 if (++waitedForPort % 25 == 0)
