@@ -7,10 +7,8 @@
 
 #include <QCloseEvent>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPen>
 
 #include <algorithm>
@@ -18,10 +16,9 @@
 #include <limits>
 
 namespace {
-constexpr int kGap = 6;
+constexpr int kMargin = 10;
 constexpr int kGridAlpha = 190;
 constexpr int kStretchAlpha = 70;
-constexpr double kCurveWidth = 2.0;
 constexpr double kMarkerRadius = 4.0;
 // Fine enough that a marked stretch ends within a pixel of where the curve
 // crosses the limit in a window of a few thousand pixels.
@@ -60,6 +57,16 @@ SplineGraph::SplineGraph(QWidget *parent, Qt::WindowFlags f) : QWidget(parent, f
 void SplineGraph::retranslate()
 {
     setWindowTitle(tr("Curve Preview"));
+    describeScale();
+}
+
+// The plot carries no text; its scale is told on hover and to screen readers.
+void SplineGraph::describeScale()
+{
+    const QString scale =
+        tr("Duty from 0 to 100 %, across; speed from 0 to %1 rpm, up").arg(m_speedCeiling);
+    setToolTip(scale);
+    setAccessibleDescription(scale);
 }
 
 void SplineGraph::setPoints(const QVector<CurvePoint> &points)
@@ -73,6 +80,7 @@ void SplineGraph::setPoints(const QVector<CurvePoint> &points)
     // result is clamped to a positive scale so painting never divides by 0.
     const qint64 ceiling = (qint64(top) + 1500) / 1000 * 1000;
     m_speedCeiling = int(std::clamp<qint64>(ceiling, 1000, std::numeric_limits<int>::max()));
+    describeScale();
     findStretches();
 }
 
@@ -114,21 +122,15 @@ int SplineGraph::speedGridStep() const
 
 QRectF SplineGraph::plotArea() const
 {
-    const QFontMetrics fm(font());
-    const int labelWidth = fm.horizontalAdvance(QString::number(m_speedCeiling));
-    const double left = kGap + fm.height() + kGap + labelWidth + kGap;
-    const double top = kGap + fm.height() / 2.0;
-    const double right = kGap + fm.horizontalAdvance(QStringLiteral("100")) / 2.0;
-    const double bottom = kGap + 2 * fm.height() + kGap;
-    return QRectF(left, top, std::max(1.0, width() - left - right),
-                  std::max(1.0, height() - top - bottom));
+    return QRectF(kMargin, kMargin, std::max(1, width() - 2 * kMargin),
+                  std::max(1, height() - 2 * kMargin));
 }
 
 QPointF SplineGraph::position(double duty, double speed) const
 {
     const QRectF plot = plotArea();
     return QPointF(plot.left() + duty * plot.width() / 100.0,
-                   plot.bottom() - speed * plot.height() / m_speedCeiling);
+                   plot.top() + plot.height() - speed * plot.height() / m_speedCeiling);
 }
 
 void SplineGraph::changeEvent(QEvent *event)
@@ -174,94 +176,58 @@ void SplineGraph::paintAxes(QPainter &painter, const QRectF &plot)
     gridColor.setAlpha(kGridAlpha);
     const QPen axisPen = makePen(m_foreground, Qt::SolidLine);
     const QPen gridPen = makePen(gridColor, Qt::DashDotLine);
-    const QFontMetrics fm(font());
+    const double right = plot.left() + plot.width() - 1;
+    const double bottom = plot.top() + plot.height() - 1;
 
-    // Duty: a line every 10 %, labelled beneath.
-    for (int d = 0; d <= 100; d += 10) {
+    painter.setPen(axisPen);
+    painter.drawLine(QPointF(plot.left(), plot.top()), QPointF(plot.left(), bottom));
+    painter.setPen(gridPen);
+    for (int d = 10; d <= 100; d += 10) {
         const double x = position(d, 0).x();
-        if (d > 0 && d < 100) {
-            painter.setPen(gridPen);
-            painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        }
-        painter.setPen(m_foreground);
-        const QString label = QString::number(d);
-        const double w = fm.horizontalAdvance(label);
-        painter.drawText(QPointF(x - w / 2, plot.bottom() + kGap / 2 + fm.ascent()), label);
+        if (x <= right)
+            painter.drawLine(QPointF(x, plot.top()), QPointF(x, bottom));
     }
-
-    // Speed: a line every grid step up to the top of the scale, labelled left.
+    painter.setPen(axisPen);
+    painter.drawLine(QPointF(plot.left(), bottom), QPointF(right, bottom));
+    painter.setPen(gridPen);
     const int step = speedGridStep();
     // 64-bit so that the last step past a ceiling near the int range ends the loop.
     for (qint64 v = 0; v <= m_speedCeiling; v += step) {
         const double y = position(0, double(v)).y();
-        if (v > 0) {
-            painter.setPen(gridPen);
-            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        }
-        painter.setPen(m_foreground);
-        const QString label = QString::number(v);
-        painter.drawText(QPointF(plot.left() - kGap - fm.horizontalAdvance(label),
-                                 y + (fm.ascent() - fm.descent()) / 2.0),
-                         label);
+        if (y >= plot.top() && y <= bottom)
+            painter.drawLine(QPointF(plot.left(), y), QPointF(right, y));
     }
-
-    painter.setPen(axisPen);
-    painter.drawLine(plot.topLeft(), plot.bottomLeft());
-    painter.drawLine(plot.bottomLeft(), plot.bottomRight());
-
-    painter.setPen(m_foreground);
-    const QString dutyTitle = tr("Duty, %");
-    painter.drawText(QPointF(plot.center().x() - fm.horizontalAdvance(dutyTitle) / 2.0,
-                             plot.bottom() + kGap / 2 + fm.height() + fm.ascent()),
-                     dutyTitle);
-    const QString speedTitle = tr("Speed, rpm");
-    painter.save();
-    painter.translate(kGap + fm.ascent(),
-                      plot.center().y() + fm.horizontalAdvance(speedTitle) / 2.0);
-    painter.rotate(-90);
-    painter.drawText(QPointF(0, 0), speedTitle);
-    painter.restore();
+    painter.setPen(Qt::NoPen);
 }
 
 void SplineGraph::paintCurve(QPainter &painter, const QRectF &plot)
 {
     if (m_points.isEmpty())
         return;
+    const double xs = plot.width() / 100.0;
+    const double radius = 0.4 * xs;
+    const double lastDuty = std::min((plot.width() - 1) / xs, 100.0);
     painter.save();
-    // What lies outside the plot would run over the labels. The curve is held
-    // at the edge it leaves by instead, so the clipped stretch stays visible
-    // as a line along that edge.
+    // A stretch beyond the scale would otherwise be drawn in the margin or
+    // off the window, where nobody sees that the curve leaves the speeds a
+    // device can report. Its dots are held at the edge they leave by, in the
+    // warning colour.
     painter.setClipRect(plot);
-    const double inset = kCurveWidth / 2;
-    const int columns = std::max(2, int(std::ceil(plot.width())));
-    QPainterPath inRange;
-    QPainterPath outside;
-    QPointF previous;
-    bool previousOut = false;
-    for (int i = 0; i <= columns; ++i) {
-        const double duty = 100.0 * i / columns;
+    for (double duty = 0; duty <= lastDuty; duty += 0.5) {
         const double speed = evaluate(duty);
-        QPointF here = position(duty, speed);
-        here.setY(qBound(plot.top() + inset, here.y(), plot.bottom() - inset));
-        const bool out = outOfRange(speed);
-        if (i > 0) {
-            QPainterPath &path = (out || previousOut) ? outside : inRange;
-            path.moveTo(previous);
-            path.lineTo(here);
-        }
-        previous = here;
-        previousOut = out;
+        QPointF at = position(duty, speed);
+        at.setY(qBound(plot.top() + radius, at.y(), plot.top() + plot.height() - radius));
+        painter.setBrush(outOfRange(speed) ? m_warning : m_foreground);
+        painter.drawEllipse(at, radius, radius);
     }
-    QPen pen(m_foreground, kCurveWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.strokePath(inRange, pen);
-    pen.setColor(m_warning);
-    painter.strokePath(outside, pen);
     painter.restore();
 
+    // The table's own points, larger than the dots between them.
     painter.setPen(QPen(m_plot, 1.0));
     painter.setBrush(m_foreground);
     for (const CurvePoint &p : qAsConst(m_points))
         painter.drawEllipse(position(p.duty, p.speed), kMarkerRadius, kMarkerRadius);
+    painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::NoBrush);
 }
 

@@ -8,8 +8,9 @@
 #include <QVector>
 #include <QWidget>
 
-// A window that plots the approximated curve from 0 % to 100 % duty over
-// titled, labelled axes and a dash-dot grid, with the table's points marked.
+// A window that plots the approximated curve from 0 % to 100 % duty as a row
+// of dots over axes and a dash-dot grid, with the table's points marked. The
+// plot itself carries no text; the scale is in its tool tip.
 // A stretch where the curve leaves the speeds a device can report is drawn
 // clipped to the plot and marked, so it is seen before the curve is written.
 // It shows the curve of the last preview only; closing it just hides it so
@@ -32,7 +33,7 @@ public:
     // Distance in rpm between two horizontal grid lines.
     int speedGridStep() const;
 
-    // Where the plot sits in the widget, between the axis labels.
+    // Where the plot sits in the widget, inside a 10-pixel margin.
     QRectF plotArea() const;
     // The widget position of a duty and speed on the current scale.
     QPointF position(double duty, double speed) const;
@@ -47,6 +48,7 @@ protected:
 
 private:
     void retranslate();
+    void describeScale();
     void findStretches();
     void paintAxes(QPainter &painter, const QRectF &plot);
     void paintCurve(QPainter &painter, const QRectF &plot);

@@ -676,12 +676,8 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
         <translation>Предпросмотр кривой</translation>
     </message>
     <message>
-        <source>Duty, %</source>
-        <translation>Скважность, %</translation>
-    </message>
-    <message>
-        <source>Speed, rpm</source>
-        <translation>Скорость, об/мин</translation>
+        <source>Duty from 0 to 100 %, across; speed from 0 to %1 rpm, up</source>
+        <translation>Скважность от 0 до 100 % по горизонтали; скорость от 0 до %1 об/мин по вертикали</translation>
     </message>
 </context>
 <context>

@@ -267,6 +267,9 @@ void TestSplineGraph::overshootIsClippedAndMarked()
     QCOMPARE(QColor(image.pixel(x, beyondY)), QColor(image.pixel(1, 1)));
 }
 
+// How far a point's marker may reach past the plot's edge.
+constexpr int kMarkerReach = 5;
+
 void TestSplineGraph::pointsAndTitles()
 {
     SplineGraph graph;
@@ -286,21 +289,17 @@ void TestSplineGraph::pointsAndTitles()
             QVERIFY2(nearColour(image.pixel(at + offset), ink, 90),
                      qPrintable(QStringLiteral("%1 %2").arg(p.duty).arg(p.speed)));
     }
-    // The labels and axis titles leave ink in the margins left of and below
-    // the plot; the margin above the plot stays empty.
+    // The plot carries no text: the 10-pixel margin around it stays empty.
+    // The scale is told in the tool tip instead.
     const QRectF plot = graph.plotArea();
+    QCOMPARE(plot, QRectF(10, 10, 380, 280));
     const QRgb background = image.pixel(1, 1);
-    const auto inkIn = [&image, background](const QRect &area) {
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                if (image.pixel(x, y) != background)
-                    return true;
-        return false;
-    };
-    QVERIFY(inkIn(QRect(0, int(plot.top()), int(plot.left()) - 2, int(plot.height()))));
-    QVERIFY(inkIn(QRect(int(plot.left()), int(plot.bottom()) + 2, int(plot.width()),
-                        image.height() - int(plot.bottom()) - 3)));
-    QVERIFY(!inkIn(QRect(int(plot.left()), 0, int(plot.width()), int(plot.top()) - 1)));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!plot.adjusted(-kMarkerReach, -kMarkerReach, kMarkerReach, kMarkerReach)
+                     .contains(x, y))
+                QCOMPARE(image.pixel(x, y), background);
+    QVERIFY2(graph.toolTip().contains(QLatin1String("4000 rpm")), qPrintable(graph.toolTip()));
 }
 
 QTEST_MAIN(TestSplineGraph)
