@@ -32,7 +32,7 @@ void UARTCommunicator::addOptions(QCommandLineParser &parser)
                            QStringLiteral("stops"), QStringLiteral("1")));
     parser.addOption(QCommandLineOption(
         QStringList{QStringLiteral("a"), QLatin1String(kAddressOption)},
-        QStringLiteral("Pre-select the device addrss (default: ask)."), QStringLiteral("address")));
+        QStringLiteral("Pre-select the device address (default: ask)."), QStringLiteral("address")));
 }
 
 bool UARTCommunicator::optionsSet(const QCommandLineParser &parser)

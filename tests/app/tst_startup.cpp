@@ -269,7 +269,7 @@ void TestStartup::helpListsOptionsInOrder()
                             "-b, --baud <baud> Baud <rate> (default: 115200).",
                             "-p, --parity <parity> Parity (none,odd,even; default: none)",
                             "-s, --stop <stops> Stop bits (1,1.5,2; default: 1)",
-                            "-a, --address <address> Pre-select the device addrss (default: ask)."};
+                            "-a, --address <address> Pre-select the device address (default: ask)."};
     int position = -1;
     for (const QString &entry : order) {
         const int at = help.indexOf(entry, position + 1);
