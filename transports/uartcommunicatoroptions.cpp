@@ -30,9 +30,10 @@ void UARTCommunicator::addOptions(QCommandLineParser &parser)
         QCommandLineOption(QStringList{QStringLiteral("s"), QLatin1String(kStopOption)},
                            QStringLiteral("Stop bits (1,1.5,2; default: 1)"),
                            QStringLiteral("stops"), QStringLiteral("1")));
-    parser.addOption(QCommandLineOption(
-        QStringList{QStringLiteral("a"), QLatin1String(kAddressOption)},
-        QStringLiteral("Pre-select the device address (default: ask)."), QStringLiteral("address")));
+    parser.addOption(
+        QCommandLineOption(QStringList{QStringLiteral("a"), QLatin1String(kAddressOption)},
+                           QStringLiteral("Pre-select the device address (default: ask)."),
+                           QStringLiteral("address")));
 }
 
 bool UARTCommunicator::optionsSet(const QCommandLineParser &parser)

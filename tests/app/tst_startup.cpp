@@ -259,17 +259,18 @@ void TestStartup::helpListsOptionsInOrder()
     QVERIFY(program.waitForFinished(30000));
     // Column padding is Qt's; compare on the text with runs of blanks folded.
     const QString help = QString::fromUtf8(program.readAllStandardOutput()).simplified();
-    const QStringList order{"--version",
-                            "--help",
-                            "--ignore-dark Ignore the system-wide dark theme setting.",
-                            "-l, --lang <lang> Set UI language to <lang>.",
-                            "-r, --reset Reset all settings.",
-                            "-d, --dfu Run in DFU mode.",
-                            "--rs485-port <port>",
-                            "-b, --baud <baud> Baud <rate> (default: 115200).",
-                            "-p, --parity <parity> Parity (none,odd,even; default: none)",
-                            "-s, --stop <stops> Stop bits (1,1.5,2; default: 1)",
-                            "-a, --address <address> Pre-select the device address (default: ask)."};
+    const QStringList order{
+        "--version",
+        "--help",
+        "--ignore-dark Ignore the system-wide dark theme setting.",
+        "-l, --lang <lang> Set UI language to <lang>.",
+        "-r, --reset Reset all settings.",
+        "-d, --dfu Run in DFU mode.",
+        "--rs485-port <port>",
+        "-b, --baud <baud> Baud <rate> (default: 115200).",
+        "-p, --parity <parity> Parity (none,odd,even; default: none)",
+        "-s, --stop <stops> Stop bits (1,1.5,2; default: 1)",
+        "-a, --address <address> Pre-select the device address (default: ask)."};
     int position = -1;
     for (const QString &entry : order) {
         const int at = help.indexOf(entry, position + 1);
