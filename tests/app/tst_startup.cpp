@@ -3,6 +3,7 @@
 #include "fakeportal.h"
 #include "startupdriver.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <cstdio>
+
 #include <cstring>
 
 // The start-up is tested as a user meets it: real configurator runs in a
@@ -23,7 +25,10 @@ QStringList childAnswers;
 
 void createDriver()
 {
-    new StartupDriver(childAnswers, qApp);
+    // The run answers help and version on a plain core application before
+    // the GUI one exists; the dialogs the driver answers come with the latter.
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        new StartupDriver(childAnswers, app);
 }
 
 int childMain(int argc, char **argv)
