@@ -43,7 +43,7 @@ void setUpCommandLine(QCommandLineParser &parser)
 }
 
 // An invalid serial option ends the process as any other command-line error
-// does, before a window is shown; the values before it stay stored.
+// does, before a window is shown and before any of the options is stored.
 void applySerialOptions()
 {
     QString error;

@@ -1,6 +1,7 @@
 #include "rs485start.h"
 
 #include "rs485setupdialog.h"
+#include "serialoptionvalues.h"
 #include "serialportsettings.h"
 #include "uartcommunicator.h"
 #include "zarada.h"
@@ -38,9 +39,7 @@ namespace {
 // The stored device address, or -1 when there is none a device could have.
 int storedAddress()
 {
-    bool ok = false;
-    const int address = QSettings().value(UARTCommunicator::addressKey()).toInt(&ok);
-    return ok && address >= 0 && address <= 255 ? address : -1;
+    return SerialOptionValues::storedAddress(QSettings().value(UARTCommunicator::addressKey()));
 }
 } // namespace
 
@@ -54,14 +53,12 @@ bool Rs485Start::prepareWindow(ZARAda &window, const QString &port)
             return false;
         dialog.saveSettings();
     }
-    bool ok = false;
-    const uint baud = QSettings()
-                          .value(SerialPortSettings::baudKey(UARTCommunicator::kSettingsGroup))
-                          .toUInt(&ok);
+    const quint32 baud = SerialOptionValues::storedBaud(
+        QSettings().value(SerialPortSettings::baudKey(UARTCommunicator::kSettingsGroup)));
     window.setTransport(QStringLiteral("rs485"));
     window.setMedium(port);
-    // The window takes 0 for its default rate.
-    window.setBaudrate(ok ? baud : 0);
+    // The window takes 0 (a rate no port could use) for its default rate.
+    window.setBaudrate(baud);
     window.setAddress(storedAddress());
     return true;
 }

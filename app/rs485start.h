@@ -13,8 +13,8 @@ class ZARAda;
 namespace Rs485Start {
 // "rs485-port" and the four serial options, after the start-up's own.
 void addOptions(QCommandLineParser &parser);
-// Stores what the serial options give; false with the message of the first
-// invalid value (the values before it stay stored).
+// Stores what the serial options give, once all of them are valid; false
+// with the message of the first invalid value, and nothing stored.
 bool applyOptions(const QCommandLineParser &parser, QString *error);
 // The port given with "--rs485-port", or empty.
 QString port(const QCommandLineParser &parser);

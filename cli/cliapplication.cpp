@@ -120,6 +120,18 @@ int CliApplication::run(const QStringList &original)
     const QString name = takeCommand(arguments);
     const bool json = arguments.contains(QStringLiteral("--json"));
     CliOutput output(json, stdout, stderr);
+    const int status = execute(name, arguments, output);
+    // Data that never arrived is no success: a script would go on with an
+    // empty preset or status.
+    QString reason;
+    if (output.outputComplete(&reason))
+        return status;
+    output.message(tr("Cannot write the output: %1").arg(reason));
+    return status == CliExit_Ok ? CliExit_Failure : status;
+}
+
+int CliApplication::execute(const QString &name, const QStringList &arguments, CliOutput &output)
+{
     // The whole usage for a command line that went wrong; a command that
     // refuses its arguments (a bad file, say) says only why.
     const auto usageError = [&output, &name](const QString &message, bool showUsage = true) {
@@ -145,7 +157,7 @@ int CliApplication::run(const QStringList &original)
     }
     std::unique_ptr<CliCommand> command(createCommand(name, output));
     if (!command)
-        return usageError(tr("Unknown command: %1").arg(name));
+        return usageError(tr("Unknown command: %1").arg(CliOutput::escaped(name)));
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

@@ -21,5 +21,7 @@ public:
     static QString usage();
 
 private:
+    // The command line without the command's name; the exit status.
+    int execute(const QString &name, const QStringList &arguments, CliOutput &output);
     static CliCommand *createCommand(const QString &name, CliOutput &output);
 };

@@ -1,11 +1,69 @@
 #include "clioutput.h"
 
 #include <QJsonDocument>
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
 constexpr int kBarWidth = 30;
+
+bool isLayoutControl(ushort u)
+{
+    // Bidirectional marks, embeddings, overrides and isolates reorder what
+    // follows them; the two separators break lines on some terminals.
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069) || u == 0x2028 || u == 0x2029;
+}
+
+QString hexEscape(const char *prefix, uint value, int digits)
+{
+    return QLatin1String(prefix) + QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0'));
+}
+
+// lineBreaks: whether a line feed and a tab stay as they are (the program's
+// own messages have several lines; a text from outside must not).
+QString escapeControls(const QString &text, bool lineBreaks)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const ushort u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else if (c.isSurrogate()) {
+            // A byte that is not UTF-8 comes from the file name codec as
+            // U+DC80 to U+DCFF; anything else is a broken pair.
+            out += u >= 0xDC80 && u <= 0xDCFF ? hexEscape("\\x", u - 0xDC00, 2)
+                                              : hexEscape("\\u", u, 4);
+        } else if (lineBreaks && (u == '\n' || u == '\t')) {
+            out += c;
+        } else if (!lineBreaks && u == '\\') {
+            out += QLatin1String("\\\\");
+        } else if (u == '\n') {
+            out += QLatin1String("\\n");
+        } else if (u == '\r') {
+            out += QLatin1String("\\r");
+        } else if (u == '\t') {
+            out += QLatin1String("\\t");
+        } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) {
+            out += hexEscape("\\x", u, 2);
+        } else if (isLayoutControl(u)) {
+            out += hexEscape("\\u", u, 4);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 } // namespace
+
+QString CliOutput::escaped(const QString &text)
+{
+    return escapeControls(text, false);
+}
 
 CliOutput::CliOutput(bool json, std::FILE *out, std::FILE *err)
     : m_json(json), m_terminal(!json && isatty(fileno(err))), m_out(out), m_err(err)
@@ -15,8 +73,23 @@ CliOutput::CliOutput(bool json, std::FILE *out, std::FILE *err)
 void CliOutput::writeOut(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), m_out);
-    std::fflush(m_out);
+    const bool written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()),
+                                     m_out) == static_cast<size_t>(bytes.size());
+    if ((std::fflush(m_out) != 0 || !written) && m_outError == 0)
+        m_outError = errno ? errno : EIO;
+}
+
+bool CliOutput::outputComplete(QString *reason)
+{
+    // What went out past this class (the usage, the udev rule) is still in
+    // the stream's buffer.
+    errno = 0;
+    if ((std::fflush(m_out) != 0 || std::ferror(m_out)) && m_outError == 0)
+        m_outError = errno ? errno : EIO;
+    if (m_outError == 0)
+        return true;
+    *reason = QString::fromLocal8Bit(std::strerror(m_outError));
+    return false;
 }
 
 void CliOutput::writeErr(const QString &text)
@@ -29,13 +102,13 @@ void CliOutput::writeErr(const QString &text)
 void CliOutput::data(const QString &text)
 {
     if (!m_json)
-        writeOut(text + QLatin1Char('\n'));
+        writeOut(escapeControls(text, true) + QLatin1Char('\n'));
 }
 
 void CliOutput::message(const QString &text)
 {
     endProgress();
-    writeErr(text + QLatin1Char('\n'));
+    writeErr(escapeControls(text, true) + QLatin1Char('\n'));
 }
 
 void CliOutput::event(const QJsonObject &object)

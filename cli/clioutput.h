@@ -36,6 +36,18 @@ public:
     // Ends the progress display, so the next message starts on a new line.
     void endProgress();
 
+    // Whether everything meant for standard output got there (a full disk,
+    // a closed pipe or /dev/full lose it); false with the system's reason.
+    bool outputComplete(QString *reason);
+
+    // Text from outside (device strings, package texts, file names, the
+    // command line) as a terminal may show it: control characters, line
+    // breaks included, and bidirectional overrides as escapes ("\x1b",
+    // "\n", "\u202e"), a byte of a file name that is not UTF-8 as "\xff",
+    // a backslash doubled. Such a text can then neither drive the terminal
+    // nor forge a line of its own.
+    static QString escaped(const QString &text);
+
 private:
     QString progressText(const QString &device, const QString &phase, int percent) const;
     void writeOut(const QString &text);
@@ -50,4 +62,6 @@ private:
     // Plain lines: the last phase and tenth shown per device.
     QHash<QString, QString> m_lastShown;
     bool m_drawing = false;
+    // errno of the first write to standard output that failed, else 0.
+    int m_outError = 0;
 };

@@ -3,7 +3,6 @@
 #include "curvetypes.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QVector>
 
 // A preset as the command-line tool reads and writes it: the preset format
@@ -21,11 +20,6 @@ public:
     QVector<CurvePoint> points() const { return m_points; }
     // -1 when the file names no flags.
     int flags() const { return m_flags; }
-
-    // flags -1 leaves the comment out.
-    static QByteArray format(const QVector<CurvePoint> &points, int flags, const QDateTime &when);
-    // The flags of a "# flags: N" line (N from 0 to 3), -1 without one.
-    static int parseFlags(const QByteArray &content);
 
 private:
     QVector<CurvePoint> m_points;

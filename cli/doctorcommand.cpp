@@ -61,9 +61,11 @@ int DoctorCommand::report(const QList<DoctorCheck> &checks)
     for (const DoctorCheck &check : checks) {
         if (!check.ok)
             ++problems;
+        // Subjects and details name nodes, groups, serial numbers and other
+        // programs (a process name is anybody's choice): escaped.
         out.data(QStringLiteral("%1 %2: %3")
-                     .arg(check.ok ? QStringLiteral("[ok]") : QStringLiteral("[!!]"), check.subject,
-                          check.detail));
+                     .arg(check.ok ? QStringLiteral("[ok]") : QStringLiteral("[!!]"),
+                          CliOutput::escaped(check.subject), CliOutput::escaped(check.detail)));
         if (!check.fix.isEmpty())
             out.data(QStringLiteral("     ") + tr("Fix: %1").arg(check.fix));
         QJsonObject object{{QStringLiteral("event"), QStringLiteral("check")},

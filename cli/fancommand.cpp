@@ -7,6 +7,7 @@
 #include "curvepreparation.h"
 #include "devicetally.h"
 #include "fanprotocol.h"
+#include "presetformat.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -188,7 +189,7 @@ bool FanCommand::loadCurve(QString *error)
         *error = tr("Too many points (at most %1)").arg(FanProtocol::kMaxRecords);
         break;
     }
-    *error = QStringLiteral("%1: %2").arg(m_file, *error);
+    *error = QStringLiteral("%1: %2").arg(CliOutput::escaped(m_file), *error);
     return false;
 }
 
@@ -209,11 +210,11 @@ bool FanCommand::acceptOvershoots(QString *error)
                              .arg(CurvePoint::kMaxSpeed)
                              .arg(stretches.join(QStringLiteral(", ")));
     if (m_force) {
-        out.message(m_file + QStringLiteral(": ") + text + QLatin1Char(' ') +
+        out.message(CliOutput::escaped(m_file) + QStringLiteral(": ") + text + QLatin1Char(' ') +
                     tr("Written anyway (--force)."));
         return true;
     }
-    *error = m_file + QStringLiteral(": ") + text + QLatin1Char(' ') +
+    *error = CliOutput::escaped(m_file) + QStringLiteral(": ") + text + QLatin1Char(' ') +
              tr("Add points to smooth it, or write it anyway with --force.");
     return false;
 }
@@ -288,16 +289,21 @@ void FanCommand::interrupt()
 bool FanCommand::writeReadCurve(const FanJob &job, QString *error)
 {
     const QByteArray preset =
-        CurveFile::format(job.readPoints, job.readFlags, QDateTime::currentDateTime());
+        formatPreset(job.readPoints, QDateTime::currentDateTime(), job.readFlags);
     if (m_outputFile.isEmpty()) {
         if (!out.json())
             out.data(QString::fromUtf8(preset).chopped(1));
         return true;
     }
-    // Complete or not at all: an existing file is replaced only by a whole preset.
+    // Complete or not at all: an existing file is replaced only by a whole
+    // preset. Unbuffered, as the window saves presets: a buffered save file
+    // learns of a full disk only in its final flush, and commits the
+    // truncated file all the same.
     QSaveFile file(m_outputFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(preset) != preset.size() || !file.commit()) {
-        *error = tr("Cannot write %1: %2").arg(m_outputFile, file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(preset) != preset.size() || !file.commit()) {
+        *error =
+            tr("Cannot write %1: %2").arg(CliOutput::escaped(m_outputFile), file.errorString());
         return false;
     }
     return true;
@@ -305,7 +311,10 @@ bool FanCommand::writeReadCurve(const FanJob &job, QString *error)
 
 void FanCommand::reportDevice(const FanJob &job, QJsonObject *json)
 {
-    const QString prefix = job.target().label + QStringLiteral(": ");
+    // Serial numbers, port names and the identification come from the
+    // device: shown escaped, never as terminal commands or lines of their own.
+    const QString label = CliOutput::escaped(job.target().label);
+    const QString prefix = label + QStringLiteral(": ");
     const FanProtocol::Identification &id = job.identification();
     json->insert(QStringLiteral("device"), job.target().label);
     json->insert(QStringLiteral("port"), job.target().portName);
@@ -316,7 +325,8 @@ void FanCommand::reportDevice(const FanJob &job, QJsonObject *json)
     }
     if (job.outcome() != FanJob::Done) {
         // An interrupted write still says whether the device holds the curve.
-        out.message(prefix + (job.errorText().isEmpty() ? tr("interrupted") : job.errorText()));
+        out.message(prefix + (job.errorText().isEmpty() ? tr("interrupted")
+                                                        : CliOutput::escaped(job.errorText())));
         json->insert(QStringLiteral("error"), job.errorText());
         return;
     }
@@ -337,8 +347,11 @@ void FanCommand::reportDevice(const FanJob &job, QJsonObject *json)
             verdict = tr("ok");
             break;
         }
-        out.data(tr("%1 on %2: %3").arg(job.target().label, job.target().portName, id.text));
-        out.data(QStringLiteral("  ") + tr("Firmware %1: %2").arg(id.versionText, verdict));
+        out.data(tr("%1 on %2: %3")
+                     .arg(label, CliOutput::escaped(job.target().portName),
+                          CliOutput::escaped(id.text)));
+        out.data(QStringLiteral("  ") +
+                 tr("Firmware %1: %2").arg(CliOutput::escaped(id.versionText), verdict));
         if (job.hasMaxSpeed) {
             out.data(QStringLiteral("  ") + tr("Maximum speed: %1 rpm").arg(job.maxSpeed));
             json->insert(QStringLiteral("maxSpeed"), qint64(job.maxSpeed));
@@ -392,7 +405,7 @@ void FanCommand::jobDone()
         }
         reportDevice(*job, &device);
         if (ok && m_interrupted && (m_action == FanJob::Write || m_action == FanJob::Reset))
-            out.message(job->target().label + QStringLiteral(": ") +
+            out.message(CliOutput::escaped(job->target().label) + QStringLiteral(": ") +
                         tr("the interruption came while the device was being written; "
                            "the work was completed first"));
         device.insert(QStringLiteral("ok"), ok);

@@ -13,13 +13,14 @@ FanTarget targetFor(const SerialPortEntry &entry)
             entry.serialNumber.isEmpty() ? entry.portName : entry.serialNumber};
 }
 
+// Name, description and serial number come from the device: escaped.
 QString describe(const SerialPortEntry &entry)
 {
-    QString text = entry.portName;
+    QString text = CliOutput::escaped(entry.portName);
     if (!entry.description.isEmpty())
-        text += QStringLiteral(" (%1)").arg(entry.description);
+        text += QStringLiteral(" (%1)").arg(CliOutput::escaped(entry.description));
     if (!entry.serialNumber.isEmpty())
-        text += QStringLiteral(" %1").arg(entry.serialNumber);
+        text += QStringLiteral(" %1").arg(CliOutput::escaped(entry.serialNumber));
     return text;
 }
 } // namespace

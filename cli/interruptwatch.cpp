@@ -7,6 +7,11 @@
 
 namespace {
 int s_pipe[2] = {-1, -1};
+// SIGHUP too: a closed terminal or a dropped SSH session must not end a
+// curve write half way any more than Ctrl+C does.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignalCount = int(sizeof kSignals / sizeof kSignals[0]);
+struct sigaction s_previous[kSignalCount];
 
 void onSignal(int)
 {
@@ -25,19 +30,23 @@ InterruptWatch::InterruptWatch(QObject *parent) : QObject(parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int i = 0; i < kSignalCount; ++i) {
+        sigaction(kSignals[i], nullptr, &s_previous[i]);
+        // A signal ignored from the start stays ignored: "nohup" asks that
+        // of SIGHUP, and a shell of SIGINT for a job in the background.
+        if (s_previous[i].sa_handler != SIG_IGN)
+            sigaction(kSignals[i], &action, nullptr);
+    }
     m_notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &InterruptWatch::readPipe);
 }
 
 InterruptWatch::~InterruptWatch()
 {
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    if (!m_notifier)
+        return;
+    for (int i = 0; i < kSignalCount; ++i)
+        sigaction(kSignals[i], &s_previous[i], nullptr);
 }
 
 void InterruptWatch::readPipe()

@@ -4,7 +4,7 @@
 
 class QSocketNotifier;
 
-// Turns SIGINT and SIGTERM into a signal of the event loop. The handler only
+// Turns SIGINT, SIGTERM and SIGHUP into a signal of the event loop. The handler only
 // writes a byte to a pipe; the work is then stopped from the loop, where the
 // engine can end its current step safely instead of dying in the middle of a
 // flash or a curve write.

@@ -45,7 +45,7 @@ void PackageCommand::start()
 int PackageCommand::show()
 {
     QFile file(m_file);
-    const QString name = QFileInfo(m_file).fileName();
+    const QString name = CliOutput::escaped(QFileInfo(m_file).fileName());
     const auto refuse = [this](const QString &message) {
         out.message(message);
         out.result(QStringLiteral("package"), CliExit_Usage,
@@ -55,9 +55,10 @@ int PackageCommand::show()
     // A FIFO or a device would block the read or never end.
     if (!QFileInfo(m_file).isFile() || !file.open(QIODevice::ReadOnly))
         return refuse(tr("Cannot read %1: %2")
-                          .arg(m_file, !QFileInfo::exists(m_file)   ? tr("No such file")
-                                       : QFileInfo(m_file).isFile() ? file.errorString()
-                                                                    : tr("not a regular file")));
+                          .arg(CliOutput::escaped(m_file),
+                               !QFileInfo::exists(m_file)   ? tr("No such file")
+                               : QFileInfo(m_file).isFile() ? file.errorString()
+                                                            : tr("not a regular file")));
 
     const FirmwarePackageCodec::Header header = FirmwarePackageCodec::readHeader(file);
     if (header.error == FirmwarePackageCodec::Error::None) {
@@ -66,7 +67,9 @@ int PackageCommand::show()
             return refuse(PackageMessages::firmware(body.error, name));
         out.data(tr("Kind: firmware"));
         out.data(tr("Board: %1").arg(hex32(header.boardId)));
-        out.data(tr("Text: %1").arg(body.text));
+        // The text is the package maker's: escaped, so that it cannot clear
+        // the screen, set the title or print a line of its own.
+        out.data(tr("Text: %1").arg(CliOutput::escaped(body.text)));
         out.data(tr("Image size: %1 bytes").arg(body.imageSize));
         out.result(QStringLiteral("package"), CliExit_Ok,
                    QJsonObject{{QStringLiteral("kind"), QStringLiteral("firmware")},
@@ -85,7 +88,7 @@ int PackageCommand::show()
     if (content.error != DataPackageCodec::Error::None)
         return refuse(PackageMessages::data(content.error, name, file.errorString()));
     out.data(tr("Kind: data"));
-    out.data(tr("Text: %1").arg(content.text));
+    out.data(tr("Text: %1").arg(CliOutput::escaped(content.text)));
     QJsonArray blocks;
     for (const DataPackageEntry &entry : content.entries) {
         out.data(tr("Block: %1 bytes at %2").arg(entry.length).arg(hex32(entry.address)));

@@ -47,8 +47,9 @@ void PortsCommand::listSerialPorts(QJsonArray *json)
         const bool access = SerialAccessDiagnosis::inspect(entry.systemLocation).accessible;
         out.data(QStringLiteral("  %1 %2  %3  %4  %5")
                      .arg(entry.isVorlan2 ? QStringLiteral("*") : QStringLiteral(" "),
-                          entry.portName, entry.description,
-                          entry.serialNumber.isEmpty() ? QStringLiteral("-") : entry.serialNumber,
+                          CliOutput::escaped(entry.portName), CliOutput::escaped(entry.description),
+                          entry.serialNumber.isEmpty() ? QStringLiteral("-")
+                                                       : CliOutput::escaped(entry.serialNumber),
                           access ? tr("may be opened") : tr("no access")));
         json->append(QJsonObject{{QStringLiteral("port"), entry.portName},
                                  {QStringLiteral("path"), entry.systemLocation},
@@ -80,10 +81,12 @@ void PortsCommand::listBootloaders(QJsonArray *json)
     for (const QString &name : qAsConst(names)) {
         const QString serial = name.section(QLatin1Char(':'), 2);
         out.data(QStringLiteral("  * %1  %2  %3")
-                     .arg(name, serial.isEmpty() ? QStringLiteral("-") : serial,
+                     .arg(CliOutput::escaped(name),
+                          serial.isEmpty() ? QStringLiteral("-") : CliOutput::escaped(serial),
                           denied.isEmpty()
                               ? tr("may be opened")
-                              : tr("no access (%1)").arg(denied.join(QStringLiteral(", ")))));
+                              : tr("no access (%1)")
+                                    .arg(CliOutput::escaped(denied.join(QStringLiteral(", "))))));
         json->append(QJsonObject{{QStringLiteral("device"), name},
                                  {QStringLiteral("serialNumber"), serial},
                                  {QStringLiteral("access"), denied.isEmpty()}});

@@ -31,9 +31,32 @@ DoctorCheck SerialAccessCheck::groupMembership()
             break;
         }
     }
-    const SerialAccessDiagnosis::NodeFacts facts =
-        SerialAccessDiagnosis::inspect(port.systemLocation);
-    check.subject = facts.groupName.isEmpty() ? port.systemLocation : facts.groupName;
+    return groupFinding(port.systemLocation, SerialAccessDiagnosis::inspect(port.systemLocation));
+}
+
+DoctorCheck SerialAccessCheck::groupFinding(const QString &location,
+                                            const SerialAccessDiagnosis::NodeFacts &facts)
+{
+    DoctorCheck check;
+    check.id = QStringLiteral("serial-group");
+    check.subject = facts.groupName.isEmpty() ? location : facts.groupName;
+    if (facts.groupIsRoot || facts.groupName == QLatin1String("root") || !facts.groupCanReadWrite) {
+        // No group to join: root's would give far more than the ports, and
+        // one without read and write access to the node gives nothing.
+        check.subject = location;
+        if (facts.accessible) {
+            check.detail = tr("This user may open the serial ports (not through their group).");
+            return check;
+        }
+        check.ok = false;
+        check.detail =
+            tr("The serial device node %1 is not open to a serial device group (its "
+               "group: %2).")
+                .arg(location, facts.groupName.isEmpty() ? QStringLiteral("?") : facts.groupName);
+        check.fix = tr("ask the administrator to give the serial ports to the group dialout with "
+                       "a udev rule, then join that group");
+        return check;
+    }
     if (facts.inSessionGroups) {
         check.detail = tr("You are in the serial device group.");
     } else if (facts.inGroupDatabase) {

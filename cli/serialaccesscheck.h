@@ -17,5 +17,10 @@ class SerialAccessCheck
 public:
     // Whether this user is in the group that owns the serial device nodes.
     static DoctorCheck groupMembership();
+    // The same for a node at location with these facts. Joining a group is
+    // advised only when the group may read and write the node and is not
+    // root's; otherwise the finding says what does give access.
+    static DoctorCheck groupFinding(const QString &location,
+                                    const SerialAccessDiagnosis::NodeFacts &facts);
     static QList<DoctorCheck> fanPorts();
 };

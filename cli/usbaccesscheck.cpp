@@ -47,6 +47,24 @@ QString UsbAccessCheck::installRulesCommand()
         .arg(rulesFileName(), reloadCommand());
 }
 
+QString UsbAccessCheck::nodeFix(const SerialAccessDiagnosis::NodeFacts &facts)
+{
+    const bool joinable = facts.groupCanReadWrite && !facts.groupIsRoot &&
+                          !facts.groupName.isEmpty() && facts.groupName != QLatin1String("root");
+    if (!joinable) {
+        // Without the rule the node is root's alone; no group helps.
+        return installRulesCommand() + QStringLiteral("  (") +
+               tr("it gives the nodes to the desktop's user and the group plugdev") +
+               QLatin1Char(')');
+    }
+    if (facts.inSessionGroups)
+        return tr("Check the system's security settings for USB devices.");
+    if (facts.inGroupDatabase)
+        return tr("log out and log in again");
+    return QStringLiteral("sudo usermod -aG %1 $USER  (%2)")
+        .arg(facts.groupName, tr("then log in again"));
+}
+
 DoctorCheck UsbAccessCheck::udevRule()
 {
     DoctorCheck check;
@@ -89,8 +107,7 @@ QList<DoctorCheck> UsbAccessCheck::bootloaderNodes()
         check.detail = check.ok ? tr("A bootloader's node; this user may open it.")
                                 : tr("A bootloader's node; this user may not open it.");
         if (!check.ok)
-            check.fix = QStringLiteral("sudo usermod -aG plugdev $USER  (%1), %2")
-                            .arg(tr("then log in again"), tr("or install the udev rule above"));
+            check.fix = nodeFix(SerialAccessDiagnosis::inspect(node));
         checks.append(check);
     };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "doctorcheck.h"
+#include "serialaccessdiagnosis.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -20,6 +21,10 @@ public:
     static QString rulesFileName();
 
     static DoctorCheck udevRule();
+    // What gives this user a bootloader node with these facts: joining its
+    // group only when that group may read and write it and is not root's,
+    // else the udev rule (seat's user and plugdev).
+    static QString nodeFix(const SerialAccessDiagnosis::NodeFacts &facts);
     // One check per node of every present bootloader; none when no
     // bootloader is plugged in.
     static QList<DoctorCheck> bootloaderNodes();

@@ -1,5 +1,6 @@
 #include "hidproxydesktop.h"
 
+#include "hiddevicename.h"
 #include "usbstringdescriptor.h"
 
 #include <QRegExp>
@@ -17,8 +18,6 @@ constexpr int kStringDescriptorBytes = 255;
 constexpr unsigned int kControlTimeoutMs = 1000;
 // hidraw reports bulk packet sizes that are multiples of this one too.
 constexpr int kFullSpeedPacket = 64;
-// Longer names cannot belong to a USB device and are refused unseen.
-constexpr int kMaxNameLength = 9 + 126;
 // A bulk read into a buffer larger than this is refused.
 constexpr int kMaxBulkRead = 1 << 20;
 
@@ -87,10 +86,7 @@ HIDProxyDesktop::~HIDProxyDesktop()
 
 QString HIDProxyDesktop::deviceName(int vendorId, int productId, const QString &serial)
 {
-    return QStringLiteral("%1:%2:")
-               .arg(vendorId & 0xFFFF, 4, 16, QLatin1Char('0'))
-               .arg(productId & 0xFFFF, 4, 16, QLatin1Char('0')) +
-           serial;
+    return HidDeviceName::format(vendorId, productId, serial);
 }
 
 QList<HIDDeviceInfo> HIDProxyDesktop::enumerate(int vendorId, int productId,
@@ -167,18 +163,15 @@ bool HIDProxyDesktop::setDevice(const QString &name)
 {
     if (isOpen())
         close();
-    QRegExp pattern(QStringLiteral("([0-9A-F]{4,4})\\:([0-9A-F]{4,4})\\:(.+)"),
-                    Qt::CaseInsensitive);
-    if (name.isEmpty() || name.size() > kMaxNameLength || !pattern.exactMatch(name))
+    HidDeviceName::Parts parts;
+    if (!HidDeviceName::parse(name, &parts))
         return false;
-    const quint16 vendor = pattern.cap(1).toUShort(nullptr, 16);
-    const quint16 product = pattern.cap(2).toUShort(nullptr, 16);
-    const std::wstring serial = pattern.cap(3).toStdWString();
-    d->hid = hid_open(vendor, product, serial.c_str());
+    const std::wstring serial = parts.serial.toStdWString();
+    d->hid = hid_open(parts.vendorId, parts.productId, serial.c_str());
     if (!d->hid)
         return false;
-    m_vendorId = vendor;
-    m_productId = product;
+    m_vendorId = parts.vendorId;
+    m_productId = parts.productId;
     hid_set_nonblocking(d->hid, 1);
     startPolling();
     emit deviceChanged(name);

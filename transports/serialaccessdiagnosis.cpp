@@ -91,6 +91,7 @@ SerialAccessDiagnosis::NodeFacts SerialAccessDiagnosis::inspect(const QString &s
     facts.accessible = faccessat(AT_FDCWD, path.constData(), R_OK | W_OK, AT_EACCESS) == 0;
     if (!facts.accessible && errno == ENOENT)
         facts.accessible = access(path.constData(), R_OK | W_OK) == 0;
+    facts.groupIsRoot = st.st_gid == 0;
     facts.groupCanReadWrite = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     facts.inSessionGroups = processHasGroup(st.st_gid);
     facts.inGroupDatabase = userInGroupDatabase(st.st_gid, &facts.groupName);
@@ -125,7 +126,15 @@ SerialAccessDiagnosis::Result SerialAccessDiagnosis::diagnose(const QString &por
         return r;
     }
     const QString group = facts.groupName.isEmpty() ? QStringLiteral("dialout") : facts.groupName;
-    if (!facts.groupCanReadWrite) {
+    if (facts.groupIsRoot || group == QLatin1String("root")) {
+        // Root's group opens far more than a port: never the advice.
+        r.cause = Cause::NodeClosed;
+        r.reason = tr("The device node of %1 belongs to the group root, not to a serial device "
+                      "group.")
+                       .arg(portName);
+        r.fix = tr("Ask the administrator to give it to the group dialout with a udev rule, then "
+                   "join that group.");
+    } else if (!facts.groupCanReadWrite) {
         r.cause = Cause::NodeClosed;
         r.reason = tr("The device node of %1 may not be read and written by its group %2.")
                        .arg(portName, group);

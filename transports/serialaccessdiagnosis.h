@@ -21,7 +21,7 @@ public:
         Busy,         // another program holds the port
         NotInGroup,   // the user is not in the node's group
         NotInSession, // in the group, but not in this login session yet
-        NodeClosed,   // the node's group may not read and write it either
+        NodeClosed,   // the node's group may not read and write it either, or is root's
         Denied,       // in the group and still refused (security policy, ACL)
         Other,
     };
@@ -31,8 +31,9 @@ public:
     struct NodeFacts
     {
         bool exists = false;
-        bool accessible = false; // this process may read and write the node
-        QString groupName;       // the node's group; empty when it has no name
+        bool accessible = false;  // this process may read and write the node
+        QString groupName;        // the node's group; empty when it has no name
+        bool groupIsRoot = false; // joining root's group is never the fix
         bool groupCanReadWrite = false;
         bool inSessionGroups = false; // the group is among this process's groups
         bool inGroupDatabase = false; // the user is a member in the group database

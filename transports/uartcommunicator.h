@@ -53,10 +53,10 @@ public:
     static void addOptions(QCommandLineParser &parser);
     // Whether any of the four was given.
     static bool optionsSet(const QCommandLineParser &parser);
-    // Stores the given options under "RS485" in the application's settings,
-    // each at once, in the order address, parity, baud, stop bits. Stops at the
-    // first invalid value with a translated message in *error; what was stored
-    // before it stays stored.
+    // Checks the given options in the order address, parity, baud (50 to
+    // 12000000), stop bits, and stores them under "RS485" in the application's
+    // settings when all are valid. At the first invalid value: false with a
+    // translated message in *error, and nothing stored.
     static bool applyOptions(const QCommandLineParser &parser, QString *error);
 
 signals:

@@ -2,6 +2,7 @@
 // the settings store that the link opens its port with.
 #include "uartcommunicator.h"
 
+#include "serialoptionvalues.h"
 #include "serialportsettings.h"
 
 #include <QCommandLineOption>
@@ -13,7 +14,16 @@ const char kBaudOption[] = "baud";
 const char kParityOption[] = "parity";
 const char kStopOption[] = "stop";
 const char kAddressOption[] = "address";
-constexpr uint kMaxAddress = 255;
+
+// The option values are stored as QSerialPort numbers them.
+static_assert(SerialOptionValues::kParityNone == QSerialPort::NoParity &&
+                  SerialOptionValues::kParityEven == QSerialPort::EvenParity &&
+                  SerialOptionValues::kParityOdd == QSerialPort::OddParity,
+              "parity numbers");
+static_assert(SerialOptionValues::kStopOne == QSerialPort::OneStop &&
+                  SerialOptionValues::kStopTwo == QSerialPort::TwoStop &&
+                  SerialOptionValues::kStopOneAndHalf == QSerialPort::OneAndHalfStop,
+              "stop bit numbers");
 } // namespace
 
 void UARTCommunicator::addOptions(QCommandLineParser &parser)
@@ -45,58 +55,39 @@ bool UARTCommunicator::optionsSet(const QCommandLineParser &parser)
 
 bool UARTCommunicator::applyOptions(const QCommandLineParser &parser, QString *error)
 {
-    QSettings settings;
     const auto fail = [error](const QString &message) {
         if (error)
             *error = message;
         return false;
     };
+    const auto given = [&parser](const char *name) { return parser.isSet(QLatin1String(name)); };
+    const auto valueOf = [&parser](const char *name) { return parser.value(QLatin1String(name)); };
 
-    if (parser.isSet(QLatin1String(kAddressOption))) {
-        const QString value = parser.value(QLatin1String(kAddressOption));
-        bool ok = false;
-        const uint address = value.startsWith(QLatin1String("0x")) ? value.midRef(2).toUInt(&ok, 16)
-                                                                   : value.toUInt(&ok, 10);
-        if (!ok || address > kMaxAddress)
-            return fail(tr("Invalid address %1").arg(value));
+    // Every value is checked before any is stored: a refused command line
+    // leaves the store as it was, so a later start cannot work on a device
+    // address (or at a rate) that belonged to a command line that failed.
+    int address = 0;
+    if (given(kAddressOption) &&
+        !SerialOptionValues::parseAddress(valueOf(kAddressOption), &address))
+        return fail(tr("Invalid address %1").arg(valueOf(kAddressOption)));
+    int parity = 0;
+    if (given(kParityOption) && !SerialOptionValues::parseParity(valueOf(kParityOption), &parity))
+        return fail(tr("Invalid parity value %1").arg(valueOf(kParityOption).toLower()));
+    quint32 baud = 0;
+    if (given(kBaudOption) && !SerialOptionValues::parseBaud(valueOf(kBaudOption), &baud))
+        return fail(tr("Invalid baudrate %1").arg(valueOf(kBaudOption)));
+    int stopBits = 0;
+    if (given(kStopOption) && !SerialOptionValues::parseStopBits(valueOf(kStopOption), &stopBits))
+        return fail(tr("Invalid stop bits value %1").arg(valueOf(kStopOption)));
+
+    QSettings settings;
+    if (given(kAddressOption))
         settings.setValue(addressKey(), address);
-    }
-
-    if (parser.isSet(QLatin1String(kParityOption))) {
-        const QString value = parser.value(QLatin1String(kParityOption)).toLower();
-        int parity = 0;
-        if (value == QLatin1String("odd"))
-            parity = QSerialPort::OddParity;
-        else if (value == QLatin1String("even"))
-            parity = QSerialPort::EvenParity;
-        else if (value == QLatin1String("none"))
-            parity = QSerialPort::NoParity;
-        else
-            return fail(tr("Invalid parity value %1").arg(value));
+    if (given(kParityOption))
         settings.setValue(SerialPortSettings::parityKey(kSettingsGroup), parity);
-    }
-
-    if (parser.isSet(QLatin1String(kBaudOption))) {
-        const QString value = parser.value(QLatin1String(kBaudOption));
-        bool ok = false;
-        const uint baud = value.toUInt(&ok, 10);
-        if (!ok)
-            return fail(tr("Invalid baudrate %1").arg(value));
+    if (given(kBaudOption))
         settings.setValue(SerialPortSettings::baudKey(kSettingsGroup), baud);
-    }
-
-    if (parser.isSet(QLatin1String(kStopOption))) {
-        const QString value = parser.value(QLatin1String(kStopOption));
-        int stopBits = 0;
-        if (value == QLatin1String("1"))
-            stopBits = QSerialPort::OneStop;
-        else if (value == QLatin1String("1.5"))
-            stopBits = QSerialPort::OneAndHalfStop;
-        else if (value == QLatin1String("2"))
-            stopBits = QSerialPort::TwoStop;
-        else
-            return fail(tr("Invalid stop bits value %1").arg(value));
+    if (given(kStopOption))
         settings.setValue(SerialPortSettings::stopBitsKey(kSettingsGroup), stopBits);
-    }
     return true;
 }

@@ -3,16 +3,25 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+namespace {
+constexpr int kMaxFlags = 3;
+
+// The lines a reader looks at: the text up to its first NUL byte, as UTF-8.
+QStringList presetLines(const QByteArray &fileContent)
+{
+    const int nul = fileContent.indexOf('\0');
+    const QString text = QString::fromUtf8(nul < 0 ? fileContent : fileContent.left(nul));
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+} // namespace
+
 PresetParseResult parsePreset(const QByteArray &fileContent)
 {
     static const QRegularExpression pointLine(
         QRegularExpression::anchoredPattern(QStringLiteral("(\\d+)(?:[\\,\\;]|\\s+|\\t+)(\\d+)")));
 
-    const int nul = fileContent.indexOf('\0');
-    const QString text = QString::fromUtf8(nul < 0 ? fileContent : fileContent.left(nul));
-
     PresetParseResult result;
-    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = presetLines(fileContent);
     for (const QString &line : lines) {
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
@@ -50,4 +59,31 @@ QByteArray formatPreset(const QVector<CurvePoint> &points, const QDateTime &when
         out += '\n';
     }
     return out;
+}
+
+int parsePresetFlags(const QByteArray &fileContent)
+{
+    // Capitals only in ASCII: Unicode's case folding would take "flagſ"
+    // (a long s) for "flags".
+    static const QRegularExpression flagsLine(QRegularExpression::anchoredPattern(
+        QStringLiteral("#\\s*[Ff][Ll][Aa][Gg][Ss]:\\s*([0-9])\\s*")));
+    const QStringList lines = presetLines(fileContent);
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = flagsLine.match(line);
+        if (!match.hasMatch())
+            continue;
+        const int flags = match.captured(1).toInt();
+        return flags <= kMaxFlags ? flags : -1;
+    }
+    return -1;
+}
+
+QByteArray formatPreset(const QVector<CurvePoint> &points, const QDateTime &when, int flags)
+{
+    QByteArray text = formatPreset(points, when);
+    if (flags < 0 || flags > kMaxFlags)
+        return text;
+    const int headerEnd = text.indexOf('\n') + 1;
+    text.insert(headerEnd, "# flags: " + QByteArray::number(flags) + '\n');
+    return text;
 }

@@ -503,16 +503,19 @@ void TestStartup::serialOptions_data()
                                           {"RS485/Parity", "2"},
                                           {"RS485/Baud", "19200"},
                                           {"RS485/StopBits", "3"}};
-    // The address comes first and stays; the rest is not looked at.
+    // A refused command line stores nothing, not even its valid address.
     QTest::newRow("invalid parity after an address")
         << QStringList{"--baud", "9600", "--parity", "mark", "-a", "7"}
-        << QStringLiteral("Invalid parity value mark") << Settings{{"RS485/Address", "7"}};
+        << QStringLiteral("Invalid parity value mark") << Settings();
+    QTest::newRow("address, then a rate of 0")
+        << QStringList{"--address", "9", "--baud", "0"} << QStringLiteral("Invalid baudrate 0")
+        << Settings();
     QTest::newRow("invalid address")
         << QStringList{"--address", "256"} << QStringLiteral("Invalid address 256") << Settings();
 }
 
 // Stored in the first run; an invalid value ends the process as a command-line
-// error does, before any window, with what came before it stored.
+// error does, before any window, with nothing stored.
 void TestStartup::serialOptions()
 {
     QFETCH(QStringList, args);

@@ -2,6 +2,16 @@
 
 #include <QJsonDocument>
 #include <csignal>
+#include <sys/resource.h>
+
+void LimitedProcess::setupChildProcess()
+{
+    if (fileSizeLimit < 0)
+        return;
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
 
 CliProcess::CliProcess()
 {
@@ -43,9 +53,9 @@ int CliProcess::run(const QStringList &arguments, int timeoutMs)
     return m_status;
 }
 
-void CliProcess::interrupt()
+void CliProcess::interrupt(int signalNumber)
 {
-    ::kill(static_cast<pid_t>(m_process.processId()), SIGINT);
+    ::kill(static_cast<pid_t>(m_process.processId()), signalNumber ? signalNumber : SIGINT);
 }
 
 QList<QJsonObject> CliProcess::events(bool *allValid) const

@@ -7,6 +7,17 @@
 #include <QString>
 #include <QStringList>
 
+// A QProcess whose child may get a limit on the size of the files it writes,
+// with SIGXFSZ ignored, so a write past it fails as on a full disk.
+class LimitedProcess : public QProcess
+{
+public:
+    qint64 fileSizeLimit = -1;
+
+protected:
+    void setupChildProcess() override;
+};
+
 // vorlan2-cli as a process of its own, started with this process's
 // environment (the lab's preloads and UMOCKDEV_DIR included), and what it
 // left: exit status, standard output and error, and the JSON lines.
@@ -25,7 +36,12 @@ public:
     // predicate holds; false when the process ended first or time ran out.
     template <typename Predicate> bool waitForEvent(Predicate predicate, int timeoutMs);
 
-    void interrupt();
+    // SIGINT by default, as Ctrl+C sends it.
+    void interrupt(int signalNumber = 0);
+    // For the next start: no file may grow beyond this many bytes.
+    void setFileSizeLimit(qint64 bytes) { m_process.fileSizeLimit = bytes; }
+    // For the next start: standard output goes to this file instead.
+    void setStandardOutputFile(const QString &path) { m_process.setStandardOutputFile(path); }
 
     int exitStatus() const { return m_status; }
     QString standardOutput() const { return QString::fromUtf8(m_out); }
@@ -39,7 +55,7 @@ public:
 private:
     void collect();
 
-    QProcess m_process;
+    LimitedProcess m_process;
     QByteArray m_out;
     QByteArray m_err;
     int m_status = -1;

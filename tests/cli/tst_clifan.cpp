@@ -8,6 +8,9 @@
 
 #include <QJsonArray>
 #include <QSerialPort>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -31,6 +34,11 @@ private slots:
     void status_data();
     void status();
     void readGivesAPreset();
+    void readOntoAFullDisk();
+    void lostOutput_data();
+    void lostOutput();
+    void fileNamesThatAreNotUtf8();
+    void deviceTextsEscaped();
     void write_data();
     void write();
     void writeThatFails_data();
@@ -41,6 +49,7 @@ private slots:
     void heldByAnotherProgram();
     void doctorSeesTheFans();
     void allInParallel();
+    void interruptFinishesTheWrite_data();
     void interruptFinishesTheWrite();
 
 private:
@@ -165,6 +174,97 @@ void TestCliFan::readGivesAPreset()
 
     QCOMPARE(cli.run({"read", "-o", "/nonexistent/dir/x.fancfg"}), 1);
     QVERIFY(cli.standardError().contains(QStringLiteral("/nonexistent/dir/x.fancfg")));
+}
+
+// A full disk while read -o replaces a preset: the old one stays whole, the
+// tool says why and fails.
+void TestCliFan::readOntoAFullDisk()
+{
+    const QByteArray old("# Fan Preset (2024.03.05 14:07)\n10,1274\n50,6000\n");
+    QTemporaryDir dir;
+    const QString path = writeTestFile(dir.filePath(QStringLiteral("kept.fancfg")), old);
+    QVERIFY(!path.isEmpty());
+    m_lab->fan().setCurve(pts({{5, 900}, {30, 2500}, {70, 5200}, {100, 8000}}));
+
+    CliProcess cli;
+    // Less than the new preset's header: the disk is full half way.
+    cli.setFileSizeLimit(24);
+    QCOMPARE(cli.run({"read", "-o", path}), 1);
+    QVERIFY2(cli.standardError().contains(path), qPrintable(cli.standardError()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    // No half-written copy is left beside it either.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.fancfg"});
+}
+
+void TestCliFan::lostOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("read") << QStringList{"read"};
+    QTest::newRow("status") << QStringList{"status"};
+    QTest::newRow("status, JSON") << QStringList{"status", "--json"};
+    QTest::newRow("usage") << QStringList{"--help"};
+}
+
+// Data that never reaches standard output is a failure the tool reports on
+// standard error, not a success.
+void TestCliFan::lostOutput()
+{
+    QFETCH(QStringList, arguments);
+    CliProcess cli;
+    cli.setStandardOutputFile(QStringLiteral("/dev/full"));
+    QCOMPARE(cli.run(arguments), 1);
+    QVERIFY2(cli.standardError().contains(QStringLiteral("Cannot write the output: No space")),
+             qPrintable(cli.standardError()));
+}
+
+// A file name that is not UTF-8 is read and written under its own bytes.
+void TestCliFan::fileNamesThatAreNotUtf8()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray input = folder + "/in\xff.fancfg";
+    const QByteArray output = folder + "/out\xfe\xc3.fancfg";
+    {
+        QFile file(QFile::decodeName(folder + "/plain.fancfg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("20,1000\n60,4000\n");
+    }
+    // The names made by the shell, so that no QString stands between.
+    QVERIFY(std::rename((folder + "/plain.fancfg").constData(), input.constData()) == 0);
+    QProcess shell;
+    shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("\"$0\" write \"$1/$(printf 'in\\377.fancfg')\" && "
+                                "exec \"$0\" read -o \"$1/$(printf 'out\\376\\303.fancfg')\""),
+                 QStringLiteral(VORLAN2_CLI_EXE), dir.path()});
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(shell.exitCode(), 0);
+    QCOMPARE(storedPoints(m_lab->fan().storedRecords()), pts({{20, 1000}, {60, 4000}}));
+    QVERIFY(::access(output.constData(), R_OK) == 0);
+}
+
+// What the device says of itself is printed with its control characters
+// escaped: it can neither drive the terminal nor forge a line.
+void TestCliFan::deviceTextsEscaped()
+{
+    const QString serial = m_lab->fan().serialNumber();
+    // A line feed would end the reply; a carriage return and an erased line
+    // do as well on a terminal.
+    m_lab->fan().setSerialNumber(
+        QStringLiteral("X\x1b]0;owned\x07\r\x1b[2KVL2F-000418: curve written"));
+    CliProcess cli;
+    const int status = cli.run({"status"});
+    m_lab->fan().setSerialNumber(serial);
+    QCOMPARE(status, 0);
+    const QString printed = cli.standardOutput();
+    QVERIFY2(!printed.contains(QChar(0x1b)) && !printed.contains(QChar(0x07)) &&
+                 !printed.contains(QLatin1Char('\r')),
+             qPrintable(printed));
+    QVERIFY2(printed.contains(QStringLiteral("X\\x1b]0;owned\\x07\\r\\x1b[2KVL2F-000418")),
+             qPrintable(printed));
 }
 
 void TestCliFan::write_data()
@@ -404,10 +504,20 @@ void TestCliFan::allInParallel()
     QCOMPARE(devices, serials);
 }
 
-// Ctrl+C in the middle of a write: the tool finishes the write (the device
-// would otherwise keep half a curve), reads it back and says so.
+void TestCliFan::interruptFinishesTheWrite_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("Ctrl+C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("terminal closed") << int(SIGHUP);
+}
+
+// Ctrl+C (or a closed terminal) in the middle of a write: the tool finishes
+// the write (the device would otherwise keep half a curve), reads it back
+// and says so.
 void TestCliFan::interruptFinishesTheWrite()
 {
+    QFETCH(int, signalNumber);
     m_lab->fan().setLatencyMicros(20000, 0);
     QByteArray text;
     QVector<CurvePoint> curve;
@@ -424,7 +534,7 @@ void TestCliFan::interruptFinishesTheWrite()
                    event.value("percent").toInt() >= 10;
         },
         30000));
-    cli.interrupt();
+    cli.interrupt(signalNumber);
     QVERIFY(cli.waitForFinished());
     QCOMPARE(cli.exitStatus(), 0);
     QVERIFY2(cli.standardError().contains(QStringLiteral("completed first")),

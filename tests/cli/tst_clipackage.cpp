@@ -25,6 +25,7 @@ private slots:
     void cleanup() { QSettings().setValue(QStringLiteral("UI/Language"), QStringLiteral("en")); }
     void package_data();
     void package();
+    void packageTextEscaped();
     void usage_data();
     void usage();
     void help();
@@ -66,6 +67,17 @@ void TestCliPackage::package_data()
     QTest::newRow("text past the end") << firmware.left(20) << 2 << QJsonObject();
     QTest::newRow("no image") << FirmwarePackageCodec::build(1, QStringLiteral("abcd"), {}) << 2
                               << QJsonObject();
+    // The text is bounded (64 KiB encoded) before a byte of it is read.
+    const QString longest(49152, QLatin1Char('t'));
+    QTest::newRow("longest text")
+        << FirmwarePackageCodec::build(0x56320001, longest, QByteArray(4, '\1')) << 0
+        << QJsonObject{{"kind", "firmware"}, {"text", longest}, {"imageSize", 4}};
+    QTest::newRow("text too long")
+        << FirmwarePackageCodec::build(0x56320001, longest + QLatin1Char('t'), QByteArray(4, '\1'))
+        << 2 << QJsonObject();
+    QTest::newRow("data text too long")
+        << DataPackageCodec::build(longest + QLatin1Char('t'), {{0x100, QByteArray(4, '\2')}}) << 2
+        << QJsonObject();
     QTest::newRow("neither kind") << QByteArray(64, 'x') << 2 << QJsonObject();
     QTest::newRow("empty file") << QByteArray() << 2 << QJsonObject();
     QTest::newRow("data entry past the end")
@@ -105,6 +117,26 @@ void TestCliPackage::package()
                  qPrintable(cli.standardOutput()));
     else
         QVERIFY(cli.standardOutput().isEmpty());
+}
+
+// The package text is the package maker's: printed with its control
+// characters escaped, it cannot set the title or forge a line of the tool.
+void TestCliPackage::packageTextEscaped()
+{
+    const QString text = QStringLiteral(
+        "fw\x1b]0;title\x07\nVL2F-000417: firmware X written and started\x1b[2J\\x1b");
+    const QString path =
+        writeTestFile(m_dir.filePath(QStringLiteral("e.dfu")),
+                      FirmwarePackageCodec::build(0x56320001, text, QByteArray(4, '\1')));
+    CliProcess cli;
+    QCOMPARE(cli.run({QStringLiteral("package"), path, QStringLiteral("--json")}), 0);
+    QCOMPARE(cli.resultEvent().value("text").toString(), text);
+
+    QCOMPARE(cli.run({QStringLiteral("package"), path}), 0);
+    const QStringList lines = cli.standardOutput().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(2), QStringLiteral("Text: fw\\x1b]0;title\\x07\\nVL2F-000417: firmware X "
+                                         "written and started\\x1b[2J\\\\x1b"));
 }
 
 void TestCliPackage::usage_data()

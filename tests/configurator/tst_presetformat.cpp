@@ -15,6 +15,8 @@ private slots:
     void refusesInvalidLine();
     void formatsHeaderAndLines();
     void roundTrip();
+    void flagsLine_data();
+    void flagsLine();
 };
 
 void TestPresetFormat::parsesValidFiles_data()
@@ -121,6 +123,38 @@ void TestPresetFormat::roundTrip()
     const PresetParseResult r = parsePreset(formatPreset(points, QDateTime::currentDateTime()));
     QVERIFY(r.ok);
     QCOMPARE(r.points, points);
+}
+
+void TestPresetFormat::flagsLine_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("flags");
+    QTest::newRow("as written") << QByteArray("# Fan Preset\n# flags: 2\n0,0\n") << 2;
+    QTest::newRow("capitals, no blanks, CR") << QByteArray("#FLAGS:3\r\n0,0\n") << 3;
+    QTest::newRow("none") << QByteArray("# Fan Preset\n0,0\n") << -1;
+    QTest::newRow("beyond 3") << QByteArray("# flags: 4\n") << -1;
+    QTest::newRow("the first line counts") << QByteArray("# flags: 1\n# flags: 2\n") << 1;
+    QTest::newRow("two digits") << QByteArray("# flags: 12\n") << -1;
+    QTest::newRow("after a NUL byte") << QByteArray("0,0\n\0# flags: 1\n", 16) << -1;
+    QTest::newRow("across lines") << QByteArray("#\nflags: 1\n") << -1;
+    // Only ASCII capitals: Unicode would fold a long s into an s.
+    QTest::newRow("long s") << QByteArray("# flag\xc5\xbf: 1\n") << -1;
+}
+
+// The device flags the command-line tool keeps in its presets.
+void TestPresetFormat::flagsLine()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, flags);
+    QCOMPARE(parsePresetFlags(content), flags);
+    if (flags < 0)
+        return;
+    // What the tool writes reads back, with the same points.
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7));
+    const QVector<CurvePoint> points{{10, 1274}, {50, 6000}};
+    const QByteArray written = formatPreset(points, when, flags);
+    QCOMPARE(parsePresetFlags(written), flags);
+    QCOMPARE(parsePreset(written).points, points);
 }
 
 QTEST_GUILESS_MAIN(TestPresetFormat)

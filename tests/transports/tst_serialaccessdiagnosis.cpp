@@ -82,6 +82,14 @@ void TestSerialAccessDiagnosis::diagnose_data()
         << denied << facts(false, true, true, true) << Cause::Denied << QStringList{"uucp"};
     QTest::newRow("group may not use the node") << denied << facts(false, false, false, false)
                                                 << Cause::NodeClosed << QStringList{"uucp", "udev"};
+    // Joining root's group is never the advice, whatever its mode says.
+    for (const bool groupRw : {false, true}) {
+        Facts root = facts(false, groupRw, false, false);
+        root.groupName = QStringLiteral("root");
+        root.groupIsRoot = true;
+        QTest::addRow("root's node, group may%s use it", groupRw ? "" : " not")
+            << denied << root << Cause::NodeClosed << QStringList{"group root", "udev", "dialout"};
+    }
     QTest::newRow("other error") << int(QSerialPort::UnsupportedOperationError)
                                  << facts(true, true, true, true) << Cause::Other
                                  << QStringList{"ttyACM0"};
@@ -99,6 +107,7 @@ void TestSerialAccessDiagnosis::diagnose()
     QCOMPARE(r.cause, cause);
     for (const QString &words : said)
         QVERIFY2(r.text().contains(words), qPrintable(r.text()));
+    QVERIFY2(!r.text().contains(QStringLiteral("-aG root")), qPrintable(r.text()));
 }
 
 // A node of another owner and group: refused to an ordinary user, who must

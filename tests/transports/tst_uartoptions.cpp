@@ -78,6 +78,17 @@ void TestUartOptions::applyOptions_data()
                               << Stored{{baud, 74880}};
     QTest::newRow("baud with letters") << QStringList{"--baud", "12x"} << Stored()
                                        << QStringLiteral("Invalid baudrate 12x") << Stored();
+    // Rates a port can use: 0 and 4294967295 were stored once.
+    QTest::newRow("slowest rate") << QStringList{"--baud", "50"} << Stored() << QString()
+                                  << Stored{{baud, 50}};
+    QTest::newRow("fastest rate") << QStringList{"--baud", "12000000"} << Stored() << QString()
+                                  << Stored{{baud, 12000000}};
+    for (const char *bad : {"0", "49", "12000001", "4294967295", "4294967296", "+9600", " 9600"}) {
+        QTest::addRow("baud %s", bad)
+            << QStringList{"--baud", bad} << Stored{{baud, 9600}}
+            << QStringLiteral("Invalid baudrate %1").arg(QLatin1String(bad))
+            << Stored{{baud, 9600}};
+    }
 
     QTest::newRow("one and a half stop bits")
         << QStringList{"--stop", "1.5"} << Stored() << QString() << Stored{{stop, 3}};
@@ -86,17 +97,20 @@ void TestUartOptions::applyOptions_data()
         << QStringList{"--stop", "3"} << Stored{{stop, 2}}
         << QStringLiteral("Invalid stop bits value 3") << Stored{{stop, 2}};
 
-    // Address, parity, baud, stop bits: values before the first invalid one
-    // are stored, the ones after it are not looked at.
+    // Address, parity, baud, stop bits: the first invalid one is named, and
+    // a refused command line stores nothing at all.
     QTest::newRow("invalid parity, valid baud")
         << QStringList{"--baud", "9600", "--parity", "mark"} << Stored()
         << QStringLiteral("Invalid parity value mark") << Stored();
     QTest::newRow("valid address, invalid parity")
         << QStringList{"--parity", "space", "--address", "7"} << Stored()
-        << QStringLiteral("Invalid parity value space") << Stored{{address, 7}};
+        << QStringLiteral("Invalid parity value space") << Stored();
     QTest::newRow("invalid stop bits last")
-        << QStringList{"--stop", "0", "--baud", "9600", "--address", "7"} << Stored()
-        << QStringLiteral("Invalid stop bits value 0") << Stored{{address, 7}, {baud, 9600}};
+        << QStringList{"--stop", "0", "--baud", "9600", "--address", "7"} << Stored{{address, 3}}
+        << QStringLiteral("Invalid stop bits value 0") << Stored{{address, 3}};
+    QTest::newRow("address 9, rate 0, parity bogus")
+        << QStringList{"--address", "9", "--baud", "0", "--parity", "bogus"} << Stored()
+        << QStringLiteral("Invalid parity value bogus") << Stored();
 }
 
 void TestUartOptions::applyOptions()

@@ -54,6 +54,10 @@ void TestDataPackage::readsPackages_data()
         << Entries{{1, 28 + 8, 1}};
     // Entries are taken as the file gives them: order and overlaps are the
     // device's business, only the end of the file matters.
+    QByteArray most = leWords({Codec::kMagic, Codec::kTag, 65536});
+    most += QByteArray(12 * 65536, '\0') + leWords({4}) + "YWJj";
+    QTest::newRow("65536 entries, 64 KiB of text")
+        << most << QStringLiteral("abc") << Entries(65536, DataPackageEntry{});
     QTest::newRow("entries in any order, an empty one at the very end")
         << leWords({Codec::kMagic, Codec::kTag, 3, 7, 56, 4, 8, 52, 8, 9, 60, 0, 0}) + "DATADATA"
         << QString() << Entries{{7, 56, 4}, {8, 52, 8}, {9, 60, 0}};
@@ -111,6 +115,13 @@ void TestDataPackage::refusesPackages_data()
         << head + leWords({1, 0, 28, 5, 0}) + "abcd" << Codec::Error::EntryPastEnd;
     QTest::newRow("second entry past the end")
         << head + leWords({2, 0, 40, 1, 0, 41, 1, 0}) + "a" << Codec::Error::EntryPastEnd;
+    // A table the file can hold, beyond any data storage: refused before it
+    // is read (a sparse file of 2 GiB holds 178 million entries).
+    QTest::newRow("65537 entries")
+        << head + leWords({65537}) + QByteArray(12 * 65537, '\0') << Codec::Error::TooManyEntries;
+    QTest::newRow("text over 64 KiB")
+        << head + leWords({1, 0, 0, 0, 65540}) + QByteArray(65540, 'A')
+        << Codec::Error::TextTooLong;
     // In 32 bits the end of this entry would wrap around to 16.
     QTest::newRow("entry end beyond 32 bits")
         << head + leWords({1, 0, 0xFFFFFFF0, 0x20, 0}) << Codec::Error::EntryPastEnd;

@@ -1,4 +1,5 @@
 #include "firmwarepackagecodec.h"
+#include "packagetext.h"
 #include "lewords.h"
 
 #include <QBuffer>
@@ -31,6 +32,8 @@ private slots:
     void writerLayout();
     void excessOverSpace_data();
     void excessOverSpace();
+    void elidedText_data();
+    void elidedText();
 };
 
 void TestFirmwarePackage::readsPackages_data()
@@ -64,6 +67,9 @@ void TestFirmwarePackage::readsPackages_data()
     QTest::newRow("characters outside Base64 are skipped")
         << rawPackage(8, QByteArray("Zm9v!*\n ") + four) << QStringLiteral("foo") << qint64(20)
         << four;
+    QTest::newRow("64 KiB of text")
+        << rawPackage(65536, QByteArray("YWJj").repeated(16384) + four)
+        << QStringLiteral("abc").repeated(16384) << qint64(12 + 65536) << four;
     QTest::newRow("a one-byte image")
         << Codec::build(kBoard, QStringLiteral("x"), QByteArray(1, '\x5a')) << QStringLiteral("x")
         << qint64(16) << QByteArray(1, '\x5a');
@@ -114,6 +120,9 @@ void TestFirmwarePackage::refusesPackages_data()
         << rawPackage(5, "abcd") << Codec::Error::None << Codec::Error::TextPastEnd;
     QTest::newRow("text length near 4 GiB")
         << rawPackage(0xFFFFFFFF, "abcd") << Codec::Error::None << Codec::Error::TextPastEnd;
+    // Read whole, a text length of up to 4 GiB took seconds and gigabytes.
+    QTest::newRow("text over 64 KiB") << rawPackage(65540, QByteArray(65540, 'A') + "abcd")
+                                      << Codec::Error::None << Codec::Error::TextTooLong;
     QTest::newRow("text to the end")
         << rawPackage(4, "YWJj") << Codec::Error::None << Codec::Error::EmptyImage;
     QTest::newRow("padding to the end")
@@ -174,6 +183,33 @@ void TestFirmwarePackage::excessOverSpace()
     QFETCH(quint32, space);
     QFETCH(qint64, excess);
     QCOMPARE(Codec::excessOver(imageSize, space), excess);
+}
+
+void TestFirmwarePackage::elidedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString ellipsis(QChar(0x2026));
+    QTest::newRow("short") << "Vorlan2 fw 3.3Z"
+                           << "Vorlan2 fw 3.3Z";
+    QTest::newRow("four lines") << "a\nb\nc\nd"
+                                << "a\nb\nc\nd";
+    QTest::newRow("five lines") << "a\nb\nc\nd\ne"
+                                << "a\nb\nc\nd" + ellipsis;
+    QTest::newRow("160 characters") << QString(160, 'x') << QString(160, 'x');
+    QTest::newRow("64 KiB on one line") << QString(65536, 'x') << QString(160, 'x') + ellipsis;
+    // A character outside the BMP across the cut is left out whole.
+    QTest::newRow("pair across the cut")
+        << QString(159, 'x') + QString::fromUtf8("\xf0\x9f\x98\x80")
+        << QString(159, 'x') + ellipsis;
+}
+
+// The window shows a long package text elided, never the whole of it.
+void TestFirmwarePackage::elidedText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(PackageText::elided(text), shown);
 }
 
 QTEST_GUILESS_MAIN(TestFirmwarePackage)

@@ -50,28 +50,28 @@ DataPackageCodec::Content DataPackageCodec::read(QIODevice &device)
             return failure(Error::NoEntries);
         if (size < kEntrySize * qint64(count) + 8)
             return failure(Error::DataMissing);
+        if (count > kMaxEntries)
+            return failure(Error::TooManyEntries);
         // The head holds the first entry's address and offset; the rest of
-        // the table follows it.
-        QByteArray bytes;
-        if (!PackageBytes::readExactly(device, 4, &bytes))
+        // the table and the text length follow it, read in one piece.
+        QByteArray table;
+        if (!PackageBytes::readExactly(device, kEntrySize * qint64(count) - 4, &table))
             return failure(Error::ReadFailed);
+        entries.reserve(int(count));
         entries.append({PackageBytes::wordAt(head, 12), PackageBytes::wordAt(head, 16),
-                        PackageBytes::wordAt(bytes, 0)});
-        for (quint32 i = 1; i < count; ++i) {
-            if (!PackageBytes::readExactly(device, kEntrySize, &bytes))
-                return failure(Error::ReadFailed);
-            entries.append({PackageBytes::wordAt(bytes, 0), PackageBytes::wordAt(bytes, 4),
-                            PackageBytes::wordAt(bytes, 8)});
-        }
-        if (!PackageBytes::readExactly(device, 4, &bytes))
-            return failure(Error::ReadFailed);
-        textLength = PackageBytes::wordAt(bytes, 0);
+                        PackageBytes::wordAt(table, 0)});
+        for (int at = 4; at + kEntrySize <= table.size(); at += kEntrySize)
+            entries.append({PackageBytes::wordAt(table, at), PackageBytes::wordAt(table, at + 4),
+                            PackageBytes::wordAt(table, at + 8)});
+        textLength = PackageBytes::wordAt(table, table.size() - 4);
     }
 
     Content content;
     if (textLength != 0) {
         if (device.pos() + qint64(textLength) > size)
             return failure(Error::DataMissing);
+        if (textLength > PackageBytes::kMaxTextLength)
+            return failure(Error::TextTooLong);
         QByteArray encoded;
         if (!PackageBytes::readExactly(device, textLength, &encoded))
             return failure(Error::ReadFailed);

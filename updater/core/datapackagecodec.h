@@ -54,7 +54,14 @@ public:
         NoEntries,      // current form: N = 0
         DataMissing,    // the table, or the text, runs past the end of the file
         EntryPastEnd,   // a block reaches past the end of the file
+        TooManyEntries, // current form: N above kMaxEntries
+        TextTooLong,    // L above PackageBytes::kMaxTextLength
     };
+
+    // A data package fills a device's data storage, a few blocks; the cap
+    // keeps a table that a large (or sparse) file could hold from costing
+    // gigabytes and minutes.
+    static constexpr quint32 kMaxEntries = 65536;
 
     struct Content
     {
@@ -64,9 +71,10 @@ public:
     };
 
     // Reads a whole package from a random-access device. The table is only
-    // read once the file is known to be long enough for its N entries, and the
-    // text only once L is known to fit, so no word from the file sizes a buffer
-    // beyond the file's own size.
+    // read once N is known to be at most kMaxEntries and the file long enough
+    // for its N entries, and the text only once L is known to be at most
+    // PackageBytes::kMaxTextLength and to fit, so no word from the file sizes
+    // a buffer beyond the file's own size or those bounds.
     static Content read(QIODevice &device);
 
     // Header, table and text of a current-form package for these regions; the

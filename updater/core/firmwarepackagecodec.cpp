@@ -38,6 +38,10 @@ FirmwarePackageCodec::Body FirmwarePackageCodec::readText(QIODevice &device, con
         body.error = Error::TextPastEnd;
         return body;
     }
+    if (header.textLength > PackageBytes::kMaxTextLength) {
+        body.error = Error::TextTooLong;
+        return body;
+    }
     const qint64 imageStart = textEnd + paddingFor(header.textLength);
     if (imageStart >= size) {
         body.error = Error::EmptyImage;

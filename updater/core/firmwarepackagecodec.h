@@ -26,6 +26,7 @@ public:
         ReadFailed,         // the device would not seek or delivered less than its size
         TextPastEnd,        // L reaches beyond the end of the file
         EmptyImage,         // the text and its padding leave no image
+        TextTooLong,        // L is above PackageBytes::kMaxTextLength
     };
 
     struct Header
@@ -53,7 +54,7 @@ public:
     // empty, is an error: such a package would get the device erased and then
     // nothing written, while the flash reported success. Both are refused here,
     // before anyone erases anything, and L is checked against the file size
-    // before a byte of the text is read.
+    // and the longest text before a byte of the text is read.
     static Body readText(QIODevice &device, const Header &header);
 
     enum class Base64Padding

@@ -9,6 +9,11 @@ class QIODevice;
 class PackageBytes
 {
 public:
+    // The longest text field a package may have, in bytes as stored (Base64):
+    // a few lines name a firmware; a length word of up to 4 GiB would take
+    // tens of seconds and gigabytes to read and would not fit on a screen.
+    static constexpr quint32 kMaxTextLength = 64 * 1024;
+
     // The word at offset; the caller has checked that four bytes are there.
     static quint32 wordAt(const QByteArray &bytes, int offset);
     static void appendWord(QByteArray &out, quint32 value);

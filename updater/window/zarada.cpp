@@ -5,6 +5,7 @@
 #include "deviceids.h"
 #include "hidnodeaccess.h"
 #include "homepath.h"
+#include "packagetext.h"
 #include "qautoclosemessagebox.h"
 #include "qmaterialicon.h"
 #include "zarada_runner.h"
@@ -456,7 +457,7 @@ void ZARAda::thread_info(int type, const QVariant &data)
         break;
     }
     case zarada_worker::IDfuDescr:
-        firmwareInfo = textOf(data);
+        firmwareInfo = PackageText::elided(textOf(data));
         appendLog(
             tr("Opened firmware file %1")
                 .arg(firmwareInfo.isEmpty() ? QFileInfo(m_file).completeBaseName() : firmwareInfo));

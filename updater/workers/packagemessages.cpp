@@ -21,6 +21,7 @@ QString PackageMessages::firmware(FirmwarePackageCodec::Error error, const QStri
     case Error::ReadFailed:
     case Error::TextPastEnd:
     case Error::EmptyImage:
+    case Error::TextTooLong:
         break;
     }
     return tr("Firmware package %1 is invalid").arg(fileName);
@@ -48,6 +49,8 @@ QString PackageMessages::data(DataPackageCodec::Error error, const QString &file
     case Error::None:
         return QString();
     case Error::Invalid:
+    case Error::TooManyEntries:
+    case Error::TextTooLong:
         return tr("Data package %1 is invalid").arg(fileName);
     case Error::ReadFailed:
         return tr("Error reading from %1: %2").arg(fileName, deviceError);
