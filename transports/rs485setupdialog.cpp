@@ -1,5 +1,6 @@
 #include "rs485setupdialog.h"
 
+#include "serialoptionvalues.h"
 #include "serialportsettings.h"
 #include "uartcommunicator.h"
 #include "ui_rs485setupdialog.h"
@@ -112,8 +113,9 @@ int RS485SetupDialog::broadcastAddress() const
 QVariantHash RS485SetupDialog::parameters() const
 {
     const bool all = scanning() && ui->addressScanCheck->isChecked();
-    bool ok = false;
-    const uint typed = ui->baudCombo->currentText().toUInt(&ok, 10);
+    // Typed text: a rate no port could use (0, 4294967295) is no rate either.
+    quint32 typed = 0;
+    const bool ok = SerialOptionValues::parseBaud(ui->baudCombo->currentText(), &typed);
 
     int parity = QSerialPort::NoParity;
     if (ui->parityCombo->currentIndex() == ParityOdd)

@@ -184,11 +184,15 @@ void TestCliFan::readOntoAFullDisk()
     QTemporaryDir dir;
     const QString path = writeTestFile(dir.filePath(QStringLiteral("kept.fancfg")), old);
     QVERIFY(!path.isEmpty());
-    m_lab->fan().setCurve(pts({{5, 900}, {30, 2500}, {70, 5200}, {100, 8000}}));
+    QVector<CurvePoint> curve;
+    for (int i = 0; i < 27; ++i)
+        curve.append({i * 3, 10000 + i * 100});
+    m_lab->fan().setCurve(curve);
 
     CliProcess cli;
-    // Less than the new preset's header: the disk is full half way.
-    cli.setFileSizeLimit(24);
+    // Room for the port's lock file, not for the new preset of some 300
+    // bytes: the disk is full half way.
+    cli.setFileSizeLimit(128);
     QCOMPARE(cli.run({"read", "-o", path}), 1);
     QVERIFY2(cli.standardError().contains(path), qPrintable(cli.standardError()));
     QFile file(path);

@@ -253,6 +253,8 @@ void TestRS485SetupDialog::typedBaudrate_data()
     QTest::addColumn<uint>("baud");
     QTest::newRow("letters") << QStringLiteral("fast") << 115200u;
     QTest::newRow("digits and letters") << QStringLiteral("96k") << 115200u;
+    QTest::newRow("zero") << QStringLiteral("0") << 115200u;
+    QTest::newRow("beyond any port") << QStringLiteral("4294967295") << 115200u;
     QTest::newRow("nothing") << QString() << 115200u;
     QTest::newRow("a rate not in the list") << QStringLiteral("250000") << 250000u;
 }
