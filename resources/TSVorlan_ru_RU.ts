@@ -41,6 +41,10 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
         <source>Unknown command: %1</source>
         <translation>Неизвестная команда: %1</translation>
     </message>
+    <message>
+        <source>Cannot write the output: %1</source>
+        <translation>Не удалось записать вывод: %1</translation>
+    </message>
 </context>
 <context>
     <name>CliOutput</name>
@@ -601,6 +605,18 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
         <source>A Vorlan2 fan emulator (%1); this user may open it.</source>
         <translation>Эмулятор вентилятора Vorlan2 (%1); этому пользователю доступен.</translation>
     </message>
+    <message>
+        <source>This user may open the serial ports (not through their group).</source>
+        <translation>Этот пользователь может открывать последовательные порты (не через их группу).</translation>
+    </message>
+    <message>
+        <source>The serial device node %1 is not open to a serial device group (its group: %2).</source>
+        <translation>Узел последовательного устройства %1 не открыт группе последовательных портов (его группа: %2).</translation>
+    </message>
+    <message>
+        <source>ask the administrator to give the serial ports to the group dialout with a udev rule, then join that group</source>
+        <translation>попросите администратора передать последовательные порты группе dialout правилом udev, затем вступите в эту группу</translation>
+    </message>
 </context>
 <context>
     <name>SerialAccessDiagnosis</name>
@@ -667,6 +683,14 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     <message>
         <source>unknown</source>
         <translation>неизвестно</translation>
+    </message>
+    <message>
+        <source>The device node of %1 belongs to the group root, not to a serial device group.</source>
+        <translation>Узел устройства %1 принадлежит группе root, а не группе последовательных портов.</translation>
+    </message>
+    <message>
+        <source>Ask the administrator to give it to the group dialout with a udev rule, then join that group.</source>
+        <translation>Попросите администратора передать его группе dialout правилом udev, затем вступите в эту группу.</translation>
     </message>
 </context>
 <context>
@@ -1177,8 +1201,16 @@ Do you want to replace it?</source>
         <translation>затем войдите снова</translation>
     </message>
     <message>
-        <source>or install the udev rule above</source>
-        <translation>или установите правило udev, указанное выше</translation>
+        <source>it gives the nodes to the desktop&apos;s user and the group plugdev</source>
+        <translation>оно отдаёт узлы пользователю рабочего стола и группе plugdev</translation>
+    </message>
+    <message>
+        <source>Check the system&apos;s security settings for USB devices.</source>
+        <translation>Проверьте настройки безопасности системы для USB-устройств.</translation>
+    </message>
+    <message>
+        <source>log out and log in again</source>
+        <translation>выйдите из системы и войдите снова</translation>
     </message>
 </context>
 <context>
