@@ -81,6 +81,8 @@ QString describe(FirmwarePackageCodec::Error error)
         return QStringLiteral("the text runs past the end of the file");
     case Error::EmptyImage:
         return QStringLiteral("no image after the text");
+    case Error::TextTooLong:
+        return QStringLiteral("the text is longer than 64 KiB");
     }
     return QString();
 }
@@ -105,6 +107,10 @@ QString describe(DataPackageCodec::Error error)
         return QStringLiteral("the table or the text runs past the end of the file");
     case Error::EntryPastEnd:
         return QStringLiteral("an entry runs past the end of the file");
+    case Error::TooManyEntries:
+        return QStringLiteral("more than 65536 entries");
+    case Error::TextTooLong:
+        return QStringLiteral("the text is longer than 64 KiB");
     }
     return QString();
 }
