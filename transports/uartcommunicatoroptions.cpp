@@ -43,9 +43,9 @@ bool UARTCommunicator::optionsSet(const QCommandLineParser &parser)
            parser.isSet(QLatin1String(kStopOption)) || parser.isSet(QLatin1String(kParityOption));
 }
 
-bool UARTCommunicator::applyOptions(const QCommandLineParser &parser, QString *error)
+bool UARTCommunicator::readOptions(const QCommandLineParser &parser, QVariantHash *values,
+                                   QString *error)
 {
-    QSettings settings;
     const auto fail = [error](const QString &message) {
         if (error)
             *error = message;
@@ -59,7 +59,7 @@ bool UARTCommunicator::applyOptions(const QCommandLineParser &parser, QString *e
                                                                    : value.toUInt(&ok, 10);
         if (!ok || address > kMaxAddress)
             return fail(tr("Invalid address %1").arg(value));
-        settings.setValue(addressKey(), address);
+        values->insert(addressKey(), address);
     }
 
     if (parser.isSet(QLatin1String(kParityOption))) {
@@ -73,7 +73,7 @@ bool UARTCommunicator::applyOptions(const QCommandLineParser &parser, QString *e
             parity = QSerialPort::NoParity;
         else
             return fail(tr("Invalid parity value %1").arg(value));
-        settings.setValue(SerialPortSettings::parityKey(kSettingsGroup), parity);
+        values->insert(SerialPortSettings::parityKey(kSettingsGroup), parity);
     }
 
     if (parser.isSet(QLatin1String(kBaudOption))) {
@@ -82,7 +82,7 @@ bool UARTCommunicator::applyOptions(const QCommandLineParser &parser, QString *e
         const uint baud = value.toUInt(&ok, 10);
         if (!ok)
             return fail(tr("Invalid baudrate %1").arg(value));
-        settings.setValue(SerialPortSettings::baudKey(kSettingsGroup), baud);
+        values->insert(SerialPortSettings::baudKey(kSettingsGroup), baud);
     }
 
     if (parser.isSet(QLatin1String(kStopOption))) {
@@ -96,7 +96,17 @@ bool UARTCommunicator::applyOptions(const QCommandLineParser &parser, QString *e
             stopBits = QSerialPort::TwoStop;
         else
             return fail(tr("Invalid stop bits value %1").arg(value));
-        settings.setValue(SerialPortSettings::stopBitsKey(kSettingsGroup), stopBits);
+        values->insert(SerialPortSettings::stopBitsKey(kSettingsGroup), stopBits);
     }
     return true;
+}
+
+bool UARTCommunicator::applyOptions(const QCommandLineParser &parser, QString *error)
+{
+    QVariantHash values;
+    const bool ok = readOptions(parser, &values, error);
+    QSettings settings;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        settings.setValue(it.key(), it.value());
+    return ok;
 }
