@@ -246,7 +246,8 @@ void UpdateEngine::infoEnded(bool success)
     if (!m_searching)
         return;
     m_searching = false;
-    setPhase(UpdatePhase::Idle);
+    if (!m_auto)
+        setPhase(UpdatePhase::Idle);
     emit ready();
     if (!m_auto || stoppedHere())
         return;
@@ -353,8 +354,10 @@ void UpdateEngine::onError(int code, const QVariant &data)
     if (code == zarada_worker::ERR_DFU && !m_eraseBegan)
         m_packageRefused = true;
     // A fallback from the bulk interface to reports is not the update's
-    // failure.
-    if (m_attemptOpen && code != zarada_worker::ERR_COMM_NONF && !text.isEmpty())
+    // failure. A failed erase comes without words of the worker's.
+    if (m_attemptOpen && code == zarada_worker::ERR_ERASE && text.isEmpty())
+        m_messages.append(tr("the bootloader could not erase"));
+    else if (m_attemptOpen && code != zarada_worker::ERR_COMM_NONF && !text.isEmpty())
         m_messages.append(text);
     emit error(zarada_worker::Errors(code), text);
 }

@@ -2,6 +2,7 @@
 
 #include "zarada_runner.h"
 
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVariantHash>
@@ -94,3 +95,9 @@ struct UpdateOutcome
     static QString kindName(Kind kind);
     static QString stateName(DeviceState state);
 };
+
+Q_DECLARE_METATYPE(UpdatePhase)
+Q_DECLARE_METATYPE(RebootKind)
+Q_DECLARE_METATYPE(UpdateOutcome)
+Q_DECLARE_METATYPE(UpdateOutcome::Kind)
+Q_DECLARE_METATYPE(UpdateOutcome::DeviceState)
