@@ -9,9 +9,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
-#include <QVariant>
-#include <QVariantMap>
 #include <QWidget>
 
 class QProgressDialog;
