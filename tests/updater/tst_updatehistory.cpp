@@ -85,9 +85,11 @@ void TestUpdateHistory::keepsRecords()
 
     // One line each, for people.
     const QString line = UpdateHistory::describe(r);
-    QVERIFY2(line.startsWith(QStringLiteral("2026-12-14 16:45:01 UTC  rs485  ttyUSB0@5  board "
-                                            "0x56320001  vorlan2-fw-3.3Z.dfu")),
+    QVERIFY2(line.startsWith(QStringLiteral("2026-12-14 16:45:01 UTC  rs485  ttyUSB0@5  done "
+                                            "(written)  vorlan2-fw-3.3Z.dfu  \"fw 3.3Z\"  3001 "
+                                            "bytes  board 0x56320001")),
              qPrintable(line));
+    QVERIFY(line.endsWith(QStringLiteral("sha256 ") + s.sha256));
     QVERIFY(!line.contains(QLatin1Char('\n')));
 }
 

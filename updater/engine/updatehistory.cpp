@@ -118,26 +118,27 @@ UpdateHistory::Contents UpdateHistory::read(int last) const
 
 QString UpdateHistory::describe(const UpdateRecord &r)
 {
+    // What happened first; the hash, long and rarely read, last.
     QStringList parts;
     parts << r.time.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss 'UTC'")) << r.transport
-          << (r.device.isEmpty() ? tr("(no device)") : r.device);
-    if (r.hasBoard)
-        parts << tr("board 0x%1").arg(r.board, 8, 16, QLatin1Char('0'));
-    parts << (r.file.isEmpty() ? tr("(no file)") : r.file);
+          << (r.device.isEmpty() ? tr("(no device)") : r.device)
+          << QStringLiteral("%1 (%2)").arg(r.outcome, r.state)
+          << (r.file.isEmpty() ? tr("(no file)") : r.file);
     if (!r.text.isEmpty())
         parts << QStringLiteral("\"%1\"").arg(r.text);
     if (r.imageSize >= 0)
         parts << tr("%1 bytes").arg(r.imageSize);
-    if (!r.sha256.isEmpty())
-        parts << QStringLiteral("sha256 ") + r.sha256;
+    if (r.hasBoard)
+        parts << tr("board 0x%1").arg(r.board, 8, 16, QLatin1Char('0'));
     if (!r.firmwareBefore.isEmpty())
         parts << tr("before %1").arg(r.firmwareBefore);
     if (!r.firmwareAfter.isEmpty())
         parts << tr("after %1").arg(r.firmwareAfter);
-    parts << QStringLiteral("%1 (%2)").arg(r.outcome, r.state)
-          << tr("%1 s").arg(double(r.durationMs) / 1000.0, 0, 'f', 1);
+    parts << tr("%1 s").arg(double(r.durationMs) / 1000.0, 0, 'f', 1);
     if (!r.message.isEmpty())
         parts << r.message;
+    if (!r.sha256.isEmpty())
+        parts << QStringLiteral("sha256 ") + r.sha256;
     // The file is outside input: no control character reaches a terminal.
     QString line = parts.join(QStringLiteral("  "));
     for (QChar &c : line) {
