@@ -6,6 +6,7 @@
 #include "doctorcommand.h"
 #include "fancommand.h"
 #include "flashcommand.h"
+#include "historycommand.h"
 #include "interruptwatch.h"
 #include "packagecommand.h"
 #include "portscommand.h"
@@ -77,6 +78,7 @@ QString CliApplication::usage()
               "  flash FILE.dfu [--all|--serial S] [--transport usb|rs485] [--port P "
               "--address A] [--no-launch]\n"
               "  package FILE.dfu         the package header, without a device\n"
+              "  history [--last N]       the firmware updates done on this computer\n"
               "  doctor                   what keeps this user from the devices\n"
               "\n"
               "Exit status: 0 success, 1 device or protocol failure, 2 usage error, "
@@ -91,6 +93,8 @@ CliCommand *CliApplication::createCommand(const QString &name, CliOutput &output
         return new FlashCommand(output);
     if (name == QLatin1String("doctor"))
         return new DoctorCommand(output);
+    if (name == QLatin1String("history"))
+        return new HistoryCommand(output);
     if (name == QLatin1String("ports"))
         return new PortsCommand(output);
     if (name == QLatin1String("status"))

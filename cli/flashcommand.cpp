@@ -22,25 +22,40 @@ const char kPortOption[] = "port";
 const char kSerialOption[] = "serial";
 const char kAllOption[] = "all";
 const char kNoLaunchOption[] = "no-launch";
-const char kAddressOption[] = "address";
 
-QString outcomeName(FlashJob::Outcome outcome)
+// The tool's names for the outcomes, as its JSON has always had them.
+// The line parameters stored for the updater, read without writing: the
+// options given override them one by one.
+QVariantHash storedLine()
 {
-    switch (outcome) {
-    case FlashJob::Flashed:
-        return QStringLiteral("flashed");
-    case FlashJob::NotFound:
-        return QStringLiteral("notfound");
-    case FlashJob::Refused:
-        return QStringLiteral("refused");
-    case FlashJob::Failed:
-        return QStringLiteral("failed");
-    case FlashJob::Interrupted:
-        return QStringLiteral("interrupted");
-    case FlashJob::Pending:
-        break;
+    const QString group = UARTCommunicator::kSettingsGroup;
+    const QSettings settings;
+    QVariantHash line;
+    for (const QString &key :
+         {SerialPortSettings::baudKey(group), SerialPortSettings::dataBitsKey(group),
+          SerialPortSettings::parityKey(group), SerialPortSettings::flowControlKey(group),
+          SerialPortSettings::stopBitsKey(group)}) {
+        if (settings.contains(key))
+            line.insert(key, settings.value(key));
     }
-    return QStringLiteral("pending");
+    return line;
+}
+
+QString outcomeName(UpdateOutcome::Kind kind)
+{
+    switch (kind) {
+    case UpdateOutcome::Kind::Done:
+        return QStringLiteral("flashed");
+    case UpdateOutcome::Kind::NotFound:
+        return QStringLiteral("notfound");
+    case UpdateOutcome::Kind::Refused:
+        return QStringLiteral("refused");
+    case UpdateOutcome::Kind::Failed:
+        return QStringLiteral("failed");
+    case UpdateOutcome::Kind::Cancelled:
+        return QStringLiteral("interrupted");
+    }
+    return QString();
 }
 } // namespace
 
@@ -98,17 +113,18 @@ bool FlashCommand::configure(const QCommandLineParser &parser, QString *error)
             *error = tr("--all and --serial choose USB bootloaders.");
             return false;
         }
-        // Stored as the updater's RS-485 start stores them: the link opens
-        // its port with the stored line parameters.
-        if (UARTCommunicator::optionsSet(parser) && !UARTCommunicator::applyOptions(parser, error))
+        // Used as given: a production line's command never changes what the
+        // window has stored, and never depends on the store being writable.
+        QVariantHash given;
+        if (!UARTCommunicator::readOptions(parser, &given, error))
             return false;
-        const QSettings settings;
-        m_address = parser.isSet(QLatin1String(kAddressOption))
-                        ? settings.value(UARTCommunicator::addressKey()).toInt()
-                        : -1;
+        m_line = storedLine();
+        for (auto it = given.constBegin(); it != given.constEnd(); ++it)
+            m_line.insert(it.key(), it.value());
+        m_address = given.value(UARTCommunicator::addressKey(), -1).toInt();
         bool ok = false;
-        m_baud = settings.value(SerialPortSettings::baudKey(UARTCommunicator::kSettingsGroup))
-                     .toUInt(&ok);
+        m_baud =
+            m_line.value(SerialPortSettings::baudKey(UARTCommunicator::kSettingsGroup)).toUInt(&ok);
         if (!ok || m_baud == 0)
             m_baud = UARTCommunicator::kDefaultBaud;
     } else if (!m_port.isEmpty() || UARTCommunicator::optionsSet(parser)) {
@@ -156,9 +172,10 @@ int FlashCommand::usbTargets(QList<Target> *targets)
     }
     for (const QString &name : qAsConst(names)) {
         const QString serial = name.section(QLatin1Char(':'), 2);
-        targets->append(
-            {serial.isEmpty() ? name : serial, QVariantMap{{QStringLiteral("products"), products},
-                                                           {QStringLiteral("device"), name}}});
+        UpdateTarget target;
+        target.products = products;
+        target.device = name;
+        targets->append({serial.isEmpty() ? name : serial, target});
     }
     return CliExit_Ok;
 }
@@ -167,9 +184,13 @@ int FlashCommand::rs485Targets(QList<Target> *targets)
 {
     const QString label =
         m_address < 0 ? m_port : QStringLiteral("%1@%2").arg(m_port).arg(m_address);
-    targets->append({label, QVariantMap{{QStringLiteral("port"), m_port},
-                                        {QStringLiteral("baudrate"), m_baud},
-                                        {QStringLiteral("address"), m_address}}});
+    UpdateTarget target;
+    target.mode = zarada_runner::UART;
+    target.port = m_port;
+    target.baud = m_baud;
+    target.address = m_address;
+    target.line = m_line;
+    targets->append({label, target});
     return CliExit_Ok;
 }
 
@@ -184,13 +205,16 @@ void FlashCommand::start()
         return;
     }
     for (const Target &target : qAsConst(targets)) {
-        auto *job = new FlashJob(m_rs485 ? zarada_runner::UART : zarada_runner::USB, target.label,
-                                 target.setup, m_file, m_launch, this);
+        auto *job = new FlashJob(target.target, target.label, m_file, m_launch, this);
         connect(job, &FlashJob::progress, this,
                 [this](const QString &label, const QString &phase, int percent) {
                     relayProgress(m_jobs.size(), label, phase, percent);
                 });
         connect(job, &FlashJob::done, this, &FlashCommand::jobDone);
+        // Every job shares the one history, which says it once.
+        connect(job, &FlashJob::historyUnwritable, this,
+                [this](const QString &message) { out.message(message); });
+        job->setHistory(&m_history);
         m_jobs.append(job);
     }
     for (FlashJob *job : qAsConst(m_jobs))
@@ -208,30 +232,28 @@ void FlashCommand::interrupt()
 
 QString FlashCommand::outcomeText(const FlashJob &job) const
 {
-    const QString errors = job.errorText();
+    const QString errors = job.outcome().message();
     // A package without a text is named by its file.
     const QString firmware =
         job.packageText().isEmpty() ? QFileInfo(m_file).fileName() : job.packageText();
-    switch (job.outcome()) {
-    case FlashJob::Flashed:
+    switch (job.outcome().kind) {
+    case UpdateOutcome::Kind::Done:
         return m_launch
                    ? tr("firmware %1 written and started").arg(firmware)
                    : tr("firmware %1 written; the device stays in its bootloader").arg(firmware);
-    case FlashJob::NotFound:
+    case UpdateOutcome::Kind::NotFound:
         return tr("the bootloader did not answer") +
                (errors.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(errors));
-    case FlashJob::Refused:
+    case UpdateOutcome::Kind::Refused:
         return tr("the package was refused, nothing was erased: %1").arg(errors);
-    case FlashJob::Failed:
+    case UpdateOutcome::Kind::Failed:
         return tr("flashing failed (%1); the device stays in its bootloader, flash it again")
             .arg(errors);
-    case FlashJob::Interrupted:
-        return job.eraseBegan()
+    case UpdateOutcome::Kind::Cancelled:
+        return job.outcome().state != UpdateOutcome::DeviceState::Untouched
                    ? tr("interrupted; the device stays in its bootloader with an incomplete "
                         "image, which it does not start: flash it again")
                    : tr("interrupted before anything was erased");
-    case FlashJob::Pending:
-        break;
     }
     return QString();
 }
@@ -246,14 +268,15 @@ void FlashCommand::jobDone()
     DeviceTally tally;
     QJsonArray devices;
     for (const FlashJob *job : qAsConst(m_jobs)) {
-        const bool ok = job->outcome() == FlashJob::Flashed;
-        tally.add(ok                                     ? CliExit_Ok
-                  : job->outcome() == FlashJob::NotFound ? CliExit_NoDevice
-                                                         : CliExit_Failure);
+        const UpdateOutcome::Kind kind = job->outcome().kind;
+        const bool ok = kind == UpdateOutcome::Kind::Done;
+        tally.add(ok                                      ? CliExit_Ok
+                  : kind == UpdateOutcome::Kind::NotFound ? CliExit_NoDevice
+                                                          : CliExit_Failure);
         out.message(QStringLiteral("%1: %2").arg(job->label(), outcomeText(*job)));
         QJsonObject device{{QStringLiteral("device"), job->label()},
                            {QStringLiteral("ok"), ok},
-                           {QStringLiteral("outcome"), outcomeName(job->outcome())},
+                           {QStringLiteral("outcome"), outcomeName(kind)},
                            {QStringLiteral("text"), job->packageText()}};
         if (!ok)
             device.insert(QStringLiteral("error"), outcomeText(*job));

@@ -2,10 +2,12 @@
 
 #include "clicommand.h"
 #include "flashjob.h"
+#include "updatehistory.h"
+#include "updatetypes.h"
 
 #include <QList>
 #include <QStringList>
-#include <QVariantMap>
+#include <QVariantHash>
 
 // "flash FILE.dfu": the updater's package check, erase, write and launch on
 // one USB bootloader, on every one with --all (in parallel, one runner each),
@@ -26,7 +28,7 @@ private:
     struct Target
     {
         QString label;
-        QVariantMap setup;
+        UpdateTarget target;
     };
 
     // The bootloaders to work on, or the exit status when there are none
@@ -44,6 +46,9 @@ private:
     QString m_port;
     int m_address = -1;
     uint m_baud = 0;
+    // The line parameters given on the command line, used as they are.
+    QVariantHash m_line;
     QList<FlashJob *> m_jobs;
+    UpdateHistory m_history;
     bool m_interrupted = false;
 };

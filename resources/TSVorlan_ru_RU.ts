@@ -4,6 +4,14 @@
 <context>
     <name>CliApplication</name>
     <message>
+        <source>No command given.</source>
+        <translation>Команда не указана.</translation>
+    </message>
+    <message>
+        <source>Unknown command: %1</source>
+        <translation>Неизвестная команда: %1</translation>
+    </message>
+    <message>
         <source>Usage: vorlan2-cli [--json] [--lang LANG] COMMAND [OPTIONS]
 
 Commands:
@@ -14,6 +22,7 @@ Commands:
   reset --yes [--port P|--all]  factory reset
   flash FILE.dfu [--all|--serial S] [--transport usb|rs485] [--port P --address A] [--no-launch]
   package FILE.dfu         the package header, without a device
+  history [--last N]       the firmware updates done on this computer
   doctor                   what keeps this user from the devices
 
 Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device or no access.
@@ -28,6 +37,7 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
   reset --yes [--port P|--all]  сброс к заводским настройкам
   flash ФАЙЛ.dfu [--all|--serial S] [--transport usb|rs485] [--port P --address A] [--no-launch]
   package ФАЙЛ.dfu         заголовок пакета, без устройства
+  history [--last N]       обновления прошивки, сделанные на этом компьютере
   doctor                   что мешает этому пользователю работать с устройствами
 
 Код завершения: 0 успех, 1 сбой устройства или протокола, 2 ошибка вызова, 3 нет устройства или доступа.
@@ -418,6 +428,25 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     <message>
         <source>%1 of %2 devices flashed</source>
         <translation>Прошито устройств: %1 из %2</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryCommand</name>
+    <message>
+        <source>history takes no file.</source>
+        <translation>Команда history не принимает файл.</translation>
+    </message>
+    <message>
+        <source>Invalid number of updates %1</source>
+        <translation>Неверное число обновлений %1</translation>
+    </message>
+    <message>
+        <source>%1 damaged lines of %2 were skipped.</source>
+        <translation>Пропущено повреждённых строк в %2: %1.</translation>
+    </message>
+    <message>
+        <source>No updates recorded yet (%1).</source>
+        <translation>Обновления пока не записаны (%1).</translation>
     </message>
 </context>
 <context>
@@ -1175,6 +1204,64 @@ Do you want to replace it?</source>
     </message>
 </context>
 <context>
+    <name>UpdateEngine</name>
+    <message>
+        <source>the bootloader could not erase</source>
+        <translation>загрузчику не удалось выполнить стирание</translation>
+    </message>
+    <message>
+        <source>The update history %1 cannot be written (%2); updates go on without it.</source>
+        <translation>Журнал обновлений %1 не удаётся записать (%2); обновления продолжаются без него.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateHistory</name>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 не является обычным файлом</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Не удаётся прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder %1</source>
+        <translation>Не удаётся создать папку %1</translation>
+    </message>
+    <message>
+        <source>Cannot move %1 aside</source>
+        <translation>Не удаётся переименовать %1 в старый журнал</translation>
+    </message>
+    <message>
+        <source>(no device)</source>
+        <translation>(нет устройства)</translation>
+    </message>
+    <message>
+        <source>board 0x%1</source>
+        <translation>плата 0x%1</translation>
+    </message>
+    <message>
+        <source>(no file)</source>
+        <translation>(нет файла)</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 байт</translation>
+    </message>
+    <message>
+        <source>before %1</source>
+        <translation>было: %1</translation>
+    </message>
+    <message>
+        <source>after %1</source>
+        <translation>стало: %1</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 с</translation>
+    </message>
+</context>
+<context>
     <name>UsbAccessCheck</name>
     <message>
         <source>The udev rule for the bootloaders is installed.</source>
@@ -1346,6 +1433,18 @@ Do you want to replace it?</source>
     <message>
         <source>Close the updater now?</source>
         <translation>Закрыть программу обновления?</translation>
+    </message>
+    <message>
+        <source>Update history</source>
+        <translation>Журнал обновлений</translation>
+    </message>
+    <message>
+        <source>%1 damaged lines of %2 were skipped.</source>
+        <translation>Пропущено повреждённых строк в %2: %1.</translation>
+    </message>
+    <message>
+        <source>No updates recorded yet (%1).</source>
+        <translation>Обновления пока не записаны (%1).</translation>
     </message>
 </context>
 <context>

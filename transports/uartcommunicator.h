@@ -58,6 +58,10 @@ public:
     // settings when all are valid. At the first invalid value: false with a
     // translated message in *error, and nothing stored.
     static bool applyOptions(const QCommandLineParser &parser, QString *error);
+    // Reads the given options into *values, keyed as in the settings store
+    // ("RS485/Address", "RS485/Baud", ...), without storing them; stops at the
+    // first invalid value as applyOptions does, keeping what came before.
+    static bool readOptions(const QCommandLineParser &parser, QVariantHash *values, QString *error);
 
 signals:
     // Once for each frame just appended to the queue.

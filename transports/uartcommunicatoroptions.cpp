@@ -53,7 +53,8 @@ bool UARTCommunicator::optionsSet(const QCommandLineParser &parser)
            parser.isSet(QLatin1String(kStopOption)) || parser.isSet(QLatin1String(kParityOption));
 }
 
-bool UARTCommunicator::applyOptions(const QCommandLineParser &parser, QString *error)
+bool UARTCommunicator::readOptions(const QCommandLineParser &parser, QVariantHash *values,
+                                   QString *error)
 {
     const auto fail = [error](const QString &message) {
         if (error)
@@ -63,9 +64,9 @@ bool UARTCommunicator::applyOptions(const QCommandLineParser &parser, QString *e
     const auto given = [&parser](const char *name) { return parser.isSet(QLatin1String(name)); };
     const auto valueOf = [&parser](const char *name) { return parser.value(QLatin1String(name)); };
 
-    // Every value is checked before any is stored: a refused command line
-    // leaves the store as it was, so a later start cannot work on a device
-    // address (or at a rate) that belonged to a command line that failed.
+    // Every value is checked before any is handed out: a refused command line
+    // yields nothing, so no later start can work on a device address (or at a
+    // rate) that belonged to a command line that failed.
     int address = 0;
     if (given(kAddressOption) &&
         !SerialOptionValues::parseAddress(valueOf(kAddressOption), &address))
@@ -80,14 +81,24 @@ bool UARTCommunicator::applyOptions(const QCommandLineParser &parser, QString *e
     if (given(kStopOption) && !SerialOptionValues::parseStopBits(valueOf(kStopOption), &stopBits))
         return fail(tr("Invalid stop bits value %1").arg(valueOf(kStopOption)));
 
-    QSettings settings;
     if (given(kAddressOption))
-        settings.setValue(addressKey(), address);
+        values->insert(addressKey(), address);
     if (given(kParityOption))
-        settings.setValue(SerialPortSettings::parityKey(kSettingsGroup), parity);
+        values->insert(SerialPortSettings::parityKey(kSettingsGroup), parity);
     if (given(kBaudOption))
-        settings.setValue(SerialPortSettings::baudKey(kSettingsGroup), baud);
+        values->insert(SerialPortSettings::baudKey(kSettingsGroup), baud);
     if (given(kStopOption))
-        settings.setValue(SerialPortSettings::stopBitsKey(kSettingsGroup), stopBits);
+        values->insert(SerialPortSettings::stopBitsKey(kSettingsGroup), stopBits);
+    return true;
+}
+
+bool UARTCommunicator::applyOptions(const QCommandLineParser &parser, QString *error)
+{
+    QVariantHash values;
+    if (!readOptions(parser, &values, error))
+        return false;
+    QSettings settings;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        settings.setValue(it.key(), it.value());
     return true;
 }

@@ -5,7 +5,10 @@
 #include "firmwarepackagecodec.h"
 #include "testfile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -27,6 +30,7 @@ private slots:
     void interruptLeavesTheBootloader();
     void doctorSeesTheBootloader();
     void everyBootloader();
+    void historyOfTheFlash();
 
 private:
     QString writePackage(const QByteArray &image, quint32 board);
@@ -280,6 +284,49 @@ void TestCliFlash::everyBootloader()
              qPrintable(cli.standardError()));
     QCOMPARE(m_lab->bootloader(0).flashWrites().size(), firstWrites);
     QVERIFY(m_lab->bootloader(1).firmwareValid());
+}
+
+// Each flash leaves a record in the update history, whose hash is what
+// sha256sum says of the package; a history full of garbage is skipped over
+// with a count and stops nothing.
+void TestCliFlash::historyOfTheFlash()
+{
+    const QString history = qEnvironmentVariable("XDG_DATA_HOME") +
+                            QStringLiteral("/tesselworks.com/Vorlan2/update-history.jsonl");
+    QVERIFY(QDir().mkpath(QFileInfo(history).absolutePath()));
+    QVERIFY(
+        !writeTestFile(history, QByteArray("garbage\n\x01\x02{\n[]\n{\"time\":1}\n")).isEmpty());
+    const QString package =
+        writePackage(QByteArray(7000, '\x5c'), BootloaderModel::kDefaultBoardId);
+
+    CliProcess cli;
+    QCOMPARE(cli.run({"flash", package, "--no-launch"}), 0);
+    QCOMPARE(cli.run({"history", "--json", "--last", "1"}), 0);
+    bool allJson = false;
+    const QList<QJsonObject> events = cli.events(&allJson);
+    QVERIFY2(allJson, qPrintable(cli.standardOutput()));
+    QCOMPARE(events.size(), 2);
+    const QJsonObject record = events.constFirst();
+    QCOMPARE(record.value("event").toString(), QStringLiteral("record"));
+    QCOMPARE(record.value("transport").toString(), QStringLiteral("usb"));
+    QCOMPARE(record.value("device").toString(), QStringLiteral("VL2F-000417"));
+    QCOMPARE(record.value("board").toString(), QStringLiteral("0x56320001"));
+    QCOMPARE(record.value("file").toString(), QStringLiteral("fw.dfu"));
+    QCOMPARE(record.value("imageSize").toInt(), 7000);
+    QCOMPARE(record.value("outcome").toString(), QStringLiteral("done"));
+    QCOMPARE(record.value("firmwareAfter").toString(), QStringLiteral("fw 3.3Z"));
+    QProcess sha;
+    sha.start(QStringLiteral("sha256sum"), {package});
+    QVERIFY(sha.waitForFinished());
+    QCOMPARE(record.value("sha256").toString(),
+             QString::fromLatin1(sha.readAllStandardOutput().left(64)));
+    QCOMPARE(cli.resultEvent().value("skipped").toInt(), 4);
+
+    QCOMPARE(cli.run({"history"}), 0);
+    QVERIFY2(cli.standardOutput().contains(QStringLiteral("fw.dfu")),
+             qPrintable(cli.standardOutput()));
+    QVERIFY2(cli.standardError().contains(QStringLiteral("4 damaged lines")),
+             qPrintable(cli.standardError()));
 }
 
 QTEST_GUILESS_MAIN(TestCliFlash)

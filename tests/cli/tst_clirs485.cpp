@@ -4,6 +4,9 @@
 #include "testfile.h"
 #include "uartbootloadertiming.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -19,6 +22,7 @@ private slots:
     void cleanupTestCase() { m_lab.reset(); }
     void flash_data();
     void flash();
+    void optionsAreUsedAsGiven();
 
 private:
     std::unique_ptr<Rs485BusLab> m_lab;
@@ -72,6 +76,51 @@ void TestCliRs485::flash()
     for (const quint8 address : {quint8(5), quint8(9)})
         QCOMPARE(m_lab->bootloader(address).flashContents().left(m_image.size()) == m_image,
                  address == flashed);
+}
+
+// The command line's address and line parameters are the ones used, whatever
+// the settings store holds or takes: the window's stored choice stays as it
+// was, and a store that cannot be written changes nothing.
+void TestCliRs485::optionsAreUsedAsGiven()
+{
+    const QString store =
+        qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/tesselworks.com/Vorlan2.conf");
+    QVERIFY(QDir().mkpath(QFileInfo(store).absolutePath()));
+    QFile::remove(store);
+    {
+        QSettings settings(store, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("RS485/Address"), 5);
+        settings.setValue(QStringLiteral("RS485/Parity"), 2);
+    }
+    // Each run writes an image of its own; the device at 5 gets nothing.
+    const auto flashOnlyNine = [this](char fill) {
+        const QByteArray image(3000, fill);
+        const QString package = writeTestFile(
+            m_dir.filePath(QStringLiteral("given.dfu")),
+            FirmwarePackageCodec::build(0x56320001, QStringLiteral("fw 3.3Z"), image));
+        const int writesAtFive = m_lab->bootloader(5).flashWrites().size();
+        CliProcess cli;
+        return cli.run({"flash", package, "--transport", "rs485", "--no-launch", "--port",
+                        m_lab->portName(), "--address", "9", "--parity", "none"},
+                       120000) == 0 &&
+               m_lab->bootloader(9).flashContents().left(image.size()) == image &&
+               m_lab->bootloader(5).flashWrites().size() == writesAtFive;
+    };
+    for (const quint8 address : {quint8(5), quint8(9)})
+        m_lab->bootloader(address).setTiming(UartBootloaderTiming::instant());
+    QVERIFY(flashOnlyNine('\x61'));
+    {
+        QSettings settings(store, QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("RS485/Address")).toInt(), 5);
+        QCOMPARE(settings.value(QStringLiteral("RS485/Parity")).toInt(), 2);
+        QVERIFY(!settings.contains(QStringLiteral("RS485/Baud")));
+    }
+
+    // A store that cannot be written: a folder where the file should be.
+    QVERIFY(QFile::remove(store));
+    QVERIFY(QDir().mkdir(store));
+    QVERIFY(flashOnlyNine('\x62'));
+    QVERIFY(QDir().rmdir(store));
 }
 
 QTEST_GUILESS_MAIN(TestCliRs485)

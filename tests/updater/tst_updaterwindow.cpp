@@ -8,6 +8,7 @@
 #include "firmwarepackagecodec.h"
 #include "modalwatcher.h"
 #include "quitprobe.h"
+#include "updatehistory.h"
 #include "updaterfixtures.h"
 #include "vorlan2resources.h"
 #include "workerrecorder.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QSettings>
@@ -85,6 +87,7 @@ private slots:
     void rebootEndsTheRun();
     void closingWhileFlashingAsksFirst_data();
     void closingWhileFlashingAsksFirst();
+    void historyView();
 
 private:
     template <typename T> T *ui(const char *name) const
@@ -751,6 +754,41 @@ void TestUpdaterWindow::closingWhileFlashingAsksFirst()
     window.reset();
     QVERIFY(!lab->bootloader().firmwareValid());
     QVERIFY(lab->isBootloaderPlugged());
+}
+
+// The history button shows the update just done as plain text, over a
+// history whose damaged line is counted, not shown, and stops nothing.
+void TestUpdaterWindow::historyView()
+{
+    const QString path = UpdateHistory::defaultPath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile::remove(path);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<b>not a record</b>\n");
+    }
+    QVERIFY(openConnected());
+    watcher->queueButton(QMessageBox::Yes);
+    drop(validPackage(1000, QStringLiteral("<i>fw</i> 3.3Z")));
+    QVERIFY(waitForEnd(zarada_worker::Flash));
+    QCOMPARE(recorder->ends.constLast(), qMakePair(int(zarada_worker::Flash), true));
+
+    ui<QToolButton>("historyTool")->click();
+    auto *view = window->findChild<QPlainTextEdit *>(QStringLiteral("historyView"));
+    QVERIFY(view);
+    QVERIFY(view->isReadOnly());
+    const QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    const QString &record = lines.constFirst();
+    QVERIFY2(record.contains(QStringLiteral("usb  ") + lab->bootloader().serialNumber()),
+             qPrintable(record));
+    QVERIFY2(record.contains(QStringLiteral("valid.dfu  \"<i>fw</i> 3.3Z\"  1000 bytes")),
+             qPrintable(record));
+    QVERIFY2(record.contains(QStringLiteral("done (written)")), qPrintable(record));
+    QVERIFY2(lines.constLast().startsWith(QStringLiteral("1 damaged lines")),
+             qPrintable(lines.constLast()));
+    QFile::remove(path);
 }
 
 QTEST_MAIN(TestUpdaterWindow)

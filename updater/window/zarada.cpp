@@ -8,14 +8,14 @@
 #include "packagetext.h"
 #include "qautoclosemessagebox.h"
 #include "qmaterialicon.h"
-#include "zarada_runner.h"
-#include "zarada_worker.h"
+#include "updateengine.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -23,12 +23,8 @@
 #include <QTextDocument>
 
 namespace {
-constexpr int kMaxSearchAttempts = 10;
-constexpr int kSearchIntervalMs = 500;
-constexpr int kRebootDelayMs = 2000;
+const int kMaxSearchAttempts = UpdateTiming().searchAttempts;
 constexpr int kNoticeSeconds = 5;
-constexpr int kRestartBootloader = 4;
-constexpr int kLaunchFirmware = 5;
 
 const char kRulesResource[] = ":/unix/99-tessel-hid.rules";
 const char kRulesTarget[] = "/etc/udev/rules.d/99-tessel-hid.rules";
@@ -39,18 +35,6 @@ int behaviourFor(Qt::WindowFlags flags)
     if ((flags & Qt::WindowType_Mask) == Qt::Dialog)
         return 1;
     return flags.testFlag(Qt::Window) ? 0 : 2;
-}
-
-QVariantMap fileParams(const QString &file)
-{
-    return QVariantMap{{QStringLiteral("file"), file}};
-}
-
-// Worker parameters are documented as strings; anything else (the status
-// record) has no text to show.
-QString textOf(const QVariant &value)
-{
-    return value.userType() == QMetaType::QString ? value.toString() : QString();
 }
 
 QString escaped(const QString &plainText)
@@ -74,6 +58,7 @@ ZARAda::ZARAda(QWidget *parent, Qt::WindowFlags flags)
     QMaterialIcon::assignIcon(QStringLiteral("sd_storage"), ui->eStorTool, QColor(), QString());
     QMaterialIcon::assignIcon(QStringLiteral("memory"), ui->eepromTool, QColor(), QString());
     QMaterialIcon::assignIcon(QStringLiteral("launch"), ui->launchTool, QColor(), QString());
+    QMaterialIcon::assignIcon(QStringLiteral("history"), ui->historyTool, QColor(), QString());
     setStyleSheet(isDarkTheme() ? QStringLiteral("ZARAda{background:black;}")
                                 : QStringLiteral("ZARAda{background:white;}"));
 
@@ -84,19 +69,14 @@ ZARAda::ZARAda(QWidget *parent, Qt::WindowFlags flags)
     ui->stackedWidget->setCurrentIndex(0);
     ui->controlWidget->setEnabled(false);
     ui->stackedWidget->setEnabled(false);
-
-    connectTimer.setSingleShot(true);
-    connectTimer.setInterval(kSearchIntervalMs);
-    connect(&connectTimer, &QTimer::timeout, this, &ZARAda::connectDfu);
 }
 
 ZARAda::~ZARAda()
 {
-    if (runner) {
-        disconnect(runner, nullptr, this, nullptr);
-        disconnect(this, nullptr, runner, nullptr);
-        runner->abort();
-        delete runner;
+    if (engine) {
+        disconnect(engine, nullptr, this, nullptr);
+        engine->shutdown();
+        delete engine;
     }
     delete ui;
 }
@@ -113,35 +93,63 @@ QToolButton *ZARAda::sdfuTool() const
 
 bool ZARAda::startSearch()
 {
-    if (runner) {
-        disconnect(runner, nullptr, this, nullptr);
-        disconnect(this, nullptr, runner, nullptr);
-        delete runner;
-        runner = nullptr;
+    if (engine) {
+        disconnect(engine, nullptr, this, nullptr);
+        delete engine;
+        engine = nullptr;
     }
-    zarada_runner::Mode mode = zarada_runner::USB;
+    UpdateTarget target;
     const QString kind = m_transport.toLower();
     if (kind == QLatin1String("usb")) {
-        mode = zarada_runner::USB;
+        target.mode = zarada_runner::USB;
+        target.products = products;
     } else if (kind == QLatin1String("rs485")) {
         if (m_medium.isEmpty())
             return false;
         if (m_baudrate == 0)
             m_baudrate = 115200;
-        mode = zarada_runner::UART;
+        target.mode = zarada_runner::UART;
+        target.port = m_medium;
+        target.baud = m_baudrate;
+        target.address = m_address;
     } else {
         return false;
     }
 
-    runner = new zarada_runner(mode, this);
-    connect(this, &ZARAda::thread_exec, runner,
-            static_cast<void (zarada_runner::*)(int, const QVariantMap &)>(&zarada_runner::exec));
-    connect(runner, &zarada_runner::result, this, &ZARAda::thread_done);
-    connect(runner, &zarada_runner::info, this, &ZARAda::thread_info);
-    connect(runner, &zarada_runner::error, this, &ZARAda::thread_error);
-    connect(runner, &zarada_runner::progress, this, &ZARAda::thread_progress);
+    engine = new UpdateEngine(target, UpdateTiming(), this);
+    engine->setHistory(&history);
+    connect(engine, &UpdateEngine::historyUnwritable, this, &ZARAda::appendLog);
+    connect(engine, &UpdateEngine::searchAttempt, this, [this] {
+        if (searchDialog && searchDialog->wasCanceled())
+            engine->cancelSearch();
+    });
+    connect(engine, &UpdateEngine::searchAttemptFailed, this, &ZARAda::searchStep);
+    connect(engine, &UpdateEngine::searchFailed, this, &ZARAda::searchFailed);
+    connect(engine, &UpdateEngine::deviceFound, this, [this](const QString &name) {
+        ui->infoLabel->setText(name);
+        closeSearchDialog();
+    });
+    connect(engine, &UpdateEngine::connected, this, &ZARAda::deviceConnected);
+    connect(engine, &UpdateEngine::descriptionRead, this, &ZARAda::showDescription);
+    connect(engine, &UpdateEngine::ready, this, &ZARAda::deviceReady);
+    connect(engine, &UpdateEngine::packageOpened, this, &ZARAda::packageOpened);
+    connect(engine, &UpdateEngine::notice, this, &ZARAda::appendLog);
+    connect(engine, &UpdateEngine::error, this, &ZARAda::showError);
+    connect(engine, &UpdateEngine::progress, this, &ZARAda::showProgress);
+    connect(engine, &UpdateEngine::packageAccepted, this, &ZARAda::offerPackage);
+    connect(engine, &UpdateEngine::packageRefused, this, &ZARAda::resetToDropPage);
+    connect(engine, &UpdateEngine::flashEnded, this, &ZARAda::flashEnded);
+    connect(engine, &UpdateEngine::configStorageErased, this, [this](bool ok) {
+        if (ok)
+            appendLog(tr("The device configuration storage has been erased."));
+    });
+    connect(engine, &UpdateEngine::rebootRequested, this, &ZARAda::rebootRequested);
+    connect(engine, &UpdateEngine::rebootSettled, this, [this] {
+        if (closeBehaviour != 0)
+            emit finished();
+        endNow();
+    });
 
-    connectTimer.stop();
     if (searchDialog) {
         searchDialog->close();
         delete searchDialog;
@@ -153,34 +161,20 @@ bool ZARAda::startSearch()
     // Up as soon as the window is: a search that fails takes five seconds.
     searchDialog->setMinimumDuration(0);
     searchDialog->setValue(0);
-    QMetaObject::invokeMethod(&connectTimer, "start", Qt::QueuedConnection);
+    engine->search();
     return true;
 }
 
-void ZARAda::connectDfu()
+// After each failed attempt: the dialog shows the failures of the window's
+// lifetime, and its Cancel ends the search.
+void ZARAda::searchStep()
 {
-    if (!runner) {
-        connectTimer.stop();
+    ++searchAttempts;
+    if (!searchDialog)
         return;
-    }
-    if (runner->isConnected()) {
-        closeSearchDialog();
-        connectTimer.stop();
-        return;
-    }
-    if (searchDialog && searchDialog->wasCanceled()) {
-        searchFailed();
-        return;
-    }
-    QVariantMap params;
-    if (runner->mode() == zarada_runner::USB) {
-        params.insert(QStringLiteral("products"), products);
-    } else {
-        params.insert(QStringLiteral("port"), m_medium);
-        params.insert(QStringLiteral("baudrate"), m_baudrate);
-        params.insert(QStringLiteral("address"), m_address);
-    }
-    emit thread_exec(zarada_worker::Setup, params);
+    searchDialog->setValue(qMin(searchAttempts, kMaxSearchAttempts));
+    if (searchDialog->wasCanceled())
+        engine->cancelSearch();
 }
 
 void ZARAda::closeSearchDialog()
@@ -192,104 +186,63 @@ void ZARAda::closeSearchDialog()
     searchDialog = nullptr;
 }
 
-void ZARAda::requestStatus()
+void ZARAda::deviceConnected()
 {
-    runner->exec(zarada_worker::Status);
+    if (searchDialog) {
+        searchDialog->setValue(kMaxSearchAttempts);
+        closeSearchDialog();
+    }
+    ui->controlWidget->setEnabled(true);
+    ui->stackedWidget->setEnabled(true);
 }
 
-void ZARAda::thread_done(int cmd, bool success)
+void ZARAda::deviceReady()
 {
-    switch (cmd) {
-    case zarada_worker::Setup:
-        if (success) {
-            closeSearchDialog();
-            connectTimer.stop();
-            requestStatus();
-            return;
-        }
-        ++searchAttempts;
-        if (searchDialog)
-            searchDialog->setValue(qMin(searchAttempts, kMaxSearchAttempts));
-        if (searchAttempts >= kMaxSearchAttempts || (searchDialog && searchDialog->wasCanceled()))
-            searchFailed();
-        else
-            connectTimer.start();
-        return;
-    case zarada_worker::Status:
-        if (!success) {
-            searchFailed();
-            return;
-        }
-        runner->exec(zarada_worker::Info);
-        connectTimer.stop();
-        if (searchDialog) {
-            searchDialog->setValue(kMaxSearchAttempts);
-            closeSearchDialog();
-        }
-        ui->controlWidget->setEnabled(true);
-        ui->stackedWidget->setEnabled(true);
-        return;
-    case zarada_worker::Info:
-        if (!m_file.isEmpty()) {
-            const QString file = m_file;
-            QMetaObject::invokeMethod(
-                this, [this, file] { on_dfuDropArea_changed(file); }, Qt::QueuedConnection);
-        }
-        m_file.clear();
-        firmwareInfo.clear();
-        return;
-    case zarada_worker::CheckFW: {
-        if (!success) {
-            resetToDropPage();
-            return;
-        }
-        const QString offered = firmwareInfo.isEmpty() ? tr("<no info>") : firmwareInfo;
-        const auto answer = showBox(messageParent(), QMessageBox::Question, tr("Firmware Update"),
-                                    tr("Update firmware to %1?").arg(offered),
-                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer == QMessageBox::Yes)
-            startFlash();
-        else
-            resetToDropPage();
+    if (!m_file.isEmpty()) {
+        const QString file = m_file;
+        QMetaObject::invokeMethod(
+            this, [this, file] { on_dfuDropArea_changed(file); }, Qt::QueuedConnection);
+    }
+    m_file.clear();
+    firmwareInfo.clear();
+}
+
+void ZARAda::offerPackage()
+{
+    const QString offered = firmwareInfo.isEmpty() ? tr("<no info>") : firmwareInfo;
+    const auto answer = showBox(messageParent(), QMessageBox::Question, tr("Firmware Update"),
+                                tr("Update firmware to %1?").arg(offered),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes) {
+        startFlash();
         return;
     }
-    case zarada_worker::Flash:
-        flashing = false;
-        if (success)
-            appendLogHtml(escaped(tr("Firmware has been written")) + QStringLiteral("<br>") +
-                          escaped(tr("Press 'Launch' to reboot the device with the new "
-                                     "firmware.")));
-        ui->progressBar->hide();
-        flashFinished(success);
-        return;
-    case zarada_worker::EraseEEPROM:
-        if (success)
-            appendLog(tr("The device configuration storage has been erased."));
-        return;
-    case zarada_worker::Reboot:
-        if (!success)
-            return;
-        nextMode = rebootKind == kRestartBootloader ? RM_Updater : RM_Config;
-        ui->controlWidget->setEnabled(false);
-        // The device's own restart time: a coarse timer may end it early.
-        QTimer::singleShot(kRebootDelayMs, Qt::PreciseTimer, this, [this] {
-            if (closeBehaviour != 0)
-                emit finished();
-            endNow();
-        });
-        return;
-    default:
-        return;
-    }
+    engine->decline();
+    resetToDropPage();
+}
+
+void ZARAda::flashEnded(const UpdateOutcome &outcome)
+{
+    flashing = false;
+    if (outcome.ok())
+        appendLogHtml(escaped(tr("Firmware has been written")) + QStringLiteral("<br>") +
+                      escaped(tr("Press 'Launch' to reboot the device with the new firmware.")));
+    ui->progressBar->hide();
+    flashFinished(outcome.ok());
+}
+
+void ZARAda::rebootRequested(RebootKind kind)
+{
+    nextMode = kind == RebootKind::RestartBootloader ? RM_Updater : RM_Config;
+    ui->controlWidget->setEnabled(false);
 }
 
 void ZARAda::searchFailed()
 {
-    connectTimer.stop();
     // A bootloader that is plugged in but refused to this user is not "no
     // device": say what to do about it.
     const QStringList denied =
-        runner && runner->mode() == zarada_runner::USB
+        engine && engine->target().mode == zarada_runner::USB
             ? HIDNodeAccess::deniedNodes(QString::fromLatin1(DeviceIds::kManufacturer), products)
             : QStringList();
     if (denied.isEmpty()) {
@@ -363,16 +316,16 @@ void ZARAda::checkFirmware(const QString &file)
         return;
     ui->progressBar->show();
     m_file = file;
-    runner->exec(zarada_worker::CheckFW, fileParams(file));
+    engine->checkPackage(file);
 }
 
 bool ZARAda::runnerReady()
 {
-    if (!runner || !runner->isConnected()) {
+    if (!engine || !engine->isConnected()) {
         notConnectedOrBusy(tr("The device is not connected"));
         return false;
     }
-    if (runner->isBusy()) {
+    if (engine->isBusy()) {
         notConnectedOrBusy(tr("Busy flashing. Please wait"));
         return false;
     }
@@ -395,7 +348,7 @@ void ZARAda::startFlash()
     ui->progressBar->setValue(0);
     ui->progressBar->show();
     flashing = true;
-    runner->exec(zarada_worker::Flash, fileParams(m_file));
+    engine->flash();
 }
 
 void ZARAda::on_eepromTool_clicked()
@@ -412,64 +365,75 @@ void ZARAda::eraseConfigStorage()
         return;
     ui->stackedWidget->setCurrentIndex(1);
     ui->controlWidget->setEnabled(false);
-    runner->exec(zarada_worker::EraseEEPROM);
+    engine->eraseConfigStorage();
 }
 
 void ZARAda::on_launchTool_clicked()
 {
-    reboot(kLaunchFirmware);
+    reboot(RebootKind::LaunchFirmware);
 }
 
 void ZARAda::on_restartTool_clicked()
 {
-    reboot(kRestartBootloader);
+    reboot(RebootKind::RestartBootloader);
 }
 
-void ZARAda::reboot(int kind)
+void ZARAda::reboot(RebootKind kind)
 {
-    if (!runner)
-        return;
-    rebootKind = kind;
-    runner->exec(zarada_worker::Reboot, QVariantMap{{QStringLiteral("mode"), kind}});
+    if (engine)
+        engine->reboot(kind);
 }
 
 void ZARAda::on_sdfuTool_clicked() {}
 
-void ZARAda::thread_info(int type, const QVariant &data)
+void ZARAda::on_historyTool_clicked()
 {
-    switch (type) {
-    case zarada_worker::ISerial:
-        ui->infoLabel->setText(textOf(data));
-        break;
-    case zarada_worker::INotify:
-    case zarada_worker::IStatus:
-        appendLog(textOf(data));
-        break;
-    case zarada_worker::IDescr: {
-        QString text = textOf(data);
-        if (text.endsWith(QLatin1String(" E")))
-            text.chop(2);
-        if (text.endsWith(QLatin1String(" S"))) {
-            text.chop(2);
-            ui->eepromTool->setVisible(true);
-        }
-        ui->statusBar->setText(text);
-        break;
-    }
-    case zarada_worker::IDfuDescr:
-        firmwareInfo = PackageText::elided(textOf(data));
-        appendLog(
-            tr("Opened firmware file %1")
-                .arg(firmwareInfo.isEmpty() ? QFileInfo(m_file).completeBaseName() : firmwareInfo));
-        break;
-    default:
-        break;
-    }
+    const UpdateHistory::Contents contents = history.read();
+    QStringList lines;
+    for (const UpdateRecord &record : contents.records)
+        lines << UpdateHistory::describe(record);
+    if (contents.skipped > 0)
+        lines
+            << tr("%1 damaged lines of %2 were skipped.").arg(contents.skipped).arg(history.path());
+    if (!contents.error.isEmpty())
+        lines << contents.error;
+    if (lines.isEmpty())
+        lines << tr("No updates recorded yet (%1).").arg(history.path());
+
+    auto *view = new QPlainTextEdit(this);
+    view->setObjectName(QStringLiteral("historyView"));
+    view->setWindowFlags(Qt::Window);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setWindowTitle(tr("Update history"));
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setPlainText(lines.join(QLatin1Char('\n')));
+    view->resize(720, 320);
+    view->show();
 }
 
-void ZARAda::thread_error(int code, const QVariant &param)
+void ZARAda::showDescription(const QString &description)
 {
-    const QString text = textOf(param);
+    QString text = description;
+    if (text.endsWith(QLatin1String(" E")))
+        text.chop(2);
+    if (text.endsWith(QLatin1String(" S"))) {
+        text.chop(2);
+        ui->eepromTool->setVisible(true);
+    }
+    ui->statusBar->setText(text);
+}
+
+void ZARAda::packageOpened(const QString &text)
+{
+    firmwareInfo = PackageText::elided(text);
+    appendLog(
+        tr("Opened firmware file %1")
+            .arg(firmwareInfo.isEmpty() ? QFileInfo(m_file).completeBaseName() : firmwareInfo));
+}
+
+void ZARAda::showError(zarada_worker::Errors code, const QString &text)
+{
     QString message;
     switch (code) {
     case zarada_worker::ERR_ERASE:
@@ -499,7 +463,7 @@ void ZARAda::thread_error(int code, const QVariant &param)
             QMessageBox::Ok);
 }
 
-void ZARAda::thread_progress(int prog)
+void ZARAda::showProgress(int prog)
 {
     if (prog != -1) {
         ui->progressBar->setValue(prog);

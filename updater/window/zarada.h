@@ -1,19 +1,19 @@
 #pragma once
 
 #include "runmode.h"
+#include "updatehistory.h"
+#include "updatetypes.h"
+#include "zarada_worker.h"
 
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
-#include <QVariant>
-#include <QVariantMap>
 #include <QWidget>
 
 class QProgressDialog;
 class QToolButton;
-class zarada_runner;
+class UpdateEngine;
 
 namespace Ui {
 class ZARAda;
@@ -21,9 +21,10 @@ class ZARAda;
 
 // The firmware updater's window: finds a device in its bootloader, shows what
 // the bootloader reports, checks and flashes a dropped package, erases the
-// configuration storage and restarts the device. All device work runs on the
-// runner's worker thread; the window sends commands and follows the runner's
-// signals, and leaves in nextMode what the process runs next.
+// configuration storage and restarts the device. The update engine does the
+// device work and its sequence; the window chooses the package, asks the
+// user, shows what the engine reports, and leaves in nextMode what the
+// process runs next.
 class ZARAda : public QWidget
 {
     Q_OBJECT
@@ -66,34 +67,40 @@ public:
 
 signals:
     void finished();
-    void thread_exec(int cmd, QVariantMap params);
 
 public slots:
-    void connectDfu();
     void on_dfuDropArea_changed(const QString &file);
     void on_launchTool_clicked();
     void on_restartTool_clicked();
     void on_eepromTool_clicked();
     void on_sdfuTool_clicked();
-
-    void thread_done(int cmd, bool success);
-    void thread_info(int type, const QVariant &data);
-    void thread_error(int code, const QVariant &param);
-    void thread_progress(int prog);
+    // The update history as plain text, in a window of its own.
+    void on_historyTool_clicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void requestStatus();
+    // What the engine reports, shown.
+    void searchStep();
+    void deviceConnected();
+    void deviceReady();
+    void showDescription(const QString &description);
+    void packageOpened(const QString &text);
+    void offerPackage();
+    void flashEnded(const UpdateOutcome &outcome);
+    void rebootRequested(RebootKind kind);
+    void showError(zarada_worker::Errors code, const QString &text);
+    void showProgress(int percent);
+
     void searchFailed();
     void resetToDropPage();
     void flashFinished(bool success);
     void checkFirmware(const QString &file);
     void startFlash();
     void eraseConfigStorage();
-    void reboot(int kind);
+    void reboot(RebootKind kind);
     // Refuses with the auto-closing notice and a log line when the runner
     // cannot take a command now.
     bool runnerReady();
@@ -122,11 +129,10 @@ private:
     int m_address = -1;
     QString m_file;
     QString firmwareInfo;
-    zarada_runner *runner = nullptr;
-    QTimer connectTimer;
+    UpdateEngine *engine = nullptr;
+    UpdateHistory history;
     QPointer<QProgressDialog> searchDialog;
     int searchAttempts = 0;
-    int rebootKind = 0;
     bool flashing = false;
     // Boxes run nested event loops, and ending the application's loop ends
     // theirs too: an end that comes while one is open waits for it.

@@ -1,29 +1,17 @@
 #include "zarada_uart_worker.h"
 
-#include "statusdecoding.h"
+#include "uartbootloadercodec.h"
 #include "uartcommunicator.h"
 #include "uartmessage.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QtEndian>
 #include <climits>
 #include <cmath>
 
 namespace {
-// Request codes of the UART bootloader.
-constexpr char kControl = 0x01;
-constexpr char kSetAddress = 0x01;
-constexpr char kErase = 0x02;
-constexpr char kData = 0x02;
-constexpr char kStatus = 0x03;
-constexpr char kDescription = 0x04;
-constexpr char kIdentify = 0x06;
-constexpr char kStorage = 0x08;
-constexpr quint8 kStorageArea = 0x10;
-
-constexpr int kBlockBytes = 248;
-constexpr int kIdentityBytes = 24;
+using Codec = UartBootloaderCodec;
+constexpr int kBlockBytes = Codec::kBlockBytes;
 constexpr int kLastAddress = 254;
 constexpr int kScanSlots = 256;
 constexpr int kAddressTimeoutMs = 1000;
@@ -32,13 +20,6 @@ constexpr int kExchangePauseMs = 100;
 constexpr int kEraseSettleMs = 500;
 constexpr int kProgramPollMs = 50;
 constexpr int kRestartSettleMs = 500;
-
-// A text field of a reply: up to its first zero byte, Latin-1.
-QString textOf(const QByteArray &bytes)
-{
-    const int end = bytes.indexOf('\0');
-    return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
-}
 } // namespace
 
 zarada_uart_worker::zarada_uart_worker(QObject *parent) : zarada_worker(parent) {}
@@ -81,7 +62,9 @@ void zarada_uart_worker::setup(QVariantMap params)
     m_link->setBaud(int(m_baud));
     const int address = params.value(QStringLiteral("address"), -1).toInt(&ok);
 
-    if (!m_link->open(port)) {
+    // Line parameters given with the request are used as they are; without
+    // them the stored "RS485" group governs the line.
+    if (!m_link->open(port, params.value(QStringLiteral("line")).toHash())) {
         failCommand(Setup, ERR_COMM, tr("Cannot connect to %1").arg(port));
         return;
     }
@@ -90,7 +73,7 @@ void zarada_uart_worker::setup(QVariantMap params)
     bool accepted = false;
     if (!found.isEmpty()) {
         m_link->setTarget(found.constFirst().address);
-        accepted = acceptDevice(textOf(found.constFirst().payload));
+        accepted = acceptDevice(Codec::parseIdentity(found.constFirst().payload));
     }
     // No device, or one refused: no message, only the failure.
     if (!accepted)
@@ -100,7 +83,7 @@ void zarada_uart_worker::setup(QVariantMap params)
 
 QList<UARTMessage> zarada_uart_worker::probe(int address)
 {
-    const QByteArray identify(1, kIdentify);
+    const QByteArray identify = Codec::identify();
     const int slotMs = identifyWaitMs();
     QList<UARTMessage> kept;
     if (address >= 0 && address <= kLastAddress) {
@@ -121,7 +104,7 @@ QList<UARTMessage> zarada_uart_worker::probe(int address)
     bool ready = m_link->waitMessageReady(int(window));
     while (ready) {
         for (UARTMessage reply = m_link->get(); !reply.isNone(); reply = m_link->get()) {
-            if (reply.payload.size() == kIdentityBytes)
+            if (Codec::isScanReply(reply.payload))
                 kept << reply;
         }
         const qint64 rest = window - clock.elapsed();
@@ -147,7 +130,7 @@ bool zarada_uart_worker::waitForExchange()
     return !m_exchanging;
 }
 
-bool zarada_uart_worker::exchange(quint8 command)
+bool zarada_uart_worker::exchange(const QByteArray &request)
 {
     if (!waitForExchange())
         return false;
@@ -157,7 +140,7 @@ bool zarada_uart_worker::exchange(quint8 command)
     // after it for the one before.
     m_link->drop();
     bool result = false;
-    if (m_link->send(QByteArray(1, char(command))) && m_link->waitMessageReady(exchangeWaitMs()))
+    if (m_link->send(request) && m_link->waitMessageReady(exchangeWaitMs()))
         result = m_link->pending();
     m_exchanging = false;
     return result;
@@ -165,10 +148,10 @@ bool zarada_uart_worker::exchange(quint8 command)
 
 bool zarada_uart_worker::readStatus(DFUStatus &status)
 {
-    if (!m_link || !exchange(kStatus))
+    if (!m_link || !exchange(Codec::statusRequest()))
         return false;
     const UARTMessage reply = m_link->get();
-    return reply.address == m_link->target() && decodeUartStatus(reply.payload, &status);
+    return reply.address == m_link->target() && Codec::parseStatus(reply.payload, &status);
 }
 
 void zarada_uart_worker::getstatus()
@@ -182,22 +165,21 @@ void zarada_uart_worker::getinfo()
         failCommand(Info, ERR_COMM, tr("Cannot get device info - no handle"));
         return;
     }
-    if (!exchange(kDescription)) {
+    if (!exchange(Codec::descriptionRequest())) {
         failCommand(Info, ERR_COMM, tr("GET INFO error"));
         return;
     }
-    // The first byte is not part of the text.
-    emit info(IDescr, textOf(m_link->get().payload.mid(1)));
+    emit info(IDescr, Codec::parseDescription(m_link->get().payload));
     emit finished(Info, true);
 }
 
-bool zarada_uart_worker::eraseStorage(int command, quint8 parameter)
+bool zarada_uart_worker::eraseStorage(int command, const QByteArray &request)
 {
     if (!waitForExchange()) {
         failCommand(command, ERR_COMM, tr("Medium busy"));
         return false;
     }
-    if (!m_link->send(QByteArray(1, char(command)) + char(parameter))) {
+    if (!m_link->send(request)) {
         failCommand(command, ERR_COMM, tr("prepare storage cleanup"));
         return false;
     }
@@ -213,7 +195,7 @@ void zarada_uart_worker::eeprom_erase()
         failCommand(EraseEEPROM, ERR_COMM, tr("Cannot erase - not connected"));
         return;
     }
-    if (!checkIdle(EraseEEPROM) || !eraseStorage(kStorage, kStorageArea))
+    if (!checkIdle(EraseEEPROM) || !eraseStorage(EraseEEPROM, Codec::eraseConfigStorage()))
         return;
     emit info(INotify, tr("Device config storage has been erased"));
     emit finished(EraseEEPROM, true);
@@ -225,11 +207,7 @@ void zarada_uart_worker::reboot(int kind)
         failCommand(Reboot, ERR_COMM, tr("Cannot reboot - not connected"));
         return;
     }
-    QByteArray request(1, kControl);
-    const quint8 how = quint8(kind & 0xFF);
-    if (how != 0)
-        request.append(char(how));
-    if (!m_link->send(request)) {
+    if (!m_link->send(Codec::restart(kind))) {
         failCommand(Reboot, ERR_COMM, tr("Reboot request failure"));
         return;
     }
@@ -243,11 +221,7 @@ void zarada_uart_worker::reboot(int kind)
 
 bool zarada_uart_worker::setWriteAddress(DFUStatus &status, quint32 address)
 {
-    QByteArray request(2 + 4, '\0');
-    request[0] = kControl;
-    request[1] = kSetAddress;
-    qToLittleEndian(address, request.data() + 2);
-    if (!m_link->send(request)) {
+    if (!m_link->send(Codec::setAddress(address))) {
         failCommand(Flash, ERR_COMM, QLatin1String(kSetAddressStep));
         return false;
     }
@@ -274,7 +248,7 @@ bool zarada_uart_worker::readBlock(QFile &file, QByteArray *block)
 zarada_uart_worker::BlockResult zarada_uart_worker::writeBlock(const QByteArray &block,
                                                                DFUStatus &status)
 {
-    if (!m_link->send(QByteArray(1, kData) + block)) {
+    if (!m_link->send(Codec::data(block))) {
         failCommand(Flash, ERR_COMM, tr("data transfer"));
         return BlockResult::Failed;
     }
@@ -310,10 +284,11 @@ void zarada_uart_worker::flash(QString source)
         return;
     }
     clearAbort();
-    QFile file(source);
-    if (!openPackageForFlash(file, tr("Cannot read from %1: %2"),
-                             tr("the firmware file is invalid")))
+    QFile *package = openPackageForFlash(source, tr("Cannot read from %1: %2"),
+                                         tr("the firmware file is invalid"));
+    if (!package)
         return;
+    QFile &file = *package;
     const qint64 imageStart = file.pos();
     const qint64 imageSize = file.size() - imageStart;
     if (!waitForExchange()) {
@@ -321,7 +296,7 @@ void zarada_uart_worker::flash(QString source)
         return;
     }
 
-    if (!m_link->send(QByteArray(1, kControl) + kErase)) {
+    if (!m_link->send(Codec::eraseFirmware())) {
         failCommand(Flash, ERR_COMM, tr("erase"));
         return;
     }

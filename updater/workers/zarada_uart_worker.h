@@ -26,8 +26,10 @@ public:
     explicit zarada_uart_worker(QObject *parent = nullptr);
 
 public slots:
-    // Keys "port" (string), "baudrate" (unsigned, default 115200) and
-    // "address" (int; negative or 255 and above scans the bus).
+    // Keys "port" (string), "baudrate" (unsigned, default 115200),
+    // "address" (int; negative or 255 and above scans the bus) and "line"
+    // (the port's line parameters as a hash keyed like the "RS485" settings;
+    // absent: the stored settings).
     void setup(QVariantMap params) override;
     void getstatus() override;
     void getinfo() override;
@@ -49,12 +51,13 @@ private:
         Stopped, // the bootloader reported an error code
     };
 
-    // Sends a one-byte request and tells whether a reply is queued.
-    bool exchange(quint8 command);
+    // Sends a request and tells whether a reply is queued.
+    bool exchange(const QByteArray &request);
     // Waits while another exchange runs; false when it never ends.
     bool waitForExchange();
-    // The two-byte storage erase request and its wait; needs a link.
-    bool eraseStorage(int command, quint8 parameter);
+    // The storage erase request and its wait, reported under command; needs
+    // a link.
+    bool eraseStorage(int command, const QByteArray &request);
     // Flush, close, empty and forget the link.
     void dropLink();
     // The probe of setup: the identify replies kept, in order; a scan when

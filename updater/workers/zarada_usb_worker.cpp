@@ -2,31 +2,19 @@
 
 #include "deviceids.h"
 #include "hidproxydesktop.h"
-#include "statusdecoding.h"
+#include "usbbootloadercodec.h"
 
 #include <QFile>
 
 namespace {
-// Report IDs and command codes of the USB bootloader.
-constexpr int kCommandReport = 1;
-constexpr int kDataReport = 2;
-constexpr int kDescriptionReport = 4;
-constexpr int kDescriptionLength = 32;
-constexpr int kReportPayload = 63;
-constexpr int kDataOffset = 7;
-constexpr int kDataPerReport = 56;
-constexpr int kBulkBlock = 512;
+using Codec = UsbBootloaderCodec;
+using Command = UsbBootloaderCodec::Command;
+constexpr int kDataPerReport = Codec::kDataPerReport;
+constexpr int kBulkBlock = Codec::kBulkBlock;
 constexpr int kBulkTimeoutMs = 5000;
 constexpr int kAddressTimeoutMs = 1000;
 constexpr int kBulkInterface = 1;
 constexpr quint8 kVendorSpecificClass = 0xFF;
-
-constexpr quint8 kSetAddress = 0x01;
-constexpr quint8 kErase = 0x02;
-constexpr quint8 kRestartBootloader = 0x04;
-constexpr quint8 kStartFirmware = 0x05;
-constexpr quint8 kEraseConfigStorage = 0x10;
-
 } // namespace
 
 zarada_usb_worker::zarada_usb_worker(QObject *parent) : zarada_worker(parent) {}
@@ -45,15 +33,9 @@ void zarada_usb_worker::dropTransport()
     m_hid = nullptr;
 }
 
-bool zarada_usb_worker::sendCommand(quint8 code, quint32 argument)
+bool zarada_usb_worker::sendCommand(UsbBootloaderCodec::Command code, quint32 argument)
 {
-    // The bytes after the command's five carry no meaning: zeros, so that no
-    // earlier report's content ever reaches the device.
-    QByteArray payload(kReportPayload, '\0');
-    payload[0] = static_cast<char>(code);
-    for (int i = 0; i < 4; ++i)
-        payload[1 + i] = static_cast<char>((argument >> (8 * i)) & 0xFF);
-    return m_hid && m_hid->send(payload, kCommandReport);
+    return m_hid && m_hid->send(Codec::command(code, argument), Codec::kCommandReport);
 }
 
 void zarada_usb_worker::setup(QVariantMap params)
@@ -88,8 +70,8 @@ bool zarada_usb_worker::readStatus(DFUStatus &status)
     if (!m_hid || !m_hid->isOpen())
         return false;
     QByteArray data;
-    if (m_hid->getFeature(kHidStatusSize, data, kHidStatusReportId) &&
-        decodeHidStatus(data, &status))
+    if (m_hid->getFeature(Codec::kStatusSize, data, Codec::kStatusReport) &&
+        Codec::parseStatus(data, &status))
         return true;
     // Some bootloaders answer the status only as an input report; once seen,
     // that holds for the rest of the connection.
@@ -111,15 +93,11 @@ void zarada_usb_worker::getinfo()
         return;
     }
     QByteArray data;
-    if (!m_hid->getFeature(kDescriptionLength, data, kDescriptionReport)) {
+    if (!m_hid->getFeature(Codec::kDescriptionSize, data, Codec::kDescriptionReport)) {
         failCommand(Info, ERR_COMM, tr("GET INFO error"));
         return;
     }
-    data.truncate(kDescriptionLength);
-    const int end = data.indexOf('\0');
-    if (end >= 0)
-        data.truncate(end);
-    emit info(IDescr, QString::fromLatin1(data));
+    emit info(IDescr, Codec::parseDescription(data));
     emit finished(Info, true);
 }
 
@@ -131,11 +109,12 @@ void zarada_usb_worker::reboot(int kind)
     }
     // The kind travels as a command code: any other code would reach the
     // bootloader as an erase or an address move, so only the two restarts pass.
-    if (kind != kRestartBootloader && kind != kStartFirmware) {
+    Command restart = Command::StartFirmware;
+    if (!Codec::restartCommand(kind, &restart)) {
         failCommand(Reboot, ERR_COMM, tr("Unknown restart kind %1").arg(kind));
         return;
     }
-    if (!sendCommand(static_cast<quint8>(kind), 0)) {
+    if (!sendCommand(restart, 0)) {
         failCommand(Reboot, ERR_COMM, tr("Reboot request failure"));
         return;
     }
@@ -150,13 +129,13 @@ void zarada_usb_worker::eeprom_erase()
 {
     if (!checkIdle(EraseEEPROM))
         return;
-    if (!eraseRegion(EraseEEPROM, kEraseConfigStorage))
+    if (!eraseRegion(EraseEEPROM, Command::EraseConfigStorage))
         return;
     emit info(INotify, tr("Device config storage has been erased"));
     emit finished(EraseEEPROM, true);
 }
 
-bool zarada_usb_worker::eraseRegion(int command, quint8 code)
+bool zarada_usb_worker::eraseRegion(int command, UsbBootloaderCodec::Command code)
 {
     if (!sendCommand(code, 0)) {
         failCommand(command, ERR_COMM, tr("prepare storage cleanup"));
@@ -167,7 +146,7 @@ bool zarada_usb_worker::eraseRegion(int command, quint8 code)
 
 bool zarada_usb_worker::eraseForFlash(quint32 imageSize, bool fastPath)
 {
-    if (!sendCommand(kErase, imageSize)) {
+    if (!sendCommand(Command::Erase, imageSize)) {
         failCommand(Flash, ERR_COMM, fastPath ? QStringLiteral("erase") : tr("erase"));
         return false;
     }
@@ -193,16 +172,16 @@ void zarada_usb_worker::flash(QString source)
         failCommand(Flash, ERR_COMM, tr("No active connection"));
         return;
     }
-    QFile file(source);
-    if (!openPackageForFlash(file, tr("Cannot read from %1: %2"),
-                             tr("the firmware file is invalid")))
+    QFile *file = openPackageForFlash(source, tr("Cannot read from %1: %2"),
+                                      tr("the firmware file is invalid"));
+    if (!file)
         return;
-    const qint64 imageStart = file.pos();
-    const quint32 imageSize = static_cast<quint32>(file.size() - imageStart);
+    const qint64 imageStart = file->pos();
+    const quint32 imageSize = static_cast<quint32>(file->size() - imageStart);
     clearAbort();
-    if (fastFlash(file, imageStart, imageSize) == FastResult::Handled)
+    if (fastFlash(*file, imageStart, imageSize) == FastResult::Handled)
         return;
-    slowFlash(file, imageStart, imageSize);
+    slowFlash(*file, imageStart, imageSize);
 }
 
 // Waits for the programming of a bulk block to end. False with the command
@@ -262,7 +241,7 @@ zarada_usb_worker::FastResult zarada_usb_worker::fastFlash(QFile &file, qint64 i
         return true;
     };
     const auto moveTo = [&](quint32 address) {
-        if (!sendCommand(kSetAddress, address)) {
+        if (!sendCommand(Command::SetAddress, address)) {
             failCommand(Flash, ERR_COMM, QLatin1String(kSetAddressStep));
             return false;
         }
@@ -332,31 +311,29 @@ void zarada_usb_worker::slowFlash(QFile &file, qint64 imageStart, quint32 imageS
     if (!eraseForFlash(imageSize, false))
         return;
 
-    QByteArray payload(kReportPayload, '\0');
+    QByteArray piece;
     DFUStatus status;
     quint64 sent = 0;
-    // Reads the next piece into a payload cleared first: the bootloader
-    // programs all 56 bytes of a report, so what follows a short last piece
-    // lands after the image and must be zeros, not the previous report.
     const auto readPiece = [&](qint64 &count) {
-        std::fill(payload.begin(), payload.end(), '\0');
-        count = file.read(payload.data() + kDataOffset, kDataPerReport);
+        piece.resize(kDataPerReport);
+        count = file.read(piece.data(), kDataPerReport);
         if (count < 0) {
             emit error(ERR_READ, file.errorString());
             failCommand(Flash, ERR_COMM, tr("cannot read the firmware file"));
             return false;
         }
+        piece.resize(int(count));
         return true;
     };
     const auto sendPiece = [&]() {
-        if (!m_hid->send(payload, kDataReport)) {
+        if (!m_hid->send(Codec::dataReport(piece), Codec::kDataReport)) {
             failCommand(Flash, ERR_COMM, tr("data transfer"));
             return false;
         }
         return true;
     };
     const auto moveTo = [&](quint32 address) {
-        if (!sendCommand(kSetAddress, address)) {
+        if (!sendCommand(Command::SetAddress, address)) {
             failCommand(Flash, ERR_COMM, QLatin1String(kSetAddressStep));
             return false;
         }

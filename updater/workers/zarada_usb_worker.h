@@ -1,5 +1,6 @@
 #pragma once
 
+#include "usbbootloadercodec.h"
 #include "zarada_worker.h"
 
 class HIDProxyDesktop;
@@ -35,8 +36,8 @@ private:
     };
 
     void dropTransport();
-    bool sendCommand(quint8 code, quint32 argument);
-    bool eraseRegion(int command, quint8 code);
+    bool sendCommand(UsbBootloaderCodec::Command code, quint32 argument);
+    bool eraseRegion(int command, UsbBootloaderCodec::Command code);
     bool eraseForFlash(quint32 imageSize, bool fastPath);
     bool waitForErase(int command, int errorCode, const QString &errorText);
     bool waitWhileProgramming(DFUStatus &status, bool &bootloaderError);

@@ -34,20 +34,25 @@ int zarada_worker::progressPercent(qint64 done, qint64 total)
 
 void zarada_worker::checkfw(QString file)
 {
-    QFile package(file);
-    if (!package.open(QIODevice::ReadOnly)) {
+    m_packageChecked = false;
+    m_package = std::make_unique<QFile>(file);
+    if (!m_package->open(QIODevice::ReadOnly)) {
         failCommand(CheckFW, ERR_DFU,
-                    tr("Cannot read from %1: %2").arg(file, package.errorString()));
+                    tr("Cannot read from %1: %2").arg(file, m_package->errorString()));
+        m_package.reset();
         return;
     }
-    QString text;
     QString message;
-    if (!checkFirmwarePackage(&package, &text, &message)) {
+    if (!checkFirmwarePackage(m_package.get(), &m_packageText, &message)) {
+        m_package.reset();
         failCommand(CheckFW, ERR_DFU, message);
         return;
     }
-    emit info(IDfuDescr, text);
-    package.close();
+    // Kept open: the flash that follows writes the very file checked here,
+    // even if the path is given another file meanwhile.
+    m_packageChecked = true;
+    m_imageStart = m_package->pos();
+    emit info(IDfuDescr, m_packageText);
     emit finished(CheckFW, true);
 }
 
@@ -107,6 +112,8 @@ bool zarada_worker::writeDataPackage(QIODevice *device, const QString &text,
 
 bool zarada_worker::acceptDevice(const QString &name)
 {
+    m_package.reset();
+    m_packageChecked = false;
     emit info(ISerial, name);
     return true;
 }
@@ -190,18 +197,48 @@ void zarada_worker::failCommand(int command, int code, const QVariant &param)
     emit finished(command, false);
 }
 
-bool zarada_worker::openPackageForFlash(QFile &file, const QString &cannotRead,
-                                        const QString &invalid)
+QFile *zarada_worker::openPackageForFlash(const QString &source, const QString &cannotRead,
+                                          const QString &invalid)
 {
-    if (!file.open(QIODevice::ReadOnly)) {
-        failCommand(Flash, ERR_COMM, cannotRead.arg(file.fileName(), file.errorString()));
-        return false;
+    const bool checked = m_package && m_packageChecked && m_package->fileName() == source;
+    m_packageChecked = false;
+    if (checked)
+        return checkedPackageFits(invalid) ? m_package.get() : nullptr;
+    m_package = std::make_unique<QFile>(source);
+    if (!m_package->open(QIODevice::ReadOnly)) {
+        failCommand(Flash, ERR_COMM, cannotRead.arg(source, m_package->errorString()));
+        return nullptr;
     }
-    if (!checkFirmwareFile(file)) {
+    if (!checkFirmwareFile(*m_package)) {
+        failCommand(Flash, ERR_COMM, invalid);
+        return nullptr;
+    }
+    return checkIdle(Flash) ? m_package.get() : nullptr;
+}
+
+bool zarada_worker::checkedPackageFits(const QString &invalid)
+{
+    // The board was compared when the package was checked; the space and the
+    // idle state need one status read, not three.
+    emit info(IDfuDescr, m_packageText);
+    QFile &file = *m_package;
+    file.seek(m_imageStart);
+    DFUStatus status;
+    if (!pollStatus(status)) {
         failCommand(Flash, ERR_COMM, invalid);
         return false;
     }
-    return checkIdle(Flash);
+    const qint64 excess = FirmwarePackageCodec::excessOver(file.size() - file.pos(), status.space);
+    if (excess > 0) {
+        emit error(ERR_DFU, PackageMessages::tooLarge(PackageMessages::fileName(&file), excess));
+        failCommand(Flash, ERR_COMM, invalid);
+        return false;
+    }
+    if (status.flags & DFUStatus::kNotIdleMask) {
+        failCommand(Flash, ERR_COMM, tr("The device is busy. Please try again later."));
+        return false;
+    }
+    return true;
 }
 
 void zarada_worker::reportStatus(bool haveTransport, const QString &noTransport,

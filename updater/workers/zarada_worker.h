@@ -3,14 +3,15 @@
 #include "datapackagecodec.h"
 #include "dfustatus.h"
 
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 #include <QVector>
 #include <atomic>
+#include <memory>
 
-class QFile;
 class QIODevice;
 
 // The updater's device work for one bootloader transport, run on the updater's
@@ -87,6 +88,8 @@ public slots:
     virtual void getinfo() = 0;
     // Checks the firmware package at file against the connected board:
     // info(IDfuDescr, text) when it is accepted, error(ERR_DFU, ...) when not.
+    // An accepted package stays open for a flash of the same path on the same
+    // device, which then neither opens nor checks it again.
     virtual void checkfw(QString file);
     // Writes the image of the package at source; progress 0 to 100.
     virtual void flash(QString source) = 0;
@@ -118,7 +121,8 @@ public:
     // One status exchange with the bootloader; false when it fails.
     virtual bool readStatus(DFUStatus &status) = 0;
     // Called by setup for each opened candidate: announces it as
-    // info(ISerial, name) and accepts it.
+    // info(ISerial, name) and accepts it. A package checked against an earlier
+    // device is forgotten.
     virtual bool acceptDevice(const QString &name);
     // Refuses the command, with its error and its finished, unless the
     // bootloader answers and is idle (none of the flags in
@@ -147,12 +151,18 @@ protected:
     // Ends a command with a failure: its error, then its finished.
     void failCommand(int command, int code, const QVariant &param = QString());
 
-    // The start of every flash: opens the package file (set to its path),
-    // checks it against the bootloader (checkFirmwareFile) and checks that
-    // the bootloader is idle; the file then stands at the image start. On
-    // failure the command has ended, with `cannotRead` (%1 the path, %2 the
-    // file's error) or with `invalid` after the check's own message.
-    bool openPackageForFlash(QFile &file, const QString &cannotRead, const QString &invalid);
+    // The start of every flash: the package at source, standing at its image
+    // start, once it fits the bootloader's space and the bootloader is idle.
+    // A package that checkfw accepted on this device is taken as it is, with
+    // one status read for the space and the idle check; any other is opened
+    // and checked in full (checkFirmwareFile, checkIdle). Null when the
+    // command has ended: with `cannotRead` (%1 the path, %2 the file's error)
+    // or with `invalid` after the check's own message.
+    QFile *openPackageForFlash(const QString &source, const QString &cannotRead,
+                               const QString &invalid);
+    // The space and idle check of a package checkfw accepted; ends the
+    // command when it fails.
+    bool checkedPackageFits(const QString &invalid);
 
     // getstatus of a transport worker: the record as info(IStatus, DFUStatus)
     // and a successful end, or the worker's own words for a missing transport
@@ -169,6 +179,12 @@ protected:
                           const QString &aborted);
 
 private:
+    // The package of the update under way and whether checkfw accepted it.
+    std::unique_ptr<QFile> m_package;
+    bool m_packageChecked = false;
+    QString m_packageText;
+    qint64 m_imageStart = 0;
+
     // Written by the window's thread through abort(), read by the worker's
     // loops: an atomic, so that is no data race, and still no lock.
     std::atomic<bool> m_abort{false};

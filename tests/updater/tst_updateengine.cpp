@@ -1,0 +1,383 @@
+// The update engine's sequence over the simulated bootloader, with the
+// engine's own pauses made short: each update runs in milliseconds, and what
+// it reports (phases, one outcome, the device's state, the history record) is
+// compared with what the bootloader really holds.
+#include "bootloaderfault.h"
+#include "bootloadertiming.h"
+#include "devicelab.h"
+#include "updateengine.h"
+#include "updatehistory.h"
+#include "updaterfixtures.h"
+
+#include <QMutex>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+UpdateTiming quick()
+{
+    UpdateTiming timing;
+    timing.searchAttempts = 3;
+    timing.searchIntervalMs = 0;
+    timing.rebootSettleMs = 0;
+    return timing;
+}
+
+UpdateTarget usbTarget()
+{
+    UpdateTarget target;
+    target.products = UpdaterFixtures::bootloaderProducts();
+    return target;
+}
+
+// One engine run in one go, and everything it said.
+struct Run
+{
+    explicit Run(UpdateHistory *history = nullptr) : engine(usbTarget(), quick())
+    {
+        engine.setHistory(history);
+        QObject::connect(&engine, &UpdateEngine::phaseChanged,
+                         [this](UpdatePhase phase) { phases.append(phase); });
+        QObject::connect(&engine, &UpdateEngine::searchAttemptFailed,
+                         [this](int attempts) { failedAttempts = attempts; });
+        QObject::connect(&engine, &UpdateEngine::updateFinished, [this](const UpdateOutcome &o) {
+            outcome = o;
+            ++outcomes;
+        });
+        QObject::connect(&engine, &UpdateEngine::historyUnwritable,
+                         [this](const QString &message) { historyMessages.append(message); });
+    }
+    bool finish(int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor([this] { return outcomes > 0; }, timeoutMs);
+    }
+
+    UpdateEngine engine;
+    QList<UpdatePhase> phases;
+    int failedAttempts = 0;
+    UpdateOutcome outcome;
+    int outcomes = 0;
+    QStringList historyMessages;
+};
+} // namespace
+
+class TestUpdateEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase() { m_lab.reset(); }
+
+    void run_data();
+    void run();
+    void notFound();
+    void stop_data();
+    void stop();
+    void packageCheckedOnce();
+    void stepByStep();
+    void historyRecord();
+    void unwritableHistory();
+
+private:
+    QString package(int size, quint32 board = 0, const QString &name = QStringLiteral("fw.dfu"));
+
+    std::unique_ptr<DeviceLab> m_lab;
+    QTemporaryDir m_dir;
+};
+
+// One lab for the whole run: libusb keeps one context per process.
+void TestUpdateEngine::initTestCase()
+{
+    qRegisterMetaType<UpdateOutcome>();
+    qRegisterMetaType<RebootKind>();
+    QVERIFY(m_dir.isValid());
+    m_lab = std::make_unique<DeviceLab>(DeviceLab::Bootloader);
+    QVERIFY2(m_lab->isValid(), qPrintable(m_lab->errorString()));
+}
+
+void TestUpdateEngine::init()
+{
+    m_lab->unplugBootloader();
+    m_lab->bootloader().reset();
+    m_lab->bootloader().setTiming(BootloaderTiming::instant());
+    QVERIFY(m_lab->plugBootloader());
+}
+
+QString TestUpdateEngine::package(int size, quint32 board, const QString &name)
+{
+    return UpdaterFixtures::writePackage(
+        m_dir.filePath(name), UpdaterFixtures::makeImage(size, quint32(size)),
+        board ? board : m_lab->bootloader().boardId(), QStringLiteral("fw 3.3Z"));
+}
+
+void TestUpdateEngine::run_data()
+{
+    using Kind = UpdateOutcome::Kind;
+    using State = UpdateOutcome::DeviceState;
+    using P = UpdatePhase;
+    QTest::addColumn<int>("size");
+    QTest::addColumn<quint32>("board"); // 0: the lab's
+    QTest::addColumn<bool>("bulk");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("launch");
+    QTest::addColumn<UpdateOutcome::Kind>("kind");
+    QTest::addColumn<UpdateOutcome::DeviceState>("state");
+    QTest::addColumn<QList<UpdatePhase>>("phases");
+
+    QTest::newRow("written and launched")
+        << 3000 << 0u << true << QString() << true << Kind::Done << State::Written
+        << QList<P>{P::Searching, P::Checking, P::Erasing, P::Writing, P::Launching, P::Done};
+    QTest::newRow("written, left in the bootloader")
+        << 3000 << 0u << false << QString() << false << Kind::Done << State::Written
+        << QList<P>{P::Searching, P::Checking, P::Erasing, P::Writing, P::Done};
+    QTest::newRow("another board: refused at the check")
+        << 3000 << 0x4C520001u << true << QString() << true << Kind::Refused << State::Untouched
+        << QList<P>{P::Searching, P::Checking, P::Idle};
+    QTest::newRow("larger than the space: refused before the erase")
+        << int(BootloaderModel::kDefaultSpace) + 1 << 0u << true << QString() << true
+        << Kind::Refused << State::Untouched << QList<P>{P::Searching, P::Checking, P::Idle};
+    QTest::newRow("erase fails") << 3000 << 0u << true << "eraseerror" << true << Kind::Failed
+                                 << State::Erased
+                                 << QList<P>{P::Searching, P::Checking, P::Erasing, P::Idle};
+    QTest::newRow("block refused while writing")
+        << 3000 << 0u << false << "blockerror@3=5" << true << Kind::Failed << State::PartlyWritten
+        << QList<P>{P::Searching, P::Checking, P::Erasing, P::Writing, P::Idle};
+}
+
+void TestUpdateEngine::run()
+{
+    QFETCH(int, size);
+    QFETCH(quint32, board);
+    QFETCH(bool, bulk);
+    QFETCH(QString, fault);
+    QFETCH(bool, launch);
+    QFETCH(UpdateOutcome::Kind, kind);
+    QFETCH(UpdateOutcome::DeviceState, state);
+    QFETCH(QList<UpdatePhase>, phases);
+    m_lab->unplugBootloader();
+    m_lab->bootloader().setBulkInterface(bulk);
+    QVERIFY(m_lab->plugBootloader());
+    if (!fault.isEmpty()) {
+        QString why;
+        m_lab->bootloader().injectFault(BootloaderFault::parse(fault, &why));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+    const QString file = package(size, board);
+    const QByteArray image = UpdaterFixtures::makeImage(size, quint32(size));
+
+    Run run;
+    run.engine.run(file, launch);
+    QVERIFY(run.finish());
+    QTest::qWait(20);
+    QCOMPARE(run.outcomes, 1);
+    QCOMPARE(run.outcome.kind, kind);
+    QCOMPARE(run.outcome.state, state);
+    QCOMPARE(run.phases, phases);
+    QCOMPARE(run.outcome.messages.isEmpty(), kind == UpdateOutcome::Kind::Done);
+    // The package's text is read once its board has been found right.
+    QCOMPARE(run.engine.packageText().isEmpty(), phases.size() == 3 && board != 0);
+
+    // What the outcome says is what the bootloader holds.
+    switch (state) {
+    case UpdateOutcome::DeviceState::Untouched:
+        QVERIFY(m_lab->bootloader().flashWrites().isEmpty());
+        QVERIFY(m_lab->bootloader().firmwareValid());
+        break;
+    case UpdateOutcome::DeviceState::Erased:
+    case UpdateOutcome::DeviceState::PartlyWritten:
+        QVERIFY(!m_lab->bootloader().firmwareValid());
+        QCOMPARE(m_lab->bootloader().flashWrites().isEmpty(),
+                 state == UpdateOutcome::DeviceState::Erased);
+        QVERIFY(m_lab->isBootloaderPlugged());
+        break;
+    case UpdateOutcome::DeviceState::Written:
+        QCOMPARE(m_lab->bootloader().flashContents().left(size), image);
+        QCOMPARE(m_lab->isBootloaderPlugged(), !launch);
+        break;
+    }
+}
+
+// Three attempts with no pause between them: no bootloader is found at once.
+void TestUpdateEngine::notFound()
+{
+    m_lab->unplugBootloader();
+    Run run;
+    QElapsedTimer clock;
+    clock.start();
+    run.engine.run(package(100), true);
+    QVERIFY(run.finish());
+    QCOMPARE(run.outcome.kind, UpdateOutcome::Kind::NotFound);
+    QCOMPARE(run.outcome.state, UpdateOutcome::DeviceState::Untouched);
+    QCOMPARE(run.failedAttempts, 3);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestUpdateEngine::stop_data()
+{
+    QTest::addColumn<bool>("whileWriting");
+    QTest::addColumn<UpdateOutcome::DeviceState>("state");
+    QTest::newRow("before anything is erased") << false << UpdateOutcome::DeviceState::Untouched;
+    QTest::newRow("while writing") << true << UpdateOutcome::DeviceState::PartlyWritten;
+}
+
+// A stop before the erase changes nothing; one while writing leaves an image
+// without its first block, which the bootloader never starts.
+void TestUpdateEngine::stop()
+{
+    QFETCH(bool, whileWriting);
+    QFETCH(UpdateOutcome::DeviceState, state);
+    m_lab->bootloader().setTiming(BootloaderTiming());
+    Run run;
+    if (whileWriting) {
+        QObject::connect(&run.engine, &UpdateEngine::progress, [&run](int percent) {
+            if (percent >= 5)
+                run.engine.stop();
+        });
+    }
+    run.engine.run(package(64 * 1024), true);
+    if (!whileWriting)
+        run.engine.stop();
+    QVERIFY(run.finish(60000));
+    QCOMPARE(run.outcome.kind, UpdateOutcome::Kind::Cancelled);
+    QCOMPARE(run.outcome.state, state);
+    QVERIFY(m_lab->isBootloaderPlugged());
+    QCOMPARE(m_lab->bootloader().firmwareValid(), !whileWriting);
+    QCOMPARE(m_lab->bootloader().flashWrites().isEmpty(), !whileWriting);
+}
+
+// The package is checked once: the board at the check, then one status read
+// for the space and the idle state before the erase.
+void TestUpdateEngine::packageCheckedOnce()
+{
+    QMutex mutex;
+    QList<QByteArray> trace;
+    Run run;
+    bool ready = false;
+    QObject::connect(&run.engine, &UpdateEngine::ready, [&] {
+        QMutexLocker lock(&mutex);
+        trace.clear();
+        ready = true;
+    });
+    m_lab->bootloader().setTraceObserver([&](const QByteArray &text) {
+        QMutexLocker lock(&mutex);
+        trace.append(text);
+    });
+    run.engine.run(package(3000), false);
+    QVERIFY(run.finish());
+    m_lab->bootloader().setTraceObserver(nullptr);
+    QCOMPARE(run.outcome.kind, UpdateOutcome::Kind::Done);
+    QVERIFY(ready);
+
+    int statusReads = 0;
+    bool erased = false;
+    for (const QByteArray &line : qAsConst(trace)) {
+        if (line.startsWith("output 01 02")) {
+            erased = true;
+            break;
+        }
+        if (line == "get feature 3" || line == "get input 3")
+            ++statusReads;
+    }
+    QVERIFY(erased);
+    QCOMPARE(statusReads, 2);
+}
+
+// As the window drives it: search, check, a declined offer, then the
+// accepted one and a launch after the pause.
+void TestUpdateEngine::stepByStep()
+{
+    Run run;
+    QSignalSpy connected(&run.engine, &UpdateEngine::connected);
+    QSignalSpy ready(&run.engine, &UpdateEngine::ready);
+    QSignalSpy accepted(&run.engine, &UpdateEngine::packageAccepted);
+    QSignalSpy flashed(&run.engine, &UpdateEngine::flashEnded);
+    QSignalSpy settled(&run.engine, &UpdateEngine::rebootSettled);
+    run.engine.search();
+    QVERIFY(ready.wait(10000));
+    QCOMPARE(connected.count(), 1);
+    QVERIFY(run.engine.isConnected());
+    QCOMPARE(run.engine.status().boardId, m_lab->bootloader().boardId());
+    QVERIFY(!run.engine.description().isEmpty());
+
+    const QString file = package(2000);
+    run.engine.checkPackage(file);
+    QVERIFY(accepted.wait(10000));
+    QCOMPARE(accepted.constFirst().constFirst().toString(), QStringLiteral("fw 3.3Z"));
+    QCOMPARE(run.outcomes, 0);
+    run.engine.decline();
+    QCOMPARE(run.outcomes, 1);
+    QCOMPARE(run.outcome.kind, UpdateOutcome::Kind::Cancelled);
+    QVERIFY(m_lab->bootloader().flashWrites().isEmpty());
+
+    run.engine.checkPackage(file);
+    QVERIFY(accepted.wait(10000));
+    run.engine.flash();
+    QVERIFY(flashed.wait(10000));
+    QCOMPARE(run.outcomes, 2);
+    QCOMPARE(run.outcome.kind, UpdateOutcome::Kind::Done);
+    run.engine.reboot(RebootKind::LaunchFirmware);
+    QVERIFY(settled.wait(10000));
+    QCOMPARE(settled.constFirst().constFirst().value<RebootKind>(), RebootKind::LaunchFirmware);
+    QCOMPARE(run.outcomes, 2);
+    QTRY_VERIFY(!m_lab->isBootloaderPlugged());
+}
+
+void TestUpdateEngine::historyRecord()
+{
+    UpdateHistory history(m_dir.filePath(QStringLiteral("history/updates.jsonl")));
+    const QString file = package(5000, 0, QStringLiteral("vorlan2-fw-3.3Z.dfu"));
+    Run run(&history);
+    run.engine.run(file, false);
+    QVERIFY(run.finish());
+    QCOMPARE(run.outcome.kind, UpdateOutcome::Kind::Done);
+    QVERIFY(run.historyMessages.isEmpty());
+
+    const UpdateHistory::Contents contents = history.read();
+    QCOMPARE(contents.skipped, 0);
+    QCOMPARE(contents.records.size(), 1);
+    const UpdateRecord &r = contents.records.constFirst();
+    QCOMPARE(r.transport, QStringLiteral("usb"));
+    QCOMPARE(r.device, m_lab->bootloader().serialNumber());
+    QVERIFY(r.hasBoard);
+    QCOMPARE(r.board, m_lab->bootloader().boardId());
+    QCOMPARE(r.file, QStringLiteral("vorlan2-fw-3.3Z.dfu"));
+    QCOMPARE(r.imageSize, qint64(5000));
+    QCOMPARE(r.text, QStringLiteral("fw 3.3Z"));
+    QCOMPARE(r.firmwareAfter, QStringLiteral("fw 3.3Z"));
+    QCOMPARE(r.outcome, QStringLiteral("done"));
+    QCOMPARE(r.state, QStringLiteral("written"));
+    QVERIFY(qAbs(r.time.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+
+    QProcess sha;
+    sha.start(QStringLiteral("sha256sum"), {file});
+    QVERIFY(sha.waitForFinished());
+    QCOMPARE(r.sha256, QString::fromLatin1(sha.readAllStandardOutput().left(64)));
+}
+
+// A history that cannot be written stops no update and is reported once.
+void TestUpdateEngine::unwritableHistory()
+{
+    // A folder where a file stands cannot be made, not even by root.
+    const QString blocker = m_dir.filePath(QStringLiteral("blocker"));
+    QFile(blocker).open(QIODevice::WriteOnly);
+    UpdateHistory history(blocker + QStringLiteral("/updates.jsonl"));
+    QStringList messages;
+    for (int i = 0; i < 2; ++i) {
+        init();
+        Run run(&history);
+        run.engine.run(package(1000), false);
+        QVERIFY(run.finish());
+        QCOMPARE(run.outcome.kind, UpdateOutcome::Kind::Done);
+        messages += run.historyMessages;
+    }
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.constFirst().contains(blocker), qPrintable(messages.constFirst()));
+}
+
+QTEST_GUILESS_MAIN(TestUpdateEngine)
+#include "tst_updateengine.moc"

@@ -1,0 +1,468 @@
+#include "updateengine.h"
+
+#include "firmwarepackagecodec.h"
+#include "updatehistory.h"
+#include "updaterecord.h"
+#include "zarada_runner.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QVariantMap>
+
+namespace {
+QVariantMap fileParams(const QString &file)
+{
+    return QVariantMap{{QStringLiteral("file"), file}};
+}
+
+// The worker documents its parameters as strings; the status record is the
+// one that is not.
+QString textOf(const QVariant &value)
+{
+    return value.userType() == QMetaType::QString ? value.toString() : QString();
+}
+} // namespace
+
+UpdateEngine::UpdateEngine(const UpdateTarget &target, const UpdateTiming &timing, QObject *parent)
+    : QObject(parent), m_target(target), m_timing(timing),
+      m_runner(new zarada_runner(target.mode, this))
+{
+    connect(m_runner, &zarada_runner::result, this, &UpdateEngine::onResult);
+    connect(m_runner, &zarada_runner::info, this, &UpdateEngine::onInfo);
+    connect(m_runner, &zarada_runner::error, this, &UpdateEngine::onError);
+    connect(m_runner, &zarada_runner::progress, this, &UpdateEngine::onProgress);
+    m_attemptTimer.setSingleShot(true);
+    m_attemptTimer.setInterval(qMax(0, m_timing.searchIntervalMs));
+    connect(&m_attemptTimer, &QTimer::timeout, this, &UpdateEngine::attempt);
+}
+
+UpdateEngine::~UpdateEngine()
+{
+    shutdown();
+}
+
+bool UpdateEngine::isConnected() const
+{
+    return m_runner && m_runner->isConnected();
+}
+
+bool UpdateEngine::isBusy() const
+{
+    return m_runner && m_runner->isBusy();
+}
+
+qint64 UpdateEngine::elapsedMs() const
+{
+    return m_clock.isValid() ? m_clock.elapsed() : 0;
+}
+
+void UpdateEngine::search()
+{
+    m_attempts = 0;
+    m_searchCancelled = false;
+    m_searching = true;
+    setPhase(UpdatePhase::Searching);
+    m_attemptTimer.start();
+}
+
+void UpdateEngine::cancelSearch()
+{
+    m_searchCancelled = true;
+}
+
+void UpdateEngine::attempt()
+{
+    if (!m_searching)
+        return;
+    if (isConnected()) {
+        m_searching = false;
+        return;
+    }
+    emit searchAttempt(m_attempts + 1);
+    if (m_searchCancelled || (m_auto && m_stopRequested)) {
+        searchEnded();
+        return;
+    }
+    m_runner->exec(zarada_worker::Setup, m_target.setupParams());
+}
+
+void UpdateEngine::searchEnded()
+{
+    m_searching = false;
+    m_attemptTimer.stop();
+    setPhase(UpdatePhase::Idle);
+    emit searchFailed();
+    if (m_auto)
+        finish(m_stopRequested ? UpdateOutcome::Kind::Cancelled : UpdateOutcome::Kind::NotFound);
+}
+
+void UpdateEngine::checkPackage(const QString &file)
+{
+    if (!m_auto)
+        beginAttempt(file);
+    setPhase(UpdatePhase::Checking);
+    m_runner->exec(zarada_worker::CheckFW, fileParams(file));
+}
+
+void UpdateEngine::flash()
+{
+    m_flashing = true;
+    m_runner->exec(zarada_worker::Flash, fileParams(m_file));
+}
+
+void UpdateEngine::decline()
+{
+    finish(UpdateOutcome::Kind::Cancelled);
+}
+
+void UpdateEngine::reboot(RebootKind kind)
+{
+    m_rebootKind = kind;
+    if (kind == RebootKind::LaunchFirmware)
+        setPhase(UpdatePhase::Launching);
+    m_runner->exec(zarada_worker::Reboot, QVariantMap{{QStringLiteral("mode"), int(kind)}});
+}
+
+void UpdateEngine::eraseConfigStorage()
+{
+    m_runner->exec(zarada_worker::EraseEEPROM);
+}
+
+void UpdateEngine::run(const QString &file, bool launch)
+{
+    m_auto = true;
+    m_launch = launch;
+    beginAttempt(file);
+    search();
+}
+
+void UpdateEngine::stop()
+{
+    if (!m_attemptOpen || m_stopRequested)
+        return;
+    m_stopRequested = true;
+    // Commands before the flash touch nothing: the sequence ends after the
+    // running one. The flash itself is told to stop at its next step.
+    m_runner->requestStop();
+}
+
+void UpdateEngine::shutdown()
+{
+    m_attemptTimer.stop();
+    m_searching = false;
+    if (!m_runner)
+        return;
+    disconnect(m_runner, nullptr, this, nullptr);
+    m_runner->abort();
+}
+
+void UpdateEngine::beginAttempt(const QString &file)
+{
+    m_attemptOpen = true;
+    m_stopRequested = false;
+    m_file = file;
+    m_packageText.clear();
+    m_packageRefused = false;
+    m_eraseBegan = false;
+    m_writeBegan = false;
+    m_written = false;
+    m_messages.clear();
+    m_clock.start();
+    m_started = QDateTime::currentDateTimeUtc();
+}
+
+bool UpdateEngine::stoppedHere()
+{
+    if (!m_auto || !m_stopRequested)
+        return false;
+    finish(UpdateOutcome::Kind::Cancelled);
+    return true;
+}
+
+void UpdateEngine::onResult(int command, bool success)
+{
+    switch (command) {
+    case zarada_worker::Setup:
+        setupEnded(success);
+        return;
+    case zarada_worker::Status:
+        statusEnded(success);
+        return;
+    case zarada_worker::Info:
+        infoEnded(success);
+        return;
+    case zarada_worker::CheckFW:
+        checkEnded(success);
+        return;
+    case zarada_worker::Flash:
+        flashCommandEnded(success);
+        return;
+    case zarada_worker::EraseEEPROM:
+        emit configStorageErased(success);
+        return;
+    case zarada_worker::Reboot:
+        rebootEnded(success);
+        return;
+    default:
+        return;
+    }
+}
+
+void UpdateEngine::setupEnded(bool success)
+{
+    if (!m_searching)
+        return;
+    if (success) {
+        m_attemptTimer.stop();
+        if (!stoppedHere())
+            m_runner->exec(zarada_worker::Status);
+        return;
+    }
+    ++m_attempts;
+    emit searchAttemptFailed(m_attempts);
+    if (m_attempts >= m_timing.searchAttempts || m_searchCancelled)
+        searchEnded();
+    else
+        m_attemptTimer.start();
+}
+
+void UpdateEngine::statusEnded(bool success)
+{
+    if (!m_searching)
+        return;
+    if (!success) {
+        searchEnded();
+        return;
+    }
+    if (stoppedHere())
+        return;
+    m_runner->exec(zarada_worker::Info);
+    emit connected(m_status);
+}
+
+void UpdateEngine::infoEnded(bool success)
+{
+    if (!m_searching)
+        return;
+    m_searching = false;
+    if (!m_auto)
+        setPhase(UpdatePhase::Idle);
+    emit ready();
+    if (!m_auto || stoppedHere())
+        return;
+    // Without its description the tool cannot tell this bootloader answers
+    // at all: the same as not finding it.
+    if (!success)
+        finish(UpdateOutcome::Kind::NotFound);
+    else
+        checkPackage(m_file);
+}
+
+void UpdateEngine::checkEnded(bool success)
+{
+    if (!success) {
+        emit packageRefused();
+        finish(m_stopRequested ? UpdateOutcome::Kind::Cancelled : UpdateOutcome::Kind::Refused);
+        return;
+    }
+    emit packageAccepted(m_packageText);
+    if (m_auto && !stoppedHere())
+        flash();
+}
+
+void UpdateEngine::flashCommandEnded(bool success)
+{
+    m_flashing = false;
+    if (success) {
+        m_written = true;
+        const UpdateOutcome written = outcome(UpdateOutcome::Kind::Done);
+        emit flashEnded(written);
+        // A stop that came too late to matter: the image is complete.
+        if (m_auto && m_launch)
+            reboot(RebootKind::LaunchFirmware);
+        else
+            finish(UpdateOutcome::Kind::Done);
+        return;
+    }
+    UpdateOutcome::Kind kind = UpdateOutcome::Kind::Failed;
+    if (m_stopRequested)
+        kind = UpdateOutcome::Kind::Cancelled;
+    else if (m_packageRefused && !m_eraseBegan)
+        kind = UpdateOutcome::Kind::Refused;
+    emit flashEnded(outcome(kind));
+    finish(kind);
+}
+
+void UpdateEngine::rebootEnded(bool success)
+{
+    const RebootKind kind = m_rebootKind;
+    if (!success) {
+        emit rebootFailed(kind);
+        if (m_auto)
+            finish(UpdateOutcome::Kind::Failed);
+        return;
+    }
+    emit rebootRequested(kind);
+    // The device's own restart time: a coarse timer may end it early.
+    QTimer::singleShot(qMax(0, m_timing.rebootSettleMs), Qt::PreciseTimer, this,
+                       [this, kind] { emit rebootSettled(kind); });
+    if (m_auto)
+        finish(UpdateOutcome::Kind::Done);
+}
+
+void UpdateEngine::onInfo(int type, const QVariant &data)
+{
+    switch (type) {
+    case zarada_worker::ISerial:
+        m_deviceName = textOf(data);
+        emit deviceFound(m_deviceName);
+        return;
+    case zarada_worker::INotify:
+        emit notice(textOf(data));
+        return;
+    case zarada_worker::IStatus:
+        if (data.canConvert<DFUStatus>() && data.userType() != QMetaType::QString) {
+            m_status = data.value<DFUStatus>();
+            m_hasStatus = true;
+            return;
+        }
+        // A flash announces its erase first: from here on the old firmware
+        // is going.
+        if (m_flashing && !m_eraseBegan) {
+            m_eraseBegan = true;
+            setPhase(UpdatePhase::Erasing);
+        }
+        emit notice(textOf(data));
+        return;
+    case zarada_worker::IDescr:
+        m_description = textOf(data);
+        emit descriptionRead(m_description);
+        return;
+    case zarada_worker::IDfuDescr:
+        m_packageText = textOf(data);
+        emit packageOpened(m_packageText);
+        return;
+    default:
+        return;
+    }
+}
+
+void UpdateEngine::onError(int code, const QVariant &data)
+{
+    const QString text = textOf(data);
+    if (code == zarada_worker::ERR_DFU && !m_eraseBegan)
+        m_packageRefused = true;
+    // A fallback from the bulk interface to reports is not the update's
+    // failure. A failed erase comes without words of the worker's.
+    if (m_attemptOpen && code == zarada_worker::ERR_ERASE && text.isEmpty())
+        m_messages.append(tr("the bootloader could not erase"));
+    else if (m_attemptOpen && code != zarada_worker::ERR_COMM_NONF && !text.isEmpty())
+        m_messages.append(text);
+    emit error(zarada_worker::Errors(code), text);
+}
+
+void UpdateEngine::onProgress(int percent)
+{
+    if (m_flashing) {
+        if (percent < 0 && m_phase != UpdatePhase::Erasing) {
+            setPhase(UpdatePhase::Erasing);
+        } else if (percent >= 0) {
+            setPhase(UpdatePhase::Writing);
+            if (percent > 0)
+                m_writeBegan = true;
+        }
+    }
+    emit progress(percent);
+}
+
+void UpdateEngine::finish(UpdateOutcome::Kind kind)
+{
+    if (!m_attemptOpen)
+        return;
+    m_attemptOpen = false;
+    m_auto = false;
+    setPhase(kind == UpdateOutcome::Kind::Done ? UpdatePhase::Done : UpdatePhase::Idle);
+    const UpdateOutcome result = outcome(kind);
+    recordAttempt(result);
+    emit updateFinished(result);
+}
+
+void UpdateEngine::recordAttempt(const UpdateOutcome &outcome)
+{
+    if (!m_history)
+        return;
+    QString why;
+    if (!m_history->append(record(outcome), &why) && m_history->takeFirstFailure())
+        emit historyUnwritable(
+            tr("The update history %1 cannot be written (%2); updates go on without it.")
+                .arg(m_history->path(), why));
+}
+
+UpdateRecord UpdateEngine::record(const UpdateOutcome &outcome) const
+{
+    UpdateRecord r;
+    r.time = m_started;
+    r.durationMs = elapsedMs();
+    if (m_target.mode == zarada_runner::USB) {
+        r.transport = QStringLiteral("usb");
+        const QString name = m_deviceName.isEmpty() ? m_target.device : m_deviceName;
+        r.device = name.section(QLatin1Char(':'), 2);
+    } else {
+        r.transport = QStringLiteral("rs485");
+        // The worker names the device "0x<address>:<identity>".
+        bool ok = false;
+        const uint address = m_deviceName.section(QLatin1Char(':'), 0, 0).toUInt(&ok, 16);
+        r.device = ok ? QStringLiteral("%1@%2").arg(m_target.port).arg(address)
+                   : m_target.address >= 0
+                       ? QStringLiteral("%1@%2").arg(m_target.port).arg(m_target.address)
+                       : m_target.port;
+    }
+    r.hasBoard = m_hasStatus;
+    r.board = m_status.boardId;
+    r.firmwareBefore = m_target.firmwareBefore;
+    if (outcome.ok())
+        r.firmwareAfter = m_packageText;
+    r.file = QFileInfo(m_file).fileName();
+    r.text = m_packageText;
+    r.outcome = UpdateOutcome::kindName(outcome.kind);
+    r.state = UpdateOutcome::stateName(outcome.state);
+    r.message = outcome.message();
+    // What the package is, for the record: its image size and the hash of
+    // the whole file (what sha256sum prints). Only a regular file is read.
+    QFile file(m_file);
+    if (QFileInfo(m_file).isFile() && file.open(QIODevice::ReadOnly)) {
+        const FirmwarePackageCodec::Header header = FirmwarePackageCodec::readHeader(file);
+        if (header.error == FirmwarePackageCodec::Error::None) {
+            const FirmwarePackageCodec::Body body = FirmwarePackageCodec::readText(file, header);
+            if (body.error == FirmwarePackageCodec::Error::None)
+                r.imageSize = body.imageSize;
+        }
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (file.seek(0) && hash.addData(&file))
+            r.sha256 = QString::fromLatin1(hash.result().toHex());
+    }
+    return r;
+}
+
+void UpdateEngine::setPhase(UpdatePhase phase)
+{
+    if (phase == m_phase)
+        return;
+    m_phase = phase;
+    emit phaseChanged(phase);
+}
+
+UpdateOutcome UpdateEngine::outcome(UpdateOutcome::Kind kind) const
+{
+    UpdateOutcome result;
+    result.kind = kind;
+    result.messages = m_messages;
+    if (m_written)
+        result.state = UpdateOutcome::DeviceState::Written;
+    else if (m_writeBegan)
+        result.state = UpdateOutcome::DeviceState::PartlyWritten;
+    else if (m_eraseBegan)
+        result.state = UpdateOutcome::DeviceState::Erased;
+    return result;
+}

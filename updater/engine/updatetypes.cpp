@@ -1,0 +1,49 @@
+#include "updatetypes.h"
+
+QVariantMap UpdateTarget::setupParams() const
+{
+    if (mode == zarada_runner::USB) {
+        QVariantMap params{{QStringLiteral("products"), products}};
+        if (!device.isEmpty())
+            params.insert(QStringLiteral("device"), device);
+        return params;
+    }
+    QVariantMap params{{QStringLiteral("port"), port},
+                       {QStringLiteral("baudrate"), baud},
+                       {QStringLiteral("address"), address}};
+    if (!line.isEmpty())
+        params.insert(QStringLiteral("line"), line);
+    return params;
+}
+
+QString UpdateOutcome::kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Done:
+        return QStringLiteral("done");
+    case Kind::NotFound:
+        return QStringLiteral("notfound");
+    case Kind::Refused:
+        return QStringLiteral("refused");
+    case Kind::Failed:
+        return QStringLiteral("failed");
+    case Kind::Cancelled:
+        return QStringLiteral("cancelled");
+    }
+    return QString();
+}
+
+QString UpdateOutcome::stateName(DeviceState state)
+{
+    switch (state) {
+    case DeviceState::Untouched:
+        return QStringLiteral("untouched");
+    case DeviceState::Erased:
+        return QStringLiteral("erased");
+    case DeviceState::PartlyWritten:
+        return QStringLiteral("partly-written");
+    case DeviceState::Written:
+        return QStringLiteral("written");
+    }
+    return QString();
+}

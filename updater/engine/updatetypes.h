@@ -1,0 +1,103 @@
+#pragma once
+
+#include "zarada_runner.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariantHash>
+#include <QVariantMap>
+
+// The values an update is made of and reports in, shared by the update engine
+// and its front ends (the updater window, the command-line tool).
+
+// Where a firmware update happens: the bootloader's transport and how to
+// find it there.
+struct UpdateTarget
+{
+    zarada_runner::Mode mode = zarada_runner::USB;
+    // USB: the accepted bootloader product strings, and the one HID device
+    // name to hold the update to (empty: the first bootloader found).
+    QStringList products;
+    QString device;
+    // Serial line: the port, the bit rate the reply limits follow, the device
+    // address (negative: scan the bus) and the line parameters as given
+    // (empty: the stored "RS485" settings).
+    QString port;
+    quint32 baud = 115200;
+    int address = -1;
+    QVariantHash line;
+    // The firmware the device ran before, where the front end knows it;
+    // kept in the update history.
+    QString firmwareBefore;
+
+    // The worker's Setup parameters.
+    QVariantMap setupParams() const;
+};
+
+// The engine's waits that are not protocol steps. The defaults are the
+// updater's; tests make them short.
+struct UpdateTiming
+{
+    int searchAttempts = 10;
+    int searchIntervalMs = 500;
+    // After a restart request, the device's own time to leave the bus.
+    int rebootSettleMs = 2000;
+};
+
+enum class UpdatePhase
+{
+    Idle,
+    Searching,
+    Checking,
+    Erasing,
+    Writing, // with a percentage
+    Launching,
+    Done,
+};
+
+// The two restarts a bootloader is asked for.
+enum class RebootKind
+{
+    RestartBootloader = 4,
+    LaunchFirmware = 5,
+};
+
+// How one update attempt ended, and what it left on the device.
+struct UpdateOutcome
+{
+    enum class Kind
+    {
+        Done,      // written (and started, when asked to)
+        NotFound,  // no bootloader answered; nothing touched
+        Refused,   // the package does not fit this device; nothing erased
+        Failed,    // stopped by an error; the device stays in its bootloader
+        Cancelled, // stopped on request (or the offer declined)
+    };
+    enum class DeviceState
+    {
+        Untouched,     // the old firmware is still there
+        Erased,        // erased, nothing written yet
+        PartlyWritten, // an image without its first block, never started
+        Written,       // the whole image
+    };
+
+    Kind kind = Kind::Failed;
+    DeviceState state = DeviceState::Untouched;
+    // The worker's messages, in order (a fallback it survived left out).
+    QStringList messages;
+
+    bool ok() const { return kind == Kind::Done; }
+    QString message() const { return messages.join(QStringLiteral("; ")); }
+
+    // Plain names for logs and JSON: "done", "notfound", "refused", "failed",
+    // "cancelled"; "untouched", "erased", "partly-written", "written".
+    static QString kindName(Kind kind);
+    static QString stateName(DeviceState state);
+};
+
+Q_DECLARE_METATYPE(UpdatePhase)
+Q_DECLARE_METATYPE(RebootKind)
+Q_DECLARE_METATYPE(UpdateOutcome)
+Q_DECLARE_METATYPE(UpdateOutcome::Kind)
+Q_DECLARE_METATYPE(UpdateOutcome::DeviceState)
