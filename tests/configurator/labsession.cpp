@@ -54,6 +54,21 @@ QSerialPort *LabSession::port() const
     return m_window->findChild<QSerialPort *>();
 }
 
+FanLink *LabSession::link() const
+{
+    return m_window->findChild<FanLink *>();
+}
+
+FanLink::Timing LabSession::quickTiming()
+{
+    FanLink::Timing timing;
+    timing.firstIdentifyTimeoutMs = 1000;
+    timing.replyTimeoutMs = 500;
+    timing.slowReplyTimeoutMs = 1500;
+    timing.pollIntervalMs = 1000;
+    return timing;
+}
+
 QString LabSession::temperatureText() const
 {
     auto *label = m_window->statusBar()->findChild<QLabel *>(QStringLiteral("temperatureLabel"));

@@ -32,6 +32,10 @@ public:
     ModalWatcher &watcher() { return *m_watcher; }
     // The window's own link to the device.
     QSerialPort *port() const;
+    FanLink *link() const;
+    // The product's waits shortened for a test that sits one out, in the
+    // product's order: reply < first identification = poll < slow reply.
+    static FanLink::Timing quickTiming();
     // The permanent status bar label with temperature and supply voltage.
     QString temperatureText() const;
 
