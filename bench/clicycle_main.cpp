@@ -197,9 +197,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption repeatsOption(QStringLiteral("repeats"),
                                            QStringLiteral("Rounds per figure (default 3)."),
                                            QStringLiteral("n"), QStringLiteral("3"));
-    parser.addOption(repeatsOption);
+    const QCommandLineOption smokeOption(
+        QStringLiteral("smoke"),
+        QStringLiteral("One round, a 4 KiB image: shows that the bench still runs."));
+    parser.addOptions({repeatsOption, smokeOption});
     parser.process(app);
-    const int repeats = std::max(1, parser.value(repeatsOption).toInt());
+    const bool smoke = parser.isSet(smokeOption);
+    const int repeats = smoke ? 1 : std::max(1, parser.value(repeatsOption).toInt());
+    const int flashKiB = smoke ? 4 : 128;
 
     DeviceLab lab(DeviceLab::Fan | DeviceLab::Bootloader, kBoards);
     if (!lab.isValid()) {
@@ -222,7 +227,7 @@ int main(int argc, char *argv[])
                 UsbLatency::kDefaultMeanMicros, UsbLatency::kDefaultJitterMicros);
 
     const double curve = curveRatio(lab, repeats, config.path());
-    const double flash = curve < 0 ? -1 : flashRatio(lab, repeats, 128 * 1024, config.path());
+    const double flash = curve < 0 ? -1 : flashRatio(lab, repeats, flashKiB * 1024, config.path());
     const double eight = flash < 0 ? -1 : parallelRatio(lab, repeats, config.path());
     if (eight < 0)
         return 1;
