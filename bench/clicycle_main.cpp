@@ -25,21 +25,45 @@
 // eight fans at once against the same write to one.
 
 namespace {
-// Runs the tool to its end; the wall time in ms, or -1 when it failed.
-double runCli(const QStringList &arguments)
+// Runs a program to its end; the wall time in ms, or -1 when it failed.
+double runProgram(const QString &program, const QStringList &arguments)
 {
     // Its messages are shown only when it fails.
     QProcess process;
     QElapsedTimer clock;
     clock.start();
-    process.start(QStringLiteral(VORLAN2_CLI_EXE), arguments);
+    process.start(program, arguments);
     if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
-        std::fprintf(stderr, "vorlan2-cli %s: exit %d\n%s", qPrintable(arguments.join(' ')),
-                     process.exitCode(), process.readAllStandardError().constData());
+        std::fprintf(stderr, "%s %s: exit %d\n%s", qPrintable(program),
+                     qPrintable(arguments.join(' ')), process.exitCode(),
+                     process.readAllStandardError().constData());
         return -1;
     }
     return clock.nsecsElapsed() / 1e6;
+}
+
+double runCli(const QStringList &arguments)
+{
+    return runProgram(QStringLiteral(VORLAN2_CLI_EXE), arguments);
+}
+
+// A process start shown apart: a Qt Core program that exits at once, and the
+// tool answering --version (its own start-up, no device, no settings).
+bool printStartCosts(int rounds)
+{
+    QVector<double> bare, tool;
+    for (int round = 0; round < rounds; ++round) {
+        bare << runProgram(QStringLiteral(CORE_EXIT_EXE), {});
+        tool << runCli({QStringLiteral("--version")});
+        if (bare.constLast() < 0 || tool.constLast() < 0)
+            return false;
+    }
+    std::printf("process start (median of %d): a Qt Core program that exits at once %.1f ms, "
+                "vorlan2-cli --version %.1f ms\n",
+                rounds, median(bare), median(tool));
+    std::fflush(stdout);
+    return true;
 }
 
 constexpr int kBoards = 8;
@@ -197,9 +221,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption repeatsOption(QStringLiteral("repeats"),
                                            QStringLiteral("Rounds per figure (default 3)."),
                                            QStringLiteral("n"), QStringLiteral("3"));
-    parser.addOption(repeatsOption);
+    const QCommandLineOption smokeOption(
+        QStringLiteral("smoke"),
+        QStringLiteral("One round, a 4 KiB image: shows that the bench still runs."));
+    parser.addOptions({repeatsOption, smokeOption});
     parser.process(app);
-    const int repeats = std::max(1, parser.value(repeatsOption).toInt());
+    const bool smoke = parser.isSet(smokeOption);
+    const int repeats = smoke ? 1 : std::max(1, parser.value(repeatsOption).toInt());
+    const int flashKiB = smoke ? 4 : 128;
 
     DeviceLab lab(DeviceLab::Fan | DeviceLab::Bootloader, kBoards);
     if (!lab.isValid()) {
@@ -221,8 +250,10 @@ int main(int argc, char *argv[])
     std::printf("fan reply delay %d +- %d us, flash erase 0; bootloader at modelled timing\n",
                 UsbLatency::kDefaultMeanMicros, UsbLatency::kDefaultJitterMicros);
 
+    if (!printStartCosts(smoke ? 1 : 9))
+        return 1;
     const double curve = curveRatio(lab, repeats, config.path());
-    const double flash = curve < 0 ? -1 : flashRatio(lab, repeats, 128 * 1024, config.path());
+    const double flash = curve < 0 ? -1 : flashRatio(lab, repeats, flashKiB * 1024, config.path());
     const double eight = flash < 0 ? -1 : parallelRatio(lab, repeats, config.path());
     if (eight < 0)
         return 1;

@@ -1,6 +1,7 @@
 #include "curvetransferbench.h"
 
 #include "devicelab.h"
+#include "eventloopwait.h"
 #include "fanprotocol.h"
 #include "timedapplication.h"
 #include "tsvorlan.h"
@@ -64,32 +65,17 @@ QVector<CurvePoint> CurveTransferBench::curve()
     return points;
 }
 
-bool CurveTransferBench::waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    // Polled from a timer of the same event loop the window runs in.
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start(5);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
 bool CurveTransferBench::connectWindow(QString *error)
 {
     QWidget *w = m_window.get();
     auto *ports = child<QComboBox>(w, "portCombo");
+    // An entry's text also describes the port; its data is the port's name.
     const QString name = m_lab.fanPortName();
-    if (!waitUntil([&] { return ports->findText(name) >= 0; }, 5000)) {
+    if (!waitUntil([&] { return ports->findData(name) >= 0; }, 5000)) {
         *error = QStringLiteral("the port list does not show %1").arg(name);
         return false;
     }
-    ports->setCurrentIndex(ports->findText(name));
+    ports->setCurrentIndex(ports->findData(name));
     child<QAbstractButton>(w, "connectButton")->click();
     // The first status poll ends with the current speed, which is never 0
     // at the fixed duty the bench sets.

@@ -51,7 +51,6 @@ public:
 private:
     bool runTransfer(const std::function<void()> &start, const QString &doneText, Sample *sample,
                      QString *error);
-    bool waitUntil(const std::function<bool()> &done, int timeoutMs);
 
     DeviceLab &m_lab;
     TimedApplication &m_app;

@@ -11,6 +11,7 @@
 #include <QSerialPort>
 #include <QThread>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -157,10 +158,15 @@ int main(int argc, char *argv[])
         QStringLiteral("only"),
         QStringLiteral("Drive only the fans or only the bootloaders (default both at once)."),
         QStringLiteral("fans|bootloaders"));
-    parser.addOptions({boardsOption, repeatsOption, noModemOption, onlyOption});
+    const QCommandLineOption smokeOption(
+        QStringLiteral("smoke"),
+        QStringLiteral("One round of two boards against one: shows that the bench still runs."));
+    parser.addOptions({boardsOption, repeatsOption, noModemOption, onlyOption, smokeOption});
     parser.process(app);
-    const int boards = qBound(1, parser.value(boardsOption).toInt(), DeviceLab::kMaxBoards);
-    const int repeats = qBound(1, parser.value(repeatsOption).toInt(), 100);
+    const bool smoke = parser.isSet(smokeOption);
+    const int boards =
+        smoke ? 2 : qBound(1, parser.value(boardsOption).toInt(), DeviceLab::kMaxBoards);
+    const int repeats = smoke ? 1 : qBound(1, parser.value(repeatsOption).toInt(), 100);
     const bool modemControl = !parser.isSet(noModemOption);
     const QString only = parser.value(onlyOption);
     const bool fans = only != QLatin1String("bootloaders");
@@ -187,13 +193,20 @@ int main(int argc, char *argv[])
                 kept.bootloadersMs = times.bootloadersMs;
         }
     }
-    if (fans)
+    double worst = 0;
+    if (fans) {
+        const double ratio = best[1].fansMs / best[0].fansMs;
         std::printf("fans: 1 board %.1f ms, %d boards %.1f ms, ratio %.2f\n", best[0].fansMs,
-                    boards, best[1].fansMs, best[1].fansMs / best[0].fansMs);
-    if (bootloaders)
+                    boards, best[1].fansMs, ratio);
+        worst = std::max(worst, ratio);
+    }
+    if (bootloaders) {
+        const double ratio = best[1].bootloadersMs / best[0].bootloadersMs;
         std::printf("bootloaders: 1 board %.1f ms, %d boards %.1f ms, ratio %.2f\n",
-                    best[0].bootloadersMs, boards, best[1].bootloadersMs,
-                    best[1].bootloadersMs / best[0].bootloadersMs);
+                    best[0].bootloadersMs, boards, best[1].bootloadersMs, ratio);
+        worst = std::max(worst, ratio);
+    }
     hid_exit();
+    std::printf("ratio %.3f\n", worst);
     return 0;
 }

@@ -65,9 +65,13 @@ int main(int argc, char *argv[])
         QStringLiteral("modem-control"),
         QStringLiteral("Keep the lab's modem-control ioctl emulation, which routes every read and "
                        "write of the port through umockdev's ioctl thread."));
-    parser.addOptions({repeatsOption, latencyOption, jitterOption, modemOption});
+    const QCommandLineOption smokeOption(
+        QStringLiteral("smoke"),
+        QStringLiteral("One round only: shows that the bench still runs."));
+    parser.addOptions({repeatsOption, latencyOption, jitterOption, modemOption, smokeOption});
     parser.process(app);
-    const int repeats = std::max(1, parser.value(repeatsOption).toInt());
+    const int repeats =
+        parser.isSet(smokeOption) ? 1 : std::max(1, parser.value(repeatsOption).toInt());
     const int latency = std::max(1, parser.value(latencyOption).toInt());
     const int jitter = std::max(0, parser.value(jitterOption).toInt());
 

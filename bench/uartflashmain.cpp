@@ -85,9 +85,15 @@ int main(int argc, char *argv[])
         QStringLiteral("modem-control"),
         QStringLiteral("Keep the lab's modem-control ioctl emulation, which routes every read and "
                        "write of the port through umockdev's ioctl thread."));
-    parser.addOptions({repeatsOption, modemOption});
+    const QCommandLineOption smokeOption(
+        QStringLiteral("smoke"),
+        QStringLiteral("One round of a 1 KiB image into 2 KiB: shows that the bench still runs."));
+    parser.addOptions({repeatsOption, modemOption, smokeOption});
     parser.process(app);
-    const int repeats = std::max(1, parser.value(repeatsOption).toInt());
+    const bool smoke = parser.isSet(smokeOption);
+    const int repeats = smoke ? 1 : std::max(1, parser.value(repeatsOption).toInt());
+    const int imageBytes = smoke ? 1024 : kImageBytes;
+    const quint32 space = smoke ? 2 * 1024 : kSpace;
     const bool modemControl = parser.isSet(modemOption);
 
     Rs485BusLab lab({kAddress}, modemControl);
@@ -98,9 +104,9 @@ int main(int argc, char *argv[])
     UartBootloaderModel &device = lab.bootloader(kAddress);
     const UartBootloaderTiming timing;
     device.setTiming(timing);
-    device.setSpace(kSpace);
+    device.setSpace(space);
 
-    QByteArray image(kImageBytes, '\0');
+    QByteArray image(imageBytes, '\0');
     QRandomGenerator random(16);
     for (char &byte : image)
         byte = char(random.bounded(256));
@@ -127,7 +133,7 @@ int main(int argc, char *argv[])
     std::printf("bootloader at %d on %s, %d baud, turnaround %d us, erase %d us per KiB of %u, "
                 "block programming %d us, modem-control emulation %s\n",
                 kAddress, qPrintable(lab.portName()), lab.bus().baud(), timing.turnaroundMicros,
-                timing.eraseMicrosPerKiB, kSpace, timing.blockProgramMicros,
+                timing.eraseMicrosPerKiB, space, timing.blockProgramMicros,
                 modemControl ? "on" : "off");
 
     QVector<double> ratios;

@@ -103,10 +103,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption instantOption(
         QStringLiteral("instant"),
         QStringLiteral("Model no device time at all: shows what the host and the lab cost."));
-    parser.addOptions({repeatsOption, sizeOption, instantOption});
+    const QCommandLineOption smokeOption(
+        QStringLiteral("smoke"),
+        QStringLiteral("One flash of 1 KiB per path: shows that the bench still runs."));
+    parser.addOptions({repeatsOption, sizeOption, instantOption, smokeOption});
     parser.process(app);
-    const int repeats = qMax(1, parser.value(repeatsOption).toInt());
-    const int imageSize = qBound(1, parser.value(sizeOption).toInt(), 1024) * 1024;
+    const bool smoke = parser.isSet(smokeOption);
+    const int repeats = smoke ? 1 : qMax(1, parser.value(repeatsOption).toInt());
+    const int imageSize = (smoke ? 1 : qBound(1, parser.value(sizeOption).toInt(), 1024)) * 1024;
 
     DeviceLab lab(DeviceLab::Bootloader);
     if (!lab.isValid()) {

@@ -11,7 +11,7 @@ PACKAGES=(
     libhidapi-dev libusb-1.0-0-dev
     umockdev libumockdev-dev
     fonts-material-design-icons-iconfont fonts-dejavu-core
-    dbus xvfb xauth
+    dbus xvfb xauth libxcb1-dev
     librsvg2-bin python3
     desktop-file-utils appstream lintian dpkg-dev file
 )

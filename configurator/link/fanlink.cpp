@@ -13,11 +13,11 @@ FanLink::FanLink(QObject *parent) : QObject(parent), m_port(this), m_pollTimer(t
     qRegisterMetaType<QVector<CurvePoint>>();
 
     m_replyTimer.setSingleShot(true);
-    m_replyTimer.setInterval(kFirstIdentifyTimeoutMs);
+    m_replyTimer.setInterval(m_timing.firstIdentifyTimeoutMs);
     connect(&m_replyTimer, &QTimer::timeout, this, &FanLink::onReplyTimeout, Qt::DirectConnection);
 
     m_pollTimer.setSingleShot(false);
-    m_pollTimer.setInterval(kPollIntervalMs);
+    m_pollTimer.setInterval(m_timing.pollIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, &FanLink::pollStatus);
 
     connect(&m_port, &QSerialPort::errorOccurred, this, &FanLink::onPortError);
@@ -87,6 +87,29 @@ bool FanLink::isOpen() const
 QString FanLink::portName() const
 {
     return m_port.portName();
+}
+
+void FanLink::setTiming(const Timing &timing)
+{
+    m_timing = timing;
+    m_pollTimer.setInterval(m_timing.pollIntervalMs);
+    setReplyWait(m_replyWait);
+}
+
+void FanLink::setReplyWait(ReplyWait wait)
+{
+    m_replyWait = wait;
+    switch (wait) {
+    case ReplyWait::FirstIdentify:
+        m_replyTimer.setInterval(m_timing.firstIdentifyTimeoutMs);
+        break;
+    case ReplyWait::Reply:
+        m_replyTimer.setInterval(m_timing.replyTimeoutMs);
+        break;
+    case ReplyWait::SlowReply:
+        m_replyTimer.setInterval(m_timing.slowReplyTimeoutMs);
+        break;
+    }
 }
 
 bool FanLink::isBusyWriting() const
@@ -160,7 +183,7 @@ bool FanLink::factoryReset()
     if (!mayTakeOver())
         return false;
     setState(S_FactRst);
-    m_replyTimer.setInterval(kSlowReplyTimeoutMs);
+    setReplyWait(ReplyWait::SlowReply);
     sendCommand(FanProtocol::factoryResetCommand());
     return true;
 }
@@ -265,9 +288,11 @@ void FanLink::handleTransferReply(char letter, const QByteArray &line, const QBy
         break;
     case 'K':
         if (m_state == S_WriteConfig) {
-            emit writeProgress(m_transferIndex + 1, m_writtenSegments.size());
-            if (m_state == S_WriteConfig)
-                sendNextSegment();
+            // The next record goes out before the front end shows this one:
+            // the device works on it while the window repaints.
+            const int done = m_transferIndex + 1;
+            sendNextSegment();
+            emit writeProgress(done, m_writtenSegments.size());
         }
         break;
     case 'L':
@@ -275,7 +300,7 @@ void FanLink::handleTransferReply(char letter, const QByteArray &line, const QBy
         break;
     case 'W':
         if (m_state == S_WriteConfig) {
-            m_replyTimer.setInterval(kReplyTimeoutMs);
+            setReplyWait(ReplyWait::Reply);
             m_transferIndex = -1;
             sendNextSegment();
         }
@@ -296,7 +321,7 @@ void FanLink::handleIdentification(const QByteArray &payload)
     // A firmware too old to work with stays in S_Connecting: nothing is sent
     // to it, and the front end has it updated or gives up.
     if (firmwareVerdict(m_identification.version) != FirmwareVerdict::TooOld) {
-        m_replyTimer.setInterval(kReplyTimeoutMs);
+        setReplyWait(ReplyWait::Reply);
         setState(S_Idle);
     }
     emit identified(m_identification);
@@ -310,7 +335,7 @@ void FanLink::handleFlags(const QByteArray &payload)
     if (flags.ok)
         emit flagsRead(int(flags.value));
     if (m_state == S_WriteConfig) {
-        m_replyTimer.setInterval(kSlowReplyTimeoutMs);
+        setReplyWait(ReplyWait::SlowReply);
         sendCommand("W");
     } else if (m_state == S_ReadConfig) {
         m_readFlags = flags.ok ? int(flags.value) : -1;
@@ -333,9 +358,10 @@ void FanLink::handleRecord(const QByteArray &payload)
     }
     if (record.kind == FanProtocol::RecordReply::Record && record.index == m_transferIndex) {
         m_readPoints.append(record.point);
+        // Asked for before the front end shows this one: the device answers
+        // while the window repaints.
+        requestNextRecord();
         emit readProgress(m_readPoints.size(), record.point);
-        if (m_state == S_ReadConfig)
-            requestNextRecord();
         return;
     }
     // The read ends here, with part of the device's curve: it must not pass
@@ -346,7 +372,7 @@ void FanLink::handleRecord(const QByteArray &payload)
 
 void FanLink::handleFactoryReset(const QByteArray &line)
 {
-    m_replyTimer.setInterval(kReplyTimeoutMs);
+    setReplyWait(ReplyWait::Reply);
     setState(S_Idle);
     emit factoryResetFinished(FanProtocol::isFactoryResetConfirmation(line));
 }

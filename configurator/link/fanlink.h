@@ -55,6 +55,16 @@ public:
     static constexpr int kSlowReplyTimeoutMs = 10000;
     static constexpr int kPollIntervalMs = 2000;
 
+    // The link's waits. The product runs on the defaults; a test that needs a
+    // time-out elapsed, or a bench, shortens them rather than sit them out.
+    struct Timing
+    {
+        int firstIdentifyTimeoutMs = kFirstIdentifyTimeoutMs;
+        int replyTimeoutMs = kReplyTimeoutMs;
+        int slowReplyTimeoutMs = kSlowReplyTimeoutMs;
+        int pollIntervalMs = kPollIntervalMs;
+    };
+
     explicit FanLink(QObject *parent = nullptr);
     ~FanLink() override;
 
@@ -69,6 +79,9 @@ public:
     void close();
     bool isOpen() const;
     QString portName() const;
+    // Takes effect at once: a wait under way starts again with its new length.
+    void setTiming(const Timing &timing);
+    const Timing &timing() const { return m_timing; }
     State state() const { return m_state; }
     // The last identification received; empty before the first.
     FanProtocol::Identification identification() const { return m_identification; }
@@ -80,7 +93,7 @@ public:
     // Sends one status poll ("t", "R" and "r"); refused (false) while the
     // link is closed or busy writing. A poll overrides a read in progress.
     bool pollStatus();
-    // Polls now and then every kPollIntervalMs, unless already polling.
+    // Polls now and then every Timing::pollIntervalMs, unless already polling.
     void startPolling();
     void stopPolling();
 
@@ -111,12 +124,14 @@ signals:
     void flagsRead(int flags);
     // The flags of a read have come; records follow.
     void readStarted();
-    // One record accepted; `received` counts them from 1.
+    // One record accepted; `received` counts them from 1. The next one has
+    // been asked for already.
     void readProgress(int received, const CurvePoint &point);
     // `flags` is -1 when the flags reply did not parse.
     void curveRead(const QVector<CurvePoint> &points, int flags);
     // An invalid record ended the read; the points so far are not the curve.
     void readFailed(const QString &reason);
+    // A record acknowledged; the next one (or "A") is on its way already.
     void writeProgress(int done, int total);
     void curveWritten();
     void factoryResetFinished(bool confirmed);
@@ -126,6 +141,15 @@ signals:
     void disconnected(bool curveIncomplete);
 
 private:
+    // Which of the waits the reply timer measures; the timer keeps it until
+    // the next change, across links, as the first identification's does.
+    enum class ReplyWait
+    {
+        FirstIdentify,
+        Reply,
+        SlowReply,
+    };
+    void setReplyWait(ReplyWait wait);
     void setState(State state);
     void sendCommand(const QByteArray &command);
     void onReadyRead();
@@ -145,6 +169,8 @@ private:
     QSerialPort m_port;
     QTimer m_pollTimer;
     QTimer m_replyTimer;
+    Timing m_timing;
+    ReplyWait m_replyWait = ReplyWait::FirstIdentify;
     LineBuffer m_rxBuffer;
     State m_state = S_NotConnected;
     char m_lastCommand = 0;

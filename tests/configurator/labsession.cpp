@@ -4,12 +4,14 @@
 #include "quitprobe.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QCommandLinkButton>
 #include <QLabel>
 #include <QSerialPort>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 using namespace MainWindowView;
 
@@ -42,7 +44,7 @@ bool LabSession::start(QString *why)
     }
     m_watcher.reset(new ModalWatcher);
     auto *ports = child<QComboBox>(m_window.data(), "portCombo");
-    if (!QTest::qWaitFor([&] { return ports->findData(m_lab.fanPortName()) >= 0; })) {
+    if (!waitFor([&] { return ports->findData(m_lab.fanPortName()) >= 0; })) {
         *why = QStringLiteral("port %1 not listed").arg(m_lab.fanPortName());
         return false;
     }
@@ -52,6 +54,21 @@ bool LabSession::start(QString *why)
 QSerialPort *LabSession::port() const
 {
     return m_window->findChild<QSerialPort *>();
+}
+
+FanLink *LabSession::link() const
+{
+    return m_window->findChild<FanLink *>();
+}
+
+FanLink::Timing LabSession::quickTiming()
+{
+    FanLink::Timing timing;
+    timing.firstIdentifyTimeoutMs = 1000;
+    timing.replyTimeoutMs = 500;
+    timing.slowReplyTimeoutMs = 1500;
+    timing.pollIntervalMs = 1000;
+    return timing;
 }
 
 QString LabSession::temperatureText() const
@@ -80,8 +97,7 @@ bool LabSession::connectAndPoll()
     if (!pressConnect())
         return false;
     // "I", then the first poll's three lines, all answered.
-    return waitCommands(before + 4) &&
-           QTest::qWaitFor([this] { return !temperatureText().isEmpty(); });
+    return waitCommands(before + 4) && waitFor([this] { return !temperatureText().isEmpty(); });
 }
 
 bool LabSession::openConfig()
@@ -105,12 +121,29 @@ void LabSession::injectFault(const QString &faultText, const QByteArray &bytes)
 
 bool LabSession::waitCommands(int count, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return fan().receivedCommands().size() >= count; }, timeoutMs);
+    return waitFor([&] { return fan().receivedCommands().size() >= count; }, timeoutMs);
 }
 
 bool LabSession::waitStatus(const QString &text, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return statusText(m_window.data()) == text; }, timeoutMs);
+    return waitFor([&] { return statusText(m_window.data()) == text; }, timeoutMs);
+}
+
+bool LabSession::waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    look.start(1);
+    loop.exec();
+    return done();
 }
 
 bool LabSession::takeQuitRequest()

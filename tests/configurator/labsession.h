@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QScopedPointer>
+#include <functional>
 
 class QSerialPort;
 
@@ -32,6 +33,10 @@ public:
     ModalWatcher &watcher() { return *m_watcher; }
     // The window's own link to the device.
     QSerialPort *port() const;
+    FanLink *link() const;
+    // The product's waits shortened for a test that sits one out, in the
+    // product's order: reply < first identification = poll < slow reply.
+    static FanLink::Timing quickTiming();
     // The permanent status bar label with temperature and supply voltage.
     QString temperatureText() const;
 
@@ -51,6 +56,11 @@ public:
     bool waitCommands(int count, int timeoutMs = 3000);
     // Waits until the status bar shows `text`.
     bool waitStatus(const QString &text, int timeoutMs = 3000);
+
+    // Runs the event loop until `done` or `timeoutMs`. QTest::qWaitFor sleeps
+    // 10 ms between its looks, which a test would pay for every round trip
+    // with the fan; this wakes for every event and looks every millisecond.
+    static bool waitFor(const std::function<bool()> &done, int timeoutMs = 5000);
 
     // True when the window has ended the application's event loop since the
     // last call. Qt 5 makes every event loop entered after a quit return at

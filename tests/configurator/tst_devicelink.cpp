@@ -52,6 +52,7 @@ private slots:
     void identify_data();
     void identify();
     void identificationIsPlainText();
+    void windowKeepsTheProductsWaits();
     void firstIdentificationMayTakeTwoSeconds();
     void statusPollEveryTwoSeconds();
     void statusReplies_data();
@@ -182,6 +183,16 @@ void TestDeviceLink::identificationIsPlainText()
     QVERIFY2(label->sizeHint().height() < MarkupProbe::kImageHeight,
              qPrintable(QString::number(label->sizeHint().height())));
     QVERIFY(action(window(), "actionFactory_Reset")->isVisible());
+}
+
+void TestDeviceLink::windowKeepsTheProductsWaits()
+{
+    // The tests that sit a wait out shorten it; the window a user gets does not.
+    const FanLink::Timing timing = session->link()->timing();
+    QCOMPARE(timing.firstIdentifyTimeoutMs, 2000);
+    QCOMPARE(timing.replyTimeoutMs, 500);
+    QCOMPARE(timing.slowReplyTimeoutMs, 10000);
+    QCOMPARE(timing.pollIntervalMs, 2000);
 }
 
 void TestDeviceLink::firstIdentificationMayTakeTwoSeconds()
@@ -354,9 +365,11 @@ void TestDeviceLink::replyTimeouts_data()
     QTest::addColumn<int>("minMs");
     QTest::addColumn<int>("holdMs"); // how long the user leaves the warning up
 
-    QTest::newRow("identify, first connection") << QStringList{"noreply:I"} << 1 << 1900 << 0;
+    const FanLink::Timing quick = LabSession::quickTiming();
+    QTest::newRow("identify, first connection")
+        << QStringList{"noreply:I"} << 1 << quick.firstIdentifyTimeoutMs - 100 << 0;
     // The warning stays up over a poll tick: the tick finds the port closed.
-    QTest::newRow("poll") << QStringList{"noreply:t"} << 1 << 450 << 2600;
+    QTest::newRow("poll") << QStringList{"noreply:t"} << 1 << 450 << quick.pollIntervalMs + 600;
     QTest::newRow("poll, late") << QStringList{"late:t"} << 1 << 450 << 0;
     QTest::newRow("poll, other letter") << QStringList{"letter:t"} << 1 << 450 << 0;
     // After an accepted identification a reconnection waits 500 ms only; a
@@ -372,6 +385,7 @@ void TestDeviceLink::replyTimeouts()
     QFETCH(int, minMs);
     QFETCH(int, holdMs);
 
+    session->link()->setTiming(LabSession::quickTiming());
     for (const QString &faultText : faults)
         session->injectFault(faultText);
     QElapsedTimer clock;
@@ -444,7 +458,8 @@ void TestDeviceLink::unplug_data()
     QTest::addColumn<QString>("faultText");
     QTest::addColumn<int>("waitMs"); // beyond the reply time-out then running
 
-    QTest::newRow("identify") << "unplug:I" << 2500;
+    QTest::newRow("identify") << "unplug:I"
+                              << LabSession::quickTiming().firstIdentifyTimeoutMs + 500;
     QTest::newRow("poll") << "unplug:t" << 900;
 }
 
@@ -453,6 +468,7 @@ void TestDeviceLink::unplug()
     QFETCH(QString, faultText);
     QFETCH(int, waitMs);
 
+    session->link()->setTiming(LabSession::quickTiming());
     session->injectFault(faultText);
     QVERIFY(session->pressConnect());
     QTRY_VERIFY(!session->port()->isOpen());
@@ -528,6 +544,7 @@ void TestDeviceLink::portListFollowsTheSystem()
 void TestDeviceLink::connectedAtAGlance()
 {
     const QString port = session->lab().fanPortName();
+    session->link()->setTiming(LabSession::quickTiming());
     QVERIFY(session->connectAndPoll());
     auto *linkLabel = window()->findChild<QLabel *>(QStringLiteral("linkLabel"));
     QCOMPARE(linkLabel->text(), QStringLiteral("Connected to ") + port);
@@ -544,7 +561,7 @@ void TestDeviceLink::connectedAtAGlance()
     QVERIFY(!action(window(), "actionDisconnect")->isEnabled());
     // Nothing more goes to the device: the poll has stopped with the link.
     const int sent = session->fan().receivedCommands().size();
-    QTest::qWait(2500);
+    QTest::qWait(LabSession::quickTiming().pollIntervalMs + 500);
     QCOMPARE(session->fan().receivedCommands().size(), sent);
     // And it connects again.
     QVERIFY(session->connectAndPoll());

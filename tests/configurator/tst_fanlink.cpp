@@ -15,6 +15,15 @@ namespace {
 const QVector<CurvePoint> kStoredCurve = {{0, 400}, {20, 1500}, {50, 3000}, {100, 5200}};
 const QVector<CurvePoint> kWrittenCurve = {
     {5, 700}, {30, 2000}, {60, 3900}, {80, 4400}, {100, 6100}};
+// Polling this often, a test sees it go on (or stop) without sitting out 2 s.
+constexpr int kQuickPollMs = 300;
+
+FanLink::Timing quickPolling()
+{
+    FanLink::Timing timing;
+    timing.pollIntervalMs = kQuickPollMs;
+    return timing;
+}
 
 FanFault fault(const QString &text)
 {
@@ -34,6 +43,7 @@ private slots:
     void init();
     void cleanup();
 
+    void productTiming();
     void firmwareVerdict_data();
     void firmwareVerdict();
     void identification_data();
@@ -91,6 +101,16 @@ bool TestFanLink::startTransfer(const QString &transfer)
     QString error;
     const QVector<SplineCoefficients> segments = computeSpline(kWrittenCurve, &ok, &error);
     return ok && link->writeCurve(kWrittenCurve, segments, 2);
+}
+
+void TestFanLink::productTiming()
+{
+    // Tests shorten the waits; the product runs on these.
+    const FanLink::Timing timing = link->timing();
+    QCOMPARE(timing.firstIdentifyTimeoutMs, 2000);
+    QCOMPARE(timing.replyTimeoutMs, 500);
+    QCOMPARE(timing.slowReplyTimeoutMs, 10000);
+    QCOMPARE(timing.pollIntervalMs, 2000);
 }
 
 void TestFanLink::firmwareVerdict_data()
@@ -167,12 +187,13 @@ void TestFanLink::statusPoll()
     QCOMPARE(status.millivolts, quint32(lab->fan().supplyMillivolts()));
 
     // Polling goes on by itself, and stops when told.
+    link->setTiming(quickPolling());
     link->startPolling();
     QVERIFY(link->isPolling());
-    QTRY_COMPARE_WITH_TIMEOUT(maxSpeed.size(), 3, FanLink::kPollIntervalMs + 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(maxSpeed.size(), 3, kQuickPollMs + 1000);
     link->stopPolling();
     const int polls = lab->fan().receivedCommands().count("t");
-    QTest::qWait(FanLink::kPollIntervalMs + 200);
+    QTest::qWait(kQuickPollMs + 200);
     QCOMPARE(lab->fan().receivedCommands().count("t"), polls);
 }
 
@@ -315,8 +336,9 @@ void TestFanLink::linkLoss()
     QCOMPARE(openWhenHeard, QList<bool>{false});
     QCOMPARE(link->state(), FanLink::S_NotConnected);
     QVERIFY(!link->isPolling());
-    // Quiet from here on: no second notice, no poll to a link that is gone.
-    QTest::qWait(FanLink::kPollIntervalMs + 200);
+    // Quiet from here on: no poll to a link that is gone (its timer has
+    // stopped, above), and past a reply time-out no second notice.
+    QTest::qWait(link->timing().replyTimeoutMs + 200);
     QCOMPARE(silent.size() + gone.size(), 1);
 
     // The same link object connects again and works.

@@ -657,6 +657,9 @@ void TestTransfers::replyTimeouts_data()
     QTest::addColumn<int>("minMs");
     QTest::addColumn<bool>("incomplete"); // the device may hold part of a curve
 
+    // The two replies that wait for an erase get the slow time-out, shortened
+    // here as every test that sits one out shortens it.
+    const int slowMs = LabSession::quickTiming().slowReplyTimeoutMs - 100;
     QTest::newRow("L of View, Config") << "noreply:L"
                                        << "config" << 450 << false;
     QTest::newRow("k") << "noreply:k@3"
@@ -667,7 +670,7 @@ void TestTransfers::replyTimeouts_data()
     QTest::newRow("L of a write") << "noreply:L"
                                   << "write" << 450 << false;
     QTest::newRow("W") << "noreply:W"
-                       << "write" << 9000 << true;
+                       << "write" << slowMs << true;
     QTest::newRow("K") << "noreply:K@2"
                        << "write" << 450 << true;
     // After "W" the ordinary 500 ms apply again.
@@ -676,7 +679,7 @@ void TestTransfers::replyTimeouts_data()
     QTest::newRow("A") << "noreply:A"
                        << "write" << 450 << true;
     QTest::newRow("E") << "noreply:E"
-                       << "reset" << 9000 << false;
+                       << "reset" << slowMs << false;
 }
 
 void TestTransfers::replyTimeouts()
@@ -686,6 +689,7 @@ void TestTransfers::replyTimeouts()
     QFETCH(int, minMs);
     QFETCH(bool, incomplete);
 
+    session->link()->setTiming(LabSession::quickTiming());
     if (transfer == QLatin1String("config"))
         QVERIFY(session->connectAndPoll());
     else
