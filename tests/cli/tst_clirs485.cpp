@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -115,6 +116,14 @@ void TestCliRs485::optionsAreUsedAsGiven()
         QCOMPARE(settings.value(QStringLiteral("RS485/Parity")).toInt(), 2);
         QVERIFY(!settings.contains(QStringLiteral("RS485/Baud")));
     }
+
+    // The history names the bus device by port and address.
+    CliProcess history;
+    QCOMPARE(history.run({"history", "--json", "--last", "1"}), 0);
+    const QJsonObject record = history.events().constFirst();
+    QCOMPARE(record.value("transport").toString(), QStringLiteral("rs485"));
+    QCOMPARE(record.value("device").toString(), m_lab->portName() + QStringLiteral("@9"));
+    QCOMPARE(record.value("outcome").toString(), QStringLiteral("done"));
 
     // A store that cannot be written: a folder where the file should be.
     QVERIFY(QFile::remove(store));
