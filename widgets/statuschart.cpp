@@ -238,40 +238,34 @@ int StatusChart::speedCeiling() const
     return int(std::min(niceCeiling(std::max(1000.0, top * 1.05)), double(INT_MAX)));
 }
 
-StatusChart::Range StatusChart::temperatureRange() const
+// Scales that leave the readings in view a little room: temperatures on
+// whole 5 °C, voltages on whole volts.
+void StatusChart::boardRanges(Range *degrees, Range *volts) const
 {
-    double low = 1e12;
-    double high = -1e12;
+    double low[2] = {1e12, 1e12};
+    double high[2] = {-1e12, -1e12};
     if (m_series) {
+        const qint64 end = viewEnd();
         for (int i = firstVisible(); i < m_series->size(); ++i) {
             const StatusSeries::Poll &poll = m_series->at(i);
-            if (poll.kind == StatusSeries::Reading && poll.hasBoard) {
-                low = std::min(low, double(poll.degrees));
-                high = std::max(high, double(poll.degrees));
+            if (poll.msecs > end)
+                break;
+            if (poll.kind != StatusSeries::Reading || !poll.hasBoard)
+                continue;
+            const double values[2] = {double(poll.degrees), poll.millivolts / 1000.0};
+            for (int k = 0; k < 2; ++k) {
+                low[k] = std::min(low[k], values[k]);
+                high[k] = std::max(high[k], values[k]);
             }
         }
     }
-    if (low > high)
-        return {20, 30};
-    return {std::floor((low - 1) / 5) * 5, std::ceil((high + 1) / 5) * 5};
-}
-
-StatusChart::Range StatusChart::voltageRange() const
-{
-    double low = 1e12;
-    double high = -1e12;
-    if (m_series) {
-        for (int i = firstVisible(); i < m_series->size(); ++i) {
-            const StatusSeries::Poll &poll = m_series->at(i);
-            if (poll.kind == StatusSeries::Reading && poll.hasBoard) {
-                low = std::min(low, poll.millivolts / 1000.0);
-                high = std::max(high, poll.millivolts / 1000.0);
-            }
-        }
+    if (low[0] > high[0]) {
+        *degrees = {20, 30};
+        *volts = {11, 13};
+        return;
     }
-    if (low > high)
-        return {11, 13};
-    return {std::floor(low - 0.5), std::ceil(high + 0.5)};
+    *degrees = {std::floor((low[0] - 1) / 5) * 5, std::ceil((high[0] + 1) / 5) * 5};
+    *volts = {std::floor(low[1] - 0.5), std::ceil(high[1] + 0.5)};
 }
 
 double StatusChart::rangeY(const QRectF &area, const Range &range, double value) const
@@ -284,8 +278,9 @@ void StatusChart::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.fillRect(event->rect(), m_background);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const Range degrees = temperatureRange();
-    const Range volts = voltageRange();
+    Range degrees;
+    Range volts;
+    boardRanges(&degrees, &volts);
 
     paintFrame(painter, speedArea());
     paintFrame(painter, boardArea());

@@ -81,8 +81,7 @@ private:
     void retranslate();
     void describeLatest();
     int firstVisible() const;
-    Range temperatureRange() const;
-    Range voltageRange() const;
+    void boardRanges(Range *degrees, Range *volts) const;
     double rangeY(const QRectF &area, const Range &range, double value) const;
     void paintFrame(QPainter &painter, const QRectF &area) const;
     void paintSpeedAxis(QPainter &painter) const;
