@@ -116,16 +116,22 @@ void StatusChart::setSeries(const StatusSeries *series)
 void StatusChart::pollArrived()
 {
     describeLatest();
-    // The hovered index names a poll; the ring may have moved under it.
-    m_hovered = -1;
-    if (isVisible() && !m_paused)
+    if (isVisible() && !m_paused) {
+        // The mouse stays where it is; the poll under it may have moved on.
+        followMouse();
         update();
+    }
+}
+
+void StatusChart::followMouse()
+{
+    m_hovered = m_mouseX < 0 ? -1 : nearestIndex(m_mouseX);
 }
 
 void StatusChart::setSpanMinutes(int minutes)
 {
     m_spanMinutes = std::max(1, minutes);
-    m_hovered = -1;
+    followMouse();
     update();
 }
 
@@ -138,7 +144,7 @@ void StatusChart::setPaused(bool paused)
     m_paused = paused;
     // Paused, the picture stays as it is; resumed, it catches up.
     if (!paused) {
-        m_hovered = -1;
+        followMouse();
         update();
     }
 }
@@ -185,7 +191,7 @@ QRectF StatusChart::speedArea() const
     const double left = fm.horizontalAdvance(QStringLiteral("100000")) + 2 * kPad;
     const double right = fm.horizontalAdvance(QStringLiteral("00.0")) + 2 * kPad;
     const double top = fm.height() + kPad;
-    const double bottom = 2 * fm.height() + 3 * kPad + 1;
+    const double bottom = fm.height() + 2 * kPad;
     const double between = fm.height() + kPad;
     const double plots = std::max(10.0, height() - top - bottom - between);
     return QRectF(left, top, std::max(10.0, width() - left - right), plots * kSpeedShare);
@@ -310,11 +316,11 @@ void StatusChart::paintEvent(QPaintEvent *event)
     painter.setClipRect(board.adjusted(-kDotRadius, -kDotRadius, kDotRadius, kDotRadius));
     const QRectF upper = temperatureArea();
     const QRectF lower = voltageArea();
-    paintLine(painter, makePen(m_temperature, 1.5), [&](const StatusSeries::Poll &p, double *y) {
+    paintLine(painter, makePen(m_temperature, 2.0), [&](const StatusSeries::Poll &p, double *y) {
         *y = rangeY(upper, degrees, p.degrees);
         return p.hasBoard;
     });
-    paintLine(painter, makePen(m_voltage, 1.5), [&](const StatusSeries::Poll &p, double *y) {
+    paintLine(painter, makePen(m_voltage, 2.0), [&](const StatusSeries::Poll &p, double *y) {
         *y = rangeY(lower, volts, p.millivolts / 1000.0);
         return p.hasBoard;
     });
@@ -517,7 +523,8 @@ int StatusChart::nearestIndex(double x) const
 
 void StatusChart::mouseMoveEvent(QMouseEvent *event)
 {
-    const int nearest = nearestIndex(event->localPos().x());
+    m_mouseX = event->localPos().x();
+    const int nearest = nearestIndex(m_mouseX);
     if (nearest != m_hovered) {
         m_hovered = nearest;
         update();
@@ -527,6 +534,7 @@ void StatusChart::mouseMoveEvent(QMouseEvent *event)
 
 void StatusChart::leaveEvent(QEvent *event)
 {
+    m_mouseX = -1;
     if (m_hovered >= 0) {
         m_hovered = -1;
         update();

@@ -91,12 +91,15 @@ private:
     template <typename Value> void paintLine(QPainter &painter, const QPen &pen, Value value) const;
     void paintHover(QPainter &painter, const Range &degrees, const Range &volts) const;
     int nearestIndex(double x) const;
+    void followMouse();
 
     const StatusSeries *m_series = nullptr;
     int m_spanMinutes = 10;
     bool m_paused = false;
     qint64 m_pausedEnd = 0;
     int m_hovered = -1;
+    // Where the mouse is over the chart, -1 when it is not.
+    double m_mouseX = -1;
     QColor m_background;
     QColor m_plot;
     QColor m_foreground;

@@ -213,6 +213,10 @@ void TestStatusChart::hoverAndDescriptionGiveTheValues()
     const QPointF first = chart.speedPosition(kStart, 1111);
     QTest::mouseMove(&chart, first.toPoint());
     QTRY_COMPARE(chart.hoveredIndex(), 0);
+    // A new poll leaves the mouse on the poll under it.
+    series.append(reading(4, 3333));
+    chart.pollArrived();
+    QCOMPARE(chart.hoveredIndex(), 0);
     // The gap is no poll to show: the nearest reading is.
     QTest::mouseMove(&chart, chart.speedPosition(kStart + 3000, 1).toPoint());
     QTRY_COMPARE(chart.hoveredIndex(), 1);
