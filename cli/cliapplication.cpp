@@ -8,6 +8,7 @@
 #include "flashcommand.h"
 #include "historycommand.h"
 #include "interruptwatch.h"
+#include "monitorcommand.h"
 #include "packagecommand.h"
 #include "portscommand.h"
 #include "translations.h"
@@ -75,6 +76,8 @@ QString CliApplication::usage()
               "  read [--port P] [-o FILE]  the stored curve as a preset\n"
               "  write FILE [--port P|--all] [--flags N] [--force]  write a preset's curve\n"
               "  reset --yes [--port P|--all]  factory reset\n"
+              "  monitor [--port P|--all] [--interval SECONDS] [--count N] [--csv]  "
+              "speeds, temperature and voltage over time, a line per poll\n"
               "  flash FILE.dfu [--all|--serial S] [--transport usb|rs485] [--port P "
               "--address A] [--no-launch]\n"
               "  package FILE.dfu         the package header, without a device\n"
@@ -105,6 +108,8 @@ CliCommand *CliApplication::createCommand(const QString &name, CliOutput &output
         return new FanCommand(FanJob::Write, output);
     if (name == QLatin1String("reset"))
         return new FanCommand(FanJob::Reset, output);
+    if (name == QLatin1String("monitor"))
+        return new MonitorCommand(output);
     return nullptr;
 }
 

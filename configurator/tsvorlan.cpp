@@ -12,6 +12,8 @@
 #include "serialportcatalog.h"
 #include "splinecurve.h"
 #include "splinegraph.h"
+#include "statuschartpanel.h"
+#include "statuspollcollector.h"
 #include "settingskeys.h"
 
 #include <QCloseEvent>
@@ -353,6 +355,12 @@ void TSVorlan::listPorts(const QList<SerialPortEntry> &entries, bool preselect)
 
 void TSVorlan::connectLink()
 {
+    // First in line: a lost link is recorded when it is lost, not once the
+    // notice about it has been closed.
+    pollCollector = new StatusPollCollector(link, this);
+    connect(pollCollector, &StatusPollCollector::reading, ui->chartPanel,
+            &StatusChartPanel::addReading);
+    connect(pollCollector, &StatusPollCollector::lost, ui->chartPanel, &StatusChartPanel::addGap);
     connect(link, &FanLink::identified, this, &TSVorlan::checkFirmware);
     connect(link, &FanLink::maxSpeedRead, this,
             [this](quint32 rpm) { showSpeed(ui->maxRPMIndicator, rpm); });
@@ -387,6 +395,7 @@ void TSVorlan::on_connectButton_clicked()
         return;
     }
     QSettings().setValue(QLatin1String(SettingsKeys::kPort), portName);
+    pollCollector->setDevice(portName);
     statusBar()->clearMessage();
     ui->stackedWidget->setCurrentIndex(P_Status);
 }
@@ -429,6 +438,11 @@ void TSVorlan::on_actionDisconnect_triggered()
     if (refuseWhileWriting(plainText(ui->actionDisconnect)))
         return;
     link->close();
+    StatusSeries::Poll gap;
+    gap.msecs = QDateTime::currentMSecsSinceEpoch();
+    gap.kind = StatusSeries::Disconnected;
+    gap.device = link->portName();
+    ui->chartPanel->addGap(gap);
     clearDeviceReadings();
     ui->stackedWidget->setCurrentIndex(P_Init);
     showStatusMessage(tr("Disconnected"));

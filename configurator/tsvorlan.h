@@ -12,6 +12,7 @@ class QCloseEvent;
 class QLabel;
 class QLCDNumber;
 class SplineGraph;
+class StatusPollCollector;
 struct SerialPortEntry;
 
 namespace Ui {
@@ -114,6 +115,8 @@ private:
     // What to do when no port is listed.
     QLabel *portHint;
     FanLink *link;
+    // Each status poll for the chart on the status page.
+    StatusPollCollector *pollCollector = nullptr;
     QAction *openAction = nullptr;
     QTimer portRescan;
     QStringList listedPorts;

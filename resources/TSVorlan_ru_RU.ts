@@ -20,6 +20,7 @@ Commands:
   read [--port P] [-o FILE]  the stored curve as a preset
   write FILE [--port P|--all] [--flags N] [--force]  write a preset&apos;s curve
   reset --yes [--port P|--all]  factory reset
+  monitor [--port P|--all] [--interval SECONDS] [--count N] [--csv]  speeds, temperature and voltage over time, a line per poll
   flash FILE.dfu [--all|--serial S] [--transport usb|rs485] [--port P --address A] [--no-launch]
   package FILE.dfu         the package header, without a device
   history [--last N]       the firmware updates done on this computer
@@ -35,6 +36,7 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
   read [--port P] [-o ФАЙЛ]  сохранённая кривая в виде пресета
   write ФАЙЛ [--port P|--all] [--flags N] [--force]  записать кривую из пресета
   reset --yes [--port P|--all]  сброс к заводским настройкам
+  monitor [--port P|--all] [--interval СЕКУНДЫ] [--count N] [--csv]  обороты, температура и напряжение во времени, строка на каждый опрос
   flash ФАЙЛ.dfu [--all|--serial S] [--transport usb|rs485] [--port P --address A] [--no-launch]
   package ФАЙЛ.dfu         заголовок пакета, без устройства
   history [--last N]       обновления прошивки, сделанные на этом компьютере
@@ -465,6 +467,56 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     </message>
 </context>
 <context>
+    <name>MonitorCommand</name>
+    <message>
+        <source>%1 takes no arguments.</source>
+        <translation>Команда %1 не принимает аргументов.</translation>
+    </message>
+    <message>
+        <source>--all and --port exclude each other.</source>
+        <translation>--all и --port исключают друг друга.</translation>
+    </message>
+    <message>
+        <source>--csv and --json exclude each other.</source>
+        <translation>--csv и --json исключают друг друга.</translation>
+    </message>
+    <message>
+        <source>Invalid interval %1 (%2 to %3 seconds)</source>
+        <translation>Недопустимый интервал %1 (от %2 до %3 секунд)</translation>
+    </message>
+    <message>
+        <source>Invalid count %1 (1 to %2)</source>
+        <translation>Недопустимое число опросов %1 (от 1 до %2)</translation>
+    </message>
+    <message>
+        <source>%1 %2: %3 rpm of %4 rpm, %5 °C, %6 V</source>
+        <translation>%1 %2: %3 об/мин из %4 об/мин, %5 °C, %6 В</translation>
+    </message>
+    <message>
+        <source>%1 %2: %3</source>
+        <translation>%1 %2: %3</translation>
+    </message>
+    <message>
+        <source>Interrupted.</source>
+        <translation>Прервано.</translation>
+    </message>
+</context>
+<context>
+    <name>MonitorJob</name>
+    <message>
+        <source>Firmware %1 is too old for this program: update it with &quot;flash&quot;.</source>
+        <translation>Прошивка %1 слишком старая для этой программы: обновите её командой «flash».</translation>
+    </message>
+    <message>
+        <source>The device was disconnected</source>
+        <translation>Устройство отключено</translation>
+    </message>
+    <message>
+        <source>The device does not respond</source>
+        <translation>Устройство не отвечает</translation>
+    </message>
+</context>
+<context>
     <name>PackageCommand</name>
     <message>
         <source>Name one package file.</source>
@@ -731,6 +783,116 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     <message>
         <source>Duty from 0 to 100 %, across; speed from 0 to %1 rpm, up</source>
         <translation>Скважность от 0 до 100 % по горизонтали; скорость от 0 до %1 об/мин по вертикали</translation>
+    </message>
+</context>
+<context>
+    <name>StatusChart</name>
+    <message>
+        <source>Fan speed history</source>
+        <translation>История оборотов вентилятора</translation>
+    </message>
+    <message>
+        <source>No polls recorded yet</source>
+        <translation>Опросов пока нет</translation>
+    </message>
+    <message>
+        <source>Latest poll at %1: current speed %2 rpm, maximum %3 rpm, %4 °C, %5 V</source>
+        <translation>Последний опрос в %1: текущие обороты %2 об/мин, максимальные %3 об/мин, %4 °C, %5 В</translation>
+    </message>
+    <message>
+        <source>No answer since %1.</source>
+        <translation>Нет ответа с %1.</translation>
+    </message>
+    <message>
+        <source>rpm</source>
+        <translation>об/мин</translation>
+    </message>
+    <message>
+        <source>current</source>
+        <translation>текущие</translation>
+    </message>
+    <message>
+        <source>maximum</source>
+        <translation>максимальные</translation>
+    </message>
+    <message>
+        <source>temperature, °C</source>
+        <translation>температура, °C</translation>
+    </message>
+    <message>
+        <source>voltage, V</source>
+        <translation>напряжение, В</translation>
+    </message>
+    <message>
+        <source>Current: %1 rpm</source>
+        <translation>Текущие: %1 об/мин</translation>
+    </message>
+    <message>
+        <source>Maximum: %1 rpm</source>
+        <translation>Максимальные: %1 об/мин</translation>
+    </message>
+    <message>
+        <source>Temperature: %1 °C</source>
+        <translation>Температура: %1 °C</translation>
+    </message>
+    <message>
+        <source>Voltage: %1 V</source>
+        <translation>Напряжение: %1 В</translation>
+    </message>
+</context>
+<context>
+    <name>StatusChartPanel</name>
+    <message>
+        <source>Last minute</source>
+        <translation>Последняя минута</translation>
+    </message>
+    <message>
+        <source>Last 10 minutes</source>
+        <translation>Последние 10 минут</translation>
+    </message>
+    <message>
+        <source>Last hour</source>
+        <translation>Последний час</translation>
+    </message>
+    <message>
+        <source>How much of the recording the chart shows</source>
+        <translation>Какую часть записи показывает график</translation>
+    </message>
+    <message>
+        <source>Chart span</source>
+        <translation>Промежуток графика</translation>
+    </message>
+    <message>
+        <source>Save as CSV…</source>
+        <translation>Сохранить в CSV…</translation>
+    </message>
+    <message>
+        <source>Save as CSV</source>
+        <translation>Сохранить в CSV</translation>
+    </message>
+    <message>
+        <source>Resume the chart</source>
+        <translation>Возобновить график</translation>
+    </message>
+    <message>
+        <source>Pause the chart (recording goes on)</source>
+        <translation>Приостановить график (запись продолжается)</translation>
+    </message>
+    <message>
+        <source>Resume chart</source>
+        <translation>Возобновить график</translation>
+    </message>
+    <message>
+        <source>Pause chart</source>
+        <translation>Приостановить график</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>Файлы CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>File %1 is not writable: %2</source>
+        <translation>Файл %1 недоступен для записи: %2</translation>
     </message>
 </context>
 <context>

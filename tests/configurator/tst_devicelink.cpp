@@ -2,6 +2,7 @@
 #include "labsession.h"
 #include "mainwindowfixture.h"
 #include "markupprobe.h"
+#include "statuschartpanel.h"
 #include "vorlan2resources.h"
 
 #include <QAction>
@@ -75,6 +76,10 @@ private:
     TSVorlan *window() const { return session->window(); }
     int lcd(const char *name) const { return child<QLCDNumber>(window(), name)->intValue(); }
     int speedBar() const { return child<QProgressBar>(window(), "rpmProgress")->value(); }
+    const StatusSeries &chartSeries() const
+    {
+        return child<StatusChartPanel>(window(), "chartPanel")->series();
+    }
     // Ends the poll timer's run and starts a new one at once, as the View menu
     // does, so that the next poll need not wait for the timer.
     bool pollNow()
@@ -226,6 +231,16 @@ void TestDeviceLink::statusPollEveryTwoSeconds()
     QCOMPARE(lcd("maxRPMIndicator"), kMaxSpeed);
     QVERIFY(session->temperatureText() != kTemperatureAt40);
     QVERIFY(session->watcher().shown().isEmpty());
+
+    // The chart keeps each poll as one reading, joined to the one before.
+    const StatusSeries &series = chartSeries();
+    QCOMPARE(series.size(), 2);
+    QCOMPARE(series.at(0).currentRpm, quint32(kSpeedAt40));
+    QCOMPARE(series.at(1).currentRpm, 2688u);
+    QCOMPARE(series.at(1).maxRpm, quint32(kMaxSpeed));
+    QVERIFY(series.at(1).hasBoard);
+    QCOMPARE(series.at(1).device, session->lab().fanPortName());
+    QVERIFY(series.joinsPrevious(1));
 }
 
 void TestDeviceLink::statusReplies_data()
@@ -479,6 +494,8 @@ void TestDeviceLink::unplug()
              qPrintable(session->watcher().shown().join('\n')));
     QCOMPARE(page(window()), int(TSVorlan::P_Init));
     QVERIFY(!session->lab().isFanPlugged());
+    // The chart has the loss as a gap, which no line crosses.
+    QCOMPARE(chartSeries().last().kind, StatusSeries::Disconnected);
 
     // Plugged in again, the fan is found and connects.
     QVERIFY(session->lab().plugFan());
@@ -486,6 +503,8 @@ void TestDeviceLink::unplug()
     child<QToolButton>(window(), "rescanTool")->click();
     QVERIFY(session->connectAndPoll());
     QCOMPARE(session->fan().receivedCommands(), QList<QByteArray>({"I", "t", "R", "r"}));
+    QTRY_COMPARE(chartSeries().last().kind, StatusSeries::Reading);
+    QVERIFY(!chartSeries().joinsPrevious(chartSeries().size() - 1));
 }
 
 void TestDeviceLink::connectionFailed_data()

@@ -3,6 +3,7 @@
 #include "serialportsettings.h"
 #include "modalwatcher.h"
 #include "splinegraph.h"
+#include "statuschartpanel.h"
 #include "tsvorlan.h"
 #include "vorlan2resources.h"
 
@@ -136,6 +137,7 @@ private slots:
     void controlsHaveNames_data();
     void controlsHaveNames();
     void smallestWindowKeepsControlsReadable();
+    void chartSavedAsCsv();
 
 private:
     void answerFileDialog(const QString &path)
@@ -778,7 +780,8 @@ void TestMainWindow::controlsHaveNames_data()
     for (const char *name :
          {"rescanTool", "tableAddTool", "tableRemoveTool", "tableClearTool", "tableLoadTool",
           "tableExportTool", "previewButton", "cfgReadButton", "cfgWriteButton", "rpmProgress",
-          "maxRPMIndicator", "currentRPMIndicator"})
+          "maxRPMIndicator", "currentRPMIndicator", "statusChart", "chartSpanCombo",
+          "chartPauseTool", "chartSaveTool"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -829,6 +832,49 @@ void TestMainWindow::smallestWindowKeepsControlsReadable()
                                     .arg(need.height())));
         }
     }
+}
+
+// "Save as CSV…" writes the whole recording, and asks before it replaces a
+// file.
+void TestMainWindow::chartSavedAsCsv()
+{
+    auto *panel = child<StatusChartPanel>(window.data(), "chartPanel");
+    StatusSeries::Poll poll;
+    poll.msecs = QDateTime::currentMSecsSinceEpoch();
+    poll.hasCurrent = poll.hasMax = poll.hasBoard = true;
+    poll.currentRpm = 1720;
+    poll.maxRpm = 6000;
+    poll.degrees = 31;
+    poll.millivolts = 12046;
+    poll.device = QStringLiteral("ttyACM0");
+    panel->addReading(poll);
+    StatusSeries::Poll gap = poll;
+    gap.msecs += 2000;
+    gap.kind = StatusSeries::Silent;
+    panel->addGap(gap);
+    const QByteArray old("old recording\n");
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    QVERIFY(writeFile(path, old));
+    const QString question =
+        QStringLiteral("Save as CSV|run.csv already exists.\nDo you want to replace it?");
+
+    answerFileDialog(path);
+    watcher->queueButton(QMessageBox::No);
+    watcher->queue([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+    child<QToolButton>(window.data(), "chartSaveTool")->click();
+    QCOMPARE(messageBoxes(), QStringList{question});
+    QCOMPARE(fileContent(path), old);
+    // The watcher tells the next dialog from this one once none is up.
+    QTest::qWait(50);
+
+    answerFileDialog(path);
+    watcher->queueButton(QMessageBox::Yes);
+    child<QToolButton>(window.data(), "chartSaveTool")->click();
+    const QByteArray csv = fileContent(path);
+    QCOMPARE(csv, panel->series().toCsv());
+    QVERIFY2(csv.contains(",ttyACM0,1720,6000,31,12.046,ok\n") &&
+                 csv.endsWith(",ttyACM0,,,,,silent\n"),
+             csv.constData());
 }
 
 QTEST_MAIN(TestMainWindow)
