@@ -46,14 +46,6 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
 </translation>
     </message>
     <message>
-        <source>No command given.</source>
-        <translation>Команда не указана.</translation>
-    </message>
-    <message>
-        <source>Unknown command: %1</source>
-        <translation>Неизвестная команда: %1</translation>
-    </message>
-    <message>
         <source>Cannot write the output: %1</source>
         <translation>Не удалось записать вывод: %1</translation>
     </message>
