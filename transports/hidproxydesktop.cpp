@@ -2,7 +2,7 @@
 
 #include "usbstringdescriptor.h"
 
-#include <QRegExp>
+#include <QRegularExpression>
 #include <algorithm>
 #include <hidapi.h>
 #include <libusb.h>
@@ -45,8 +45,10 @@ QString fromWide(const wchar_t *text)
 // An empty pattern stands for any string.
 bool matchesWhole(const QString &pattern, const QString &text)
 {
-    QRegExp expression(pattern.isEmpty() ? QStringLiteral(".*") : pattern, Qt::CaseSensitive);
-    return expression.exactMatch(text);
+    const QRegularExpression expression(
+        QRegularExpression::anchoredPattern(pattern.isEmpty() ? QStringLiteral(".*") : pattern),
+        QRegularExpression::DotMatchesEverythingOption);
+    return expression.match(text).hasMatch();
 }
 
 UsbClassTriple classOf(const libusb_interface_descriptor &descriptor)
@@ -167,13 +169,18 @@ bool HIDProxyDesktop::setDevice(const QString &name)
 {
     if (isOpen())
         close();
-    QRegExp pattern(QStringLiteral("([0-9A-F]{4,4})\\:([0-9A-F]{4,4})\\:(.+)"),
-                    Qt::CaseInsensitive);
-    if (name.isEmpty() || name.size() > kMaxNameLength || !pattern.exactMatch(name))
+    const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(
+            QStringLiteral("([0-9A-F]{4,4})\\:([0-9A-F]{4,4})\\:(.+)")),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    if (name.isEmpty() || name.size() > kMaxNameLength)
         return false;
-    const quint16 vendor = pattern.cap(1).toUShort(nullptr, 16);
-    const quint16 product = pattern.cap(2).toUShort(nullptr, 16);
-    const std::wstring serial = pattern.cap(3).toStdWString();
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch())
+        return false;
+    const quint16 vendor = match.captured(1).toUShort(nullptr, 16);
+    const quint16 product = match.captured(2).toUShort(nullptr, 16);
+    const std::wstring serial = match.captured(3).toStdWString();
     d->hid = hid_open(vendor, product, serial.c_str());
     if (!d->hid)
         return false;

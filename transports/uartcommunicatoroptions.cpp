@@ -55,7 +55,7 @@ bool UARTCommunicator::applyOptions(const QCommandLineParser &parser, QString *e
     if (parser.isSet(QLatin1String(kAddressOption))) {
         const QString value = parser.value(QLatin1String(kAddressOption));
         bool ok = false;
-        const uint address = value.startsWith(QLatin1String("0x")) ? value.midRef(2).toUInt(&ok, 16)
+        const uint address = value.startsWith(QLatin1String("0x")) ? value.mid(2).toUInt(&ok, 16)
                                                                    : value.toUInt(&ok, 10);
         if (!ok || address > kMaxAddress)
             return fail(tr("Invalid address %1").arg(value));
