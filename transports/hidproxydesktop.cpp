@@ -225,7 +225,7 @@ int HIDProxyDesktop::readReport()
     if (!d->hid)
         return -1;
     const int count = hid_read(d->hid, reinterpret_cast<unsigned char *>(inputBuffer()),
-                               size_t(reportSize() + 1));
+                               size_t(reportSize()) + 1);
     return count < 0 ? -1 : count;
 }
 
