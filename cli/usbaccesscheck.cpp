@@ -43,6 +43,11 @@ QString UsbAccessCheck::rulesFileName()
     return QString::fromLatin1(kRulesFileName);
 }
 
+QString UsbAccessCheck::rulesResource()
+{
+    return QString::fromLatin1(kRulesResource);
+}
+
 QString UsbAccessCheck::installRulesCommand()
 {
     return QStringLiteral("vorlan2-cli doctor --print-rules | sudo tee /etc/udev/rules.d/%1 "

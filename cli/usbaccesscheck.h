@@ -18,6 +18,8 @@ public:
     // The folders udev reads rules from, the installed one first.
     static QStringList rulesFolders();
     static QString rulesFileName();
+    // The embedded rules file (its resource name is not the installed one).
+    static QString rulesResource();
 
     static DoctorCheck udevRule();
     // One check per node of every present bootloader; none when no
