@@ -21,7 +21,7 @@ function(vorlan2_add_test)
         "LANG=C.UTF-8"
         "LC_ALL=C.UTF-8"
         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-        "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1")
+        "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:ignore_noninstrumented_modules=1:second_deadlock_stack=1")
     if(T_LAB)
         list(APPEND env
             "LD_PRELOAD=libumockdev-preload.so.0:$<TARGET_FILE:vorlan2_labpreload>"
