@@ -9,7 +9,7 @@
 // ".fancfg" presets on disk; the text inside is presetformat's.
 namespace PresetFile {
 // 27 points with comments fit in a few KiB; anything near this is not a preset.
-constexpr qint64 kMaxBytes = qint64(1024) * 1024;
+constexpr qint64 kMaxBytes = 1024 * 1024;
 
 struct ReadResult
 {
