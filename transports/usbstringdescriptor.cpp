@@ -18,7 +18,9 @@ bool UsbStringDescriptor::decode(const QByteArray &reply, QString *text)
         return true;
     const QByteArray body = reply.mid(2, length - 2);
     if (reply.at(3) != 0) {
-        *text = QString::fromLatin1(body);
+        // Up to the first NUL, as Qt 5's fromLatin1(QByteArray) reads it;
+        // Qt 6 would keep the NUL and what follows.
+        *text = QString::fromLatin1(body.constData(), int(qstrnlen(body.constData(), body.size())));
         return true;
     }
     if (quint8(reply.at(1)) != kType) {
