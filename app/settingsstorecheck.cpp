@@ -131,7 +131,7 @@ QString SettingsStoreCheck::setAsideIfUnsafe()
     }
     if (safe)
         return QString();
-    const QString corrupt = fileName + QLatin1String(".corrupt");
+    QString corrupt = fileName + QLatin1String(".corrupt");
     QFile::remove(corrupt);
     if (!QFile::rename(fileName, corrupt))
         return QString();

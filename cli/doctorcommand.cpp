@@ -34,7 +34,7 @@ void DoctorCommand::start()
 {
     int status = CliExit_Ok;
     if (m_printRules) {
-        QFile rules(QStringLiteral(":/unix/%1").arg(UsbAccessCheck::rulesFileName()));
+        QFile rules(UsbAccessCheck::rulesResource());
         rules.open(QIODevice::ReadOnly);
         std::fputs(rules.readAll().constData(), stdout);
     } else {

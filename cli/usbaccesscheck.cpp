@@ -9,6 +9,9 @@
 
 namespace {
 const char kRulesResource[] = ":/unix/99-tessel-hid.rules";
+// Installed below 73-seat-late.rules, which turns the uaccess tag into the
+// desktop user's access: a rule read after it tags the node too late.
+const char kRulesFileName[] = "70-tessel-hid.rules";
 // sysfs attribute files are a few bytes; anything longer is not one.
 constexpr qint64 kMaxAttributeBytes = 64;
 
@@ -37,7 +40,12 @@ QStringList UsbAccessCheck::rulesFolders()
 
 QString UsbAccessCheck::rulesFileName()
 {
-    return QFileInfo(QLatin1String(kRulesResource)).fileName();
+    return QString::fromLatin1(kRulesFileName);
+}
+
+QString UsbAccessCheck::rulesResource()
+{
+    return QString::fromLatin1(kRulesResource);
 }
 
 QString UsbAccessCheck::installRulesCommand()

@@ -19,6 +19,8 @@ public:
     // The folders udev reads rules from, the installed one first.
     static QStringList rulesFolders();
     static QString rulesFileName();
+    // The embedded rules file (its resource name is not the installed one).
+    static QString rulesResource();
 
     static DoctorCheck udevRule();
     // What gives this user a bootloader node with these facts: joining its

@@ -8,7 +8,7 @@
 function(vorlan2_add_test)
     cmake_parse_arguments(T "LAB" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
-    target_link_libraries(${T_NAME} PRIVATE Qt5::Test ${T_LIBS})
+    target_link_libraries(${T_NAME} PRIVATE Qt::Test ${T_LIBS})
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set(home ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home)
     set(env
@@ -20,7 +20,8 @@ function(vorlan2_add_test)
         "DBUS_SESSION_BUS_ADDRESS=disabled:"
         "LANG=C.UTF-8"
         "LC_ALL=C.UTF-8"
-        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+        "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:ignore_noninstrumented_modules=1:second_deadlock_stack=1")
     if(T_LAB)
         list(APPEND env
             "LD_PRELOAD=libumockdev-preload.so.0:$<TARGET_FILE:vorlan2_labpreload>"

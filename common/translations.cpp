@@ -41,8 +41,12 @@ QList<QTranslator *> loadTranslationsFor(const QString &requested, const QString
     QList<QTranslator *> installed;
 
     auto *base = new QTranslator;
-    if (base->load(QStringLiteral("qt_") + language,
-                   QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QString qtTranslations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#else
+    const QString qtTranslations = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+#endif
+    if (base->load(QStringLiteral("qt_") + language, qtTranslations)) {
         QCoreApplication::installTranslator(base);
         installed.append(base);
     } else {

@@ -348,7 +348,7 @@ void TSVorlan::listPorts(const QList<SerialPortEntry> &entries, bool preselect)
     if (!listedPorts.contains(chosen))
         chosen = SerialPortCatalog::preselect(
             entries, QSettings().value(QLatin1String(SettingsKeys::kPort)).toString());
-    ui->portCombo->setCurrentIndex(qMax(0, listedPorts.indexOf(chosen)));
+    ui->portCombo->setCurrentIndex(qMax(0, int(listedPorts.indexOf(chosen))));
     ui->connectButton->setEnabled(!entries.isEmpty());
     portHint->setVisible(entries.isEmpty());
 }

@@ -4,10 +4,15 @@
 set -euo pipefail
 
 PACKAGES=(
-    build-essential cmake ninja-build pkg-config clang-format
+    build-essential cmake ninja-build pkg-config
     clang libclang-rt-14-dev
+    # The checks name the version, so every machine formats and lints alike.
+    clang-format-14 clang-tidy-14 shellcheck
     qtbase5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
     libqt5serialport5-dev libqt5svg5-dev
+    # Qt 6: the same tree builds with -DQT_MAJOR_VERSION=6 (the "qt6" preset).
+    qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
+    qt6-l10n-tools qt6-translations-l10n
     libhidapi-dev libusb-1.0-0-dev
     umockdev libumockdev-dev
     fonts-material-design-icons-iconfont fonts-dejavu-core
@@ -18,7 +23,10 @@ PACKAGES=(
 
 missing=()
 for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    # The status is read whole: `grep -q` under pipefail could end the query
+    # early and count an installed package as missing.
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -1,15 +1,37 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds with warnings as errors and runs every test.
-#   scripts/test.sh          normal build in build/
-#   scripts/test.sh --asan   AddressSanitizer + UBSan build in build-asan/
+# Installs what is needed, builds with warnings as errors and runs the tests.
+#   scripts/test.sh          normal build in build/, every test
+#   scripts/test.sh --asan   AddressSanitizer + UBSan build in build-asan/, every test
+#   scripts/test.sh --qt6    the same tree against Qt 6 in build-qt6/, every test
+#   scripts/test.sh --tsan   ThreadSanitizer build in build-tsan/: the tests of
+#                            the code that runs on several threads (below)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
+# The updater's runner and its workers (the worker thread), the window that
+# aborts a worker through the runner, and the command-line tool's --all (one
+# job per device, flashes in parallel on worker threads).
+threaded=(tst_zarada_runner tst_usbworker tst_uartworker tst_updaterwindow tst_cliflash tst_clifan)
+
 preset=ci
-if [ "${1:-}" = "--asan" ]; then
-    preset=asan
-fi
+case "${1:-}" in
+"") ;;
+--asan) preset=asan ;;
+--qt6) preset=qt6 ;;
+--tsan) preset=tsan ;;
+*)
+    echo "usage: scripts/test.sh [--asan | --qt6 | --tsan]" >&2
+    exit 2
+    ;;
+esac
+
 cmake --preset "$preset" -G Ninja
-cmake --build --preset "$preset" -j "$(nproc)"
-QT_QPA_PLATFORM=offscreen ctest --preset "$preset" -j "$(nproc)"
+if [ "$preset" = tsan ]; then
+    cmake --build --preset "$preset" -j "$(nproc)" --target "${threaded[@]}"
+    selection=$(IFS='|'; echo "^(${threaded[*]})\$")
+    QT_QPA_PLATFORM=offscreen ctest --preset "$preset" -j "$(nproc)" -R "$selection"
+else
+    cmake --build --preset "$preset" -j "$(nproc)"
+    QT_QPA_PLATFORM=offscreen ctest --preset "$preset" -j "$(nproc)"
+fi

@@ -1,7 +1,7 @@
 #include "hidnodeaccess.h"
 
 #include <QFile>
-#include <QRegExp>
+#include <QRegularExpression>
 #include <cerrno>
 #include <fcntl.h>
 #include <hidapi.h>
@@ -16,7 +16,7 @@ QString fromWide(const wchar_t *text)
 bool matchesAny(const QStringList &patterns, const QString &text)
 {
     for (const QString &pattern : patterns) {
-        if (QRegExp(pattern, Qt::CaseSensitive).exactMatch(text))
+        if (QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch())
             return true;
     }
     return false;
@@ -27,10 +27,10 @@ QStringList HIDNodeAccess::deniedNodes(const QString &manufacturerPattern,
                                        const QStringList &productPatterns)
 {
     QStringList denied;
-    const QRegExp manufacturer(manufacturerPattern, Qt::CaseSensitive);
+    const QRegularExpression manufacturer(QRegularExpression::anchoredPattern(manufacturerPattern));
     hid_device_info *list = hid_enumerate(0, 0);
     for (const hid_device_info *info = list; info; info = info->next) {
-        if (!info->path || !manufacturer.exactMatch(fromWide(info->manufacturer_string)) ||
+        if (!info->path || !manufacturer.match(fromWide(info->manufacturer_string)).hasMatch() ||
             !matchesAny(productPatterns, fromWide(info->product_string)))
             continue;
         const QString node = QFile::decodeName(info->path);

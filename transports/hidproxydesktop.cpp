@@ -3,7 +3,7 @@
 #include "hiddevicename.h"
 #include "usbstringdescriptor.h"
 
-#include <QRegExp>
+#include <QRegularExpression>
 #include <algorithm>
 #include <hidapi.h>
 #include <libusb.h>
@@ -44,8 +44,10 @@ QString fromWide(const wchar_t *text)
 // An empty pattern stands for any string.
 bool matchesWhole(const QString &pattern, const QString &text)
 {
-    QRegExp expression(pattern.isEmpty() ? QStringLiteral(".*") : pattern, Qt::CaseSensitive);
-    return expression.exactMatch(text);
+    const QRegularExpression expression(
+        QRegularExpression::anchoredPattern(pattern.isEmpty() ? QStringLiteral(".*") : pattern),
+        QRegularExpression::DotMatchesEverythingOption);
+    return expression.match(text).hasMatch();
 }
 
 UsbClassTriple classOf(const libusb_interface_descriptor &descriptor)
@@ -211,7 +213,7 @@ int HIDProxyDesktop::readReport()
     if (!d->hid)
         return -1;
     const int count = hid_read(d->hid, reinterpret_cast<unsigned char *>(inputBuffer()),
-                               size_t(reportSize() + 1));
+                               size_t(reportSize()) + 1);
     return count < 0 ? -1 : count;
 }
 

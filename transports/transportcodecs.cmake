@@ -7,4 +7,4 @@ add_library(vorlan2_transportcodecs STATIC
     ${CMAKE_CURRENT_LIST_DIR}/usbstringdescriptor.h ${CMAKE_CURRENT_LIST_DIR}/usbstringdescriptor.cpp
 )
 target_include_directories(vorlan2_transportcodecs PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(vorlan2_transportcodecs PUBLIC Qt5::Core)
+target_link_libraries(vorlan2_transportcodecs PUBLIC Qt::Core)

@@ -6,4 +6,4 @@ add_library(vorlan2_uartcodec STATIC
     ${CMAKE_CURRENT_LIST_DIR}/uartframereceiver.h ${CMAKE_CURRENT_LIST_DIR}/uartframereceiver.cpp
 )
 target_include_directories(vorlan2_uartcodec PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(vorlan2_uartcodec PUBLIC Qt5::Core)
+target_link_libraries(vorlan2_uartcodec PUBLIC Qt::Core)

@@ -73,7 +73,12 @@ void QAutoCloseMessageBox::d_timeout()
     QPushButton *button = defaultButton();
     if (remaining <= 0) {
         if (button)
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+            // Qt 6's animateClick takes no delay and holds the button 100 ms.
+            QTimer::singleShot(1, button, &QAbstractButton::click);
+#else
             button->animateClick(1);
+#endif
         else
             timer->stop();
         return;

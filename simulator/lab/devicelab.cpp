@@ -92,7 +92,7 @@ QString DeviceLab::boardSerial(const QString &first, int board)
     constexpr int kMaxCounterDigits = 9;
     if (digits == 0 || digits > kMaxCounterDigits)
         return first + QStringLiteral("-%1").arg(board);
-    const qint64 number = first.rightRef(digits).toLongLong() + board;
+    const qint64 number = first.right(digits).toLongLong() + board;
     return first.left(first.size() - digits) +
            QString::number(number).rightJustified(digits, QLatin1Char('0'));
 }

@@ -39,7 +39,7 @@ quint8 BootloaderFlash::program(quint32 offset, const QByteArray &data, Path pat
         m_programmed.setBit(int(offset) + i);
     }
     if (m_writes.size() < kMaxLoggedWrites)
-        m_writes.append({offset, data.size(), path});
+        m_writes.append({offset, int(data.size()), path});
     return BootloaderErrors::kNone;
 }
 

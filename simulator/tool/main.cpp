@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
         }
         std::fprintf(stderr,
                      "vorlan2-sim: RS-485 adapter on /dev/%s, %d bootloader(s) at %d baud\n",
-                     qPrintable(node), bus.bootloaders().size(), bus.baud());
+                     qPrintable(node), int(bus.bootloaders().size()), bus.baud());
     }
     // "D": the board restarts into its bootloader, or into the fan firmware
     // again when it has no bootloader.

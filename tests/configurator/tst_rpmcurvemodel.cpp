@@ -225,7 +225,7 @@ void TestRPMCurveModel::cellRolesAndStatusTip()
         QVERIFY(!model->data(cell, Qt::ToolTipRole).isValid());
         QVERIFY(!model->data(cell, Qt::UserRole).isValid());
     }
-    QCOMPARE(model->data(model->index(0, 0)).type(), QVariant::Int);
+    QCOMPARE(model->data(model->index(0, 0)).userType(), int(QMetaType::Int));
     // No group separators in the status tip, even for large speeds.
     QVERIFY(model->setPoint(0, CurvePoint{100, 100000}));
     QCOMPARE(model->data(model->index(0, 1), Qt::StatusTipRole).toString(),

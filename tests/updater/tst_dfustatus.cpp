@@ -138,7 +138,11 @@ void TestDFUStatus::travelsInVariant()
 {
     // Queued info signals carry the record by this name across threads.
     registerDFUStatusMetaType();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QCOMPARE(QMetaType::fromName("DFUStatus").id(), qMetaTypeId<DFUStatus>());
+#else
     QCOMPARE(QMetaType::type("DFUStatus"), qMetaTypeId<DFUStatus>());
+#endif
 
     DFUStatus status;
     status.flags = DFUStatus::kProgramming;

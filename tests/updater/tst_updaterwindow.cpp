@@ -356,7 +356,7 @@ void TestUpdaterWindow::bootloaderNotAccessible()
                                             "is not allowed to open it (") +
                              node + QStringLiteral(").")),
              qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("/etc/udev/rules.d/99-tessel-hid.rules")));
+    QVERIFY(text.contains(QStringLiteral("/etc/udev/rules.d/70-tessel-hid.rules")));
     QVERIFY(text.contains(
         QStringLiteral("sudo udevadm control --reload-rules && sudo udevadm trigger")));
     QVERIFY(text.contains(QStringLiteral("--dfu")));

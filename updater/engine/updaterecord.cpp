@@ -105,7 +105,7 @@ bool UpdateRecord::fromJson(const QJsonObject &object, UpdateRecord *record)
         return false;
     if (!board.isEmpty()) {
         bool ok = false;
-        r.board = board.startsWith(QLatin1String("0x")) ? board.midRef(2).toUInt(&ok, 16) : 0;
+        r.board = board.startsWith(QLatin1String("0x")) ? board.mid(2).toUInt(&ok, 16) : 0;
         if (!ok)
             return false;
         r.hasBoard = true;

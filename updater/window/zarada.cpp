@@ -27,7 +27,7 @@ const int kMaxSearchAttempts = UpdateTiming().searchAttempts;
 constexpr int kNoticeSeconds = 5;
 
 const char kRulesResource[] = ":/unix/99-tessel-hid.rules";
-const char kRulesTarget[] = "/etc/udev/rules.d/99-tessel-hid.rules";
+const char kRulesTarget[] = "/etc/udev/rules.d/70-tessel-hid.rules";
 const char kReloadRules[] = "sudo udevadm control --reload-rules && sudo udevadm trigger";
 
 int behaviourFor(Qt::WindowFlags flags)

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs clang-tidy (the checks in .clang-tidy) over the product's sources: the
+# program, the command-line tool and their libraries, not the device lab, the
+# tests, the benchmarks or the fuzz targets. It reads the compile commands of a
+# configured and built tree (the generated headers must exist).
+#   scripts/check-tidy.sh [BUILD_DIR]       (default: build/, as scripts/test.sh leaves it)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+if [ ! -f "$build/compile_commands.json" ]; then
+    echo "no $build/compile_commands.json: configure and build first (scripts/test.sh)" >&2
+    exit 2
+fi
+product='(app|cli|common|configurator|resources|transports|updater|widgets)'
+# run-clang-tidy takes its file list as regular expressions on the paths of
+# the compile commands; generated sources live in the build tree and are left out.
+run-clang-tidy-14 -clang-tidy-binary clang-tidy-14 -quiet -j "$(nproc)" -p "$build" \
+    -header-filter="^$PWD/$product/" "^$PWD/$product/.*\\.cpp\$"
