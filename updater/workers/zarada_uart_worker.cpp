@@ -232,26 +232,15 @@ bool zarada_uart_worker::setWriteAddress(DFUStatus &status, quint32 address)
     return true;
 }
 
-bool zarada_uart_worker::readBlock(QFile &file, QByteArray *block)
-{
-    block->resize(kBlockBytes);
-    const qint64 count = file.read(block->data(), kBlockBytes);
-    if (count < 0) {
-        emit error(ERR_READ, file.errorString());
-        failCommand(Flash, ERR_COMM, tr("cannot read the firmware file"));
-        return false;
-    }
-    block->resize(int(count));
-    return true;
-}
-
 zarada_uart_worker::BlockResult zarada_uart_worker::writeBlock(const QByteArray &block,
-                                                               DFUStatus &status)
+                                                               quint32 offset, DFUStatus &status)
 {
     if (!m_link->send(Codec::data(block))) {
         failCommand(Flash, ERR_COMM, tr("data transfer"));
         return BlockResult::Failed;
     }
+    QElapsedTimer clock;
+    clock.start();
     for (;;) {
         waitMs(kProgramPollMs);
         if (abortRequested()) {
@@ -266,6 +255,8 @@ zarada_uart_worker::BlockResult zarada_uart_worker::writeBlock(const QByteArray 
             return BlockResult::Stopped;
         if (!(status.flags & DFUStatus::kProgramming))
             return BlockResult::Written;
+        if (programmingTimedOut(clock, offset))
+            return BlockResult::Failed;
     }
 }
 
@@ -283,18 +274,17 @@ void zarada_uart_worker::flash(QString source)
         failCommand(Flash, ERR_COMM, tr("No active connection"));
         return;
     }
-    clearAbort();
-    QFile *package = openPackageForFlash(source, tr("Cannot read from %1: %2"),
-                                         tr("the firmware file is invalid"));
-    if (!package)
+    QByteArray image;
+    if (!openPackageForFlash(source, tr("Cannot read from %1: %2"),
+                             tr("the firmware file is invalid"), &image))
         return;
-    QFile &file = *package;
-    const qint64 imageStart = file.pos();
-    const qint64 imageSize = file.size() - imageStart;
+    const qint64 imageSize = image.size();
     if (!waitForExchange()) {
         failCommand(Flash, ERR_COMM, tr("Medium busy"));
         return;
     }
+    if (stoppedBeforeErase())
+        return;
 
     if (!m_link->send(Codec::eraseFirmware())) {
         failCommand(Flash, ERR_COMM, tr("erase"));
@@ -312,39 +302,31 @@ void zarada_uart_worker::flash(QString source)
     // leaves an image without its start, which the bootloader never runs.
     DFUStatus status;
     qint64 written = 0;
-    QByteArray block;
+    const auto write = [&](quint32 offset) {
+        const QByteArray block = image.mid(int(offset), kBlockBytes);
+        const BlockResult result = writeBlock(block, offset, status);
+        if (result == BlockResult::Stopped)
+            stopFlashing(status, written, imageSize);
+        if (result != BlockResult::Written)
+            return false;
+        written += block.size();
+        return true;
+    };
     if (imageSize > kBlockBytes) {
         if (!setWriteAddress(status, kBlockBytes))
             return;
-        file.seek(imageStart + kBlockBytes);
-        while (!file.atEnd()) {
+        for (quint32 offset = kBlockBytes; offset < imageSize; offset += kBlockBytes) {
             if (abortRequested()) {
                 failCommand(Flash, ERR_COMM, tr("aborted"));
                 return;
             }
-            if (!readBlock(file, &block))
+            if (!write(offset))
                 return;
-            if (block.isEmpty())
-                break;
-            const BlockResult result = writeBlock(block, status);
-            if (result == BlockResult::Stopped)
-                stopFlashing(status, written, imageSize);
-            if (result != BlockResult::Written)
-                return;
-            written += block.size();
             emit progress(progressPercent(written, imageSize));
         }
     }
 
-    if (!setWriteAddress(status, 0))
-        return;
-    file.seek(imageStart);
-    if (!readBlock(file, &block))
-        return;
-    const BlockResult result = writeBlock(block, status);
-    if (result == BlockResult::Stopped)
-        stopFlashing(status, written, imageSize);
-    if (result != BlockResult::Written)
+    if (!setWriteAddress(status, 0) || !write(0))
         return;
     emit progress(100);
     emit finished(Flash, true);
