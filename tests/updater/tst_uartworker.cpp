@@ -245,6 +245,10 @@ void tst_UartWorker::scan_data()
     QTest::newRow("115200, first full reply decides")
         << 115200 << QList<quint8>{9, 2, 3} << QStringLiteral("2/wronglen:identify")
         << QStringLiteral("0x3:Vorlan2 RS485 boot 2.1");
+    // Nor one of 25 bytes: only an identity of exactly 24 is a scan reply.
+    QTest::newRow("115200, a longer reply is skipped too")
+        << 115200 << QList<quint8>{9, 2, 3} << QStringLiteral("2/wronglen:identify=1")
+        << QStringLiteral("0x3:Vorlan2 RS485 boot 2.1");
     // Two devices at one address talk at once; their replies are lost.
     QTest::newRow("921600, a collision") << 921600 << QList<quint8>{4, 4, 7} << QString()
                                          << QStringLiteral("0x7:Vorlan2 RS485 boot 2.1");
