@@ -91,6 +91,9 @@ void TestCliFlash::flash_data()
     QTest::newRow("by serial number")
         << 600 << board << true << QString() << QStringList{"--serial", "VL2F-000417"} << 0
         << "flashed" << true;
+    // Status as input reports only, the report-ID quirk the window takes.
+    QTest::newRow("status only as input reports")
+        << 3000 << board << true << "featurefail*all" << QStringList() << 0 << "flashed" << true;
     QTest::newRow("other board") << 9000 << 0x4C520001u << true << QString() << QStringList() << 1
                                  << "refused" << false;
     QTest::newRow("larger than the space")

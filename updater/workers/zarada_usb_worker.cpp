@@ -93,7 +93,16 @@ void zarada_usb_worker::getinfo()
         return;
     }
     QByteArray data;
-    if (!m_hid->getFeature(Codec::kDescriptionSize, data, Codec::kDescriptionReport)) {
+    bool read = m_hid->getFeature(Codec::kDescriptionSize, data, Codec::kDescriptionReport);
+    // The quirk that status reads found concerns the status: a bootloader
+    // with it may still answer its description as a feature report.
+    const int quirks = m_hid->quirks();
+    if (!read && (quirks & HIDProxy::QUIRK_INPUT_VS_FEATURE)) {
+        m_hid->setQuirks(quirks & ~HIDProxy::QUIRK_INPUT_VS_FEATURE);
+        read = m_hid->getFeature(Codec::kDescriptionSize, data, Codec::kDescriptionReport);
+        m_hid->setQuirks(quirks);
+    }
+    if (!read) {
         failCommand(Info, ERR_COMM, tr("GET INFO error"));
         return;
     }
