@@ -1,11 +1,11 @@
 #include "zarada_uart_worker.h"
 
+#include "serialportcatalog.h"
 #include "uartbootloadercodec.h"
 #include "uartcommunicator.h"
 #include "uartmessage.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <climits>
 #include <cmath>
 
@@ -44,6 +44,20 @@ void zarada_uart_worker::dropLink()
     m_link = nullptr;
 }
 
+QString zarada_uart_worker::listedPortName(const QString &port)
+{
+    if (!port.startsWith(QLatin1Char('/')))
+        return port;
+    // A path, as the fan commands take it (/dev/ttyUSB0): the port listed at
+    // that location.
+    const QList<SerialPortEntry> entries = SerialPortCatalog::list();
+    for (const SerialPortEntry &entry : entries) {
+        if (entry.systemLocation == port)
+            return entry.portName;
+    }
+    return port;
+}
+
 void zarada_uart_worker::setup(QVariantMap params)
 {
     dropLink();
@@ -64,7 +78,7 @@ void zarada_uart_worker::setup(QVariantMap params)
 
     // Line parameters given with the request are used as they are; without
     // them the stored "RS485" group governs the line.
-    if (!m_link->open(port, params.value(QStringLiteral("line")).toHash())) {
+    if (!m_link->open(listedPortName(port), params.value(QStringLiteral("line")).toHash())) {
         failCommand(Setup, ERR_COMM, tr("Cannot connect to %1").arg(port));
         return;
     }

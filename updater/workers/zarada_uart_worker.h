@@ -42,6 +42,10 @@ public:
     // Announces the device that setup found as "0x<address>:<identity>".
     bool acceptDevice(const QString &text) override;
 
+    // The listed name of the port that port names: itself, or for a path
+    // the port at that location (a path no listed port has stays as it is).
+    static QString listedPortName(const QString &port);
+
 private:
     enum class BlockResult
     {
