@@ -1213,6 +1213,14 @@ Do you want to replace it?</source>
         <source>The update history %1 cannot be written (%2); updates go on without it.</source>
         <translation>Журнал обновлений %1 не удаётся записать (%2); обновления продолжаются без него.</translation>
     </message>
+    <message>
+        <source>the device %1 is being updated by another program (%2, process %3 on %4); try again when it has finished</source>
+        <translation>устройство %1 обновляется другой программой (%2, процесс %3 на %4); повторите, когда она закончит</translation>
+    </message>
+    <message>
+        <source>the device %1 cannot be reserved for the update (%2 cannot be written)</source>
+        <translation>не удалось занять устройство %1 для обновления (в %2 нельзя записать)</translation>
+    </message>
 </context>
 <context>
     <name>UpdateHistory</name>

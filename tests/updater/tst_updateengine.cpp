@@ -81,6 +81,7 @@ private slots:
     void stop();
     void packageCheckedOnce();
     void stuckEraseEndsWithTheDeviceState();
+    void oneUpdatePerDevice();
     void stepByStep();
     void historyRecord();
     void unwritableHistory();
@@ -282,6 +283,39 @@ void TestUpdateEngine::stuckEraseEndsWithTheDeviceState()
     QCOMPARE(run.outcome.state, UpdateOutcome::DeviceState::Erased);
     QVERIFY2(run.outcome.message().startsWith(QStringLiteral("erasing: ")),
              qPrintable(run.outcome.message()));
+}
+
+// A second update of a device under update is refused before it touches
+// anything, naming who holds the device; the first one goes on unharmed.
+void TestUpdateEngine::oneUpdatePerDevice()
+{
+    BootloaderTiming slowErase = BootloaderTiming::instant();
+    slowErase.eraseMicrosPerKiB = 200000;
+    m_lab->bootloader().setTiming(slowErase);
+    Run first;
+    Run second;
+    QObject::connect(&first.engine, &UpdateEngine::phaseChanged, [&](UpdatePhase phase) {
+        if (phase == UpdatePhase::Erasing && second.outcomes == 0)
+            second.engine.run(package(4096, 0, QStringLiteral("second.dfu")), false);
+    });
+    first.engine.run(package(4096), false);
+    QVERIFY(second.finish());
+    QCOMPARE(second.outcome.kind, UpdateOutcome::Kind::Refused);
+    QCOMPARE(second.outcome.state, UpdateOutcome::DeviceState::Untouched);
+    QVERIFY2(second.outcome.message().contains(
+                 QStringLiteral("is being updated by another program (%1, process %2 on ")
+                     .arg(QCoreApplication::applicationName())
+                     .arg(QCoreApplication::applicationPid())),
+             qPrintable(second.outcome.message()));
+    QVERIFY(first.finish());
+    QCOMPARE(first.outcome.kind, UpdateOutcome::Kind::Done);
+
+    // Once the first has ended, the device is free again.
+    m_lab->bootloader().setTiming(BootloaderTiming::instant());
+    Run third;
+    third.engine.run(package(4096), false);
+    QVERIFY(third.finish());
+    QCOMPARE(third.outcome.kind, UpdateOutcome::Kind::Done);
 }
 
 // The package is checked once: the board at the check, then one status read
