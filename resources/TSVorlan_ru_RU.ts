@@ -1760,5 +1760,9 @@ Do you want to replace it?</source>
         <source>erasing: the device still reports erasing after %1 s; its old firmware may be gone and it stays in its bootloader: unplug it, plug it in again and flash again</source>
         <translation>стирание: устройство всё ещё сообщает о стирании через %1 с; его старая прошивка, возможно, стёрта, и оно остаётся в загрузчике: отключите его, подключите снова и прошейте заново</translation>
     </message>
+    <message>
+        <source>the firmware file grew while it was read; nothing was erased</source>
+        <translation>файл прошивки вырос во время чтения; ничего не стёрто</translation>
+    </message>
 </context>
 </TS>

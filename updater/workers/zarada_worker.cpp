@@ -314,9 +314,12 @@ bool zarada_worker::readImage(quint32 space, const QString &invalid, QByteArray 
     QFile &file = *m_package;
     const QString name = PackageMessages::fileName(&file);
     const qint64 imageStart = file.pos();
-    // One byte beyond the space tells a file that grew since its size was
+    // QIODevice::read allocates what it is asked for before it reads: the
+    // file's own size bounds the request, not only the space a bootloader
+    // claims. One byte beyond both tells a file that grew since its size was
     // measured from one that fits exactly.
-    *image = file.read(qint64(space) + 1);
+    const qint64 measured = std::max<qint64>(0, file.size() - imageStart);
+    *image = file.read(std::min<qint64>(qint64(space), measured) + 1);
     if (file.error() != QFileDevice::NoError) {
         emit error(ERR_READ, file.errorString());
         failCommand(Flash, ERR_COMM, tr("cannot read the firmware file"));
@@ -326,6 +329,11 @@ bool zarada_worker::readImage(quint32 space, const QString &invalid, QByteArray 
         const qint64 excess = FirmwarePackageCodec::excessOver(file.size() - imageStart, space);
         emit error(ERR_DFU, PackageMessages::tooLarge(name, std::max<qint64>(excess, 1)));
         failCommand(Flash, ERR_COMM, invalid);
+        return false;
+    }
+    if (image->size() > measured) {
+        failCommand(Flash, ERR_COMM,
+                    tr("the firmware file grew while it was read; nothing was erased"));
         return false;
     }
     // The first block is what the bootloader starts: an empty one, or one of
