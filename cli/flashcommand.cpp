@@ -152,13 +152,13 @@ int FlashCommand::usbTargets(QList<Target> *targets)
     if (names.isEmpty()) {
         const QStringList denied = HIDNodeAccess::deniedNodes(manufacturer, products);
         if (denied.isEmpty())
-            out.message(m_serial.isEmpty()
-                            ? tr("No bootloader found.")
-                            : tr("No bootloader with serial number %1 found.").arg(m_serial));
+            out.message(m_serial.isEmpty() ? tr("No bootloader found.")
+                                           : tr("No bootloader with serial number %1 found.")
+                                                 .arg(CliOutput::escaped(m_serial)));
         else
             out.message(tr("A bootloader is connected, but this user may not open it (%1). "
                            "Run \"vorlan2-cli doctor\" to see why and how to fix it.")
-                            .arg(denied.join(QStringLiteral(", "))));
+                            .arg(CliOutput::escaped(denied.join(QStringLiteral(", ")))));
         return CliExit_NoDevice;
     }
     if (names.size() > 1 && !m_all) {
@@ -167,7 +167,7 @@ int FlashCommand::usbTargets(QList<Target> *targets)
             serials.append(name.section(QLatin1Char(':'), 2));
         out.message(tr("Several bootloaders are connected (%1): choose one with --serial, or "
                        "flash them all with --all.")
-                        .arg(serials.join(QStringLiteral(", "))));
+                        .arg(CliOutput::escaped(serials.join(QStringLiteral(", ")))));
         return CliExit_Usage;
     }
     for (const QString &name : qAsConst(names)) {
@@ -273,7 +273,10 @@ void FlashCommand::jobDone()
         tally.add(ok                                      ? CliExit_Ok
                   : kind == UpdateOutcome::Kind::NotFound ? CliExit_NoDevice
                                                           : CliExit_Failure);
-        out.message(QStringLiteral("%1: %2").arg(job->label(), outcomeText(*job)));
+        // Device serials, package texts and the worker's words come from
+        // outside: on a terminal they must not act as control sequences.
+        out.message(
+            CliOutput::escaped(QStringLiteral("%1: %2").arg(job->label(), outcomeText(*job))));
         QJsonObject device{{QStringLiteral("device"), job->label()},
                            {QStringLiteral("ok"), ok},
                            {QStringLiteral("outcome"), outcomeName(kind)},

@@ -1,7 +1,9 @@
 # vorlan2_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LAB])
 #
 # Every test gets its own XDG directories inside the build tree, so it never
-# reads or writes the real user's settings, and runs on the offscreen platform.
+# reads or writes the real user's settings nor holds a device lock another
+# test's simulated device of the same name would meet, and runs on the
+# offscreen platform.
 # LAB tests run under the umockdev preload, followed by the lab's own
 # (vorlan2_labpreload), so that the product's real serial, hidraw and usbfs
 # code talks to the simulated devices.
@@ -17,6 +19,7 @@ function(vorlan2_add_test)
         "XDG_CONFIG_HOME=${home}/config"
         "XDG_DATA_HOME=${home}/data"
         "XDG_CACHE_HOME=${home}/cache"
+        "XDG_RUNTIME_DIR=${home}/runtime"
         "DBUS_SESSION_BUS_ADDRESS=disabled:"
         "LANG=C.UTF-8"
         "LC_ALL=C.UTF-8"
@@ -29,5 +32,5 @@ function(vorlan2_add_test)
         add_dependencies(${T_NAME} vorlan2_labpreload)
     endif()
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
-    file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/cache)
+    file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/cache ${home}/runtime)
 endfunction()

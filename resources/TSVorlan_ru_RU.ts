@@ -1367,6 +1367,14 @@ Do you want to replace it?</source>
         <source>The update history %1 cannot be written (%2); updates go on without it.</source>
         <translation>Журнал обновлений %1 не удаётся записать (%2); обновления продолжаются без него.</translation>
     </message>
+    <message>
+        <source>the device %1 is being updated by another program (%2, process %3 on %4); try again when it has finished</source>
+        <translation>устройство %1 обновляется другой программой (%2, процесс %3 на %4); повторите, когда она закончит</translation>
+    </message>
+    <message>
+        <source>the device %1 cannot be reserved for the update (%2 cannot be written)</source>
+        <translation>не удалось занять устройство %1 для обновления (в %2 нельзя записать)</translation>
+    </message>
 </context>
 <context>
     <name>UpdateHistory</name>
@@ -1671,10 +1679,6 @@ Do you want to replace it?</source>
         <translation>Не удалось отправить запрос перезапуска</translation>
     </message>
     <message>
-        <source>cannot read the firmware file</source>
-        <translation>не удалось прочитать файл прошивки</translation>
-    </message>
-    <message>
         <source>data transfer</source>
         <translation>передача данных</translation>
     </message>
@@ -1782,10 +1786,6 @@ Do you want to replace it?</source>
         <translation>пакетная передача данных</translation>
     </message>
     <message>
-        <source>cannot read the firmware file</source>
-        <translation>не удалось прочитать файл прошивки</translation>
-    </message>
-    <message>
         <source>data transfer</source>
         <translation>передача данных</translation>
     </message>
@@ -1889,6 +1889,34 @@ Do you want to replace it?</source>
     <message>
         <source>The device is busy. Please try again later.</source>
         <translation>Устройство занято. Повторите попытку позже.</translation>
+    </message>
+    <message>
+        <source>The firmware %1 has no start: its image is empty or begins with padding only.</source>
+        <translation>У прошивки %1 нет начала: её образ пуст или начинается только с заполнителя.</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>это не обычный файл</translation>
+    </message>
+    <message>
+        <source>cannot read the firmware file</source>
+        <translation>не удалось прочитать файл прошивки</translation>
+    </message>
+    <message>
+        <source>stopped before the erase; the old firmware is untouched</source>
+        <translation>остановлено до стирания; старая прошивка не тронута</translation>
+    </message>
+    <message>
+        <source>writing: the block at byte %1 was still being programmed after %2 s; the image is incomplete and the device stays in its bootloader, flash it again</source>
+        <translation>запись: блок с байта %1 всё ещё программировался через %2 с; образ неполон, устройство остаётся в загрузчике, прошейте его снова</translation>
+    </message>
+    <message>
+        <source>erasing: the device still reports erasing after %1 s; its old firmware may be gone and it stays in its bootloader: unplug it, plug it in again and flash again</source>
+        <translation>стирание: устройство всё ещё сообщает о стирании через %1 с; его старая прошивка, возможно, стёрта, и оно остаётся в загрузчике: отключите его, подключите снова и прошейте заново</translation>
+    </message>
+    <message>
+        <source>the firmware file grew while it was read; nothing was erased</source>
+        <translation>файл прошивки вырос во время чтения; ничего не стёрто</translation>
     </message>
 </context>
 </TS>

@@ -31,6 +31,7 @@ private slots:
     void doctorSeesTheBootloader();
     void everyBootloader();
     void historyOfTheFlash();
+    void packageTextIsEscaped();
 
 private:
     QString writePackage(const QByteArray &image, quint32 board);
@@ -91,6 +92,9 @@ void TestCliFlash::flash_data()
     QTest::newRow("by serial number")
         << 600 << board << true << QString() << QStringList{"--serial", "VL2F-000417"} << 0
         << "flashed" << true;
+    // Status as input reports only, the report-ID quirk the window takes.
+    QTest::newRow("status only as input reports")
+        << 3000 << board << true << "featurefail*all" << QStringList() << 0 << "flashed" << true;
     QTest::newRow("other board") << 9000 << 0x4C520001u << true << QString() << QStringList() << 1
                                  << "refused" << false;
     QTest::newRow("larger than the space")
@@ -327,6 +331,23 @@ void TestCliFlash::historyOfTheFlash()
              qPrintable(cli.standardOutput()));
     QVERIFY2(cli.standardError().contains(QStringLiteral("4 damaged lines")),
              qPrintable(cli.standardError()));
+}
+
+// A package text can neither drive the terminal nor forge a line of its own.
+void TestCliFlash::packageTextIsEscaped()
+{
+    const QString text = QStringLiteral("fw \x1b]0;owned\x07\nVL2F-000417: fake");
+    const QString package = writeTestFile(
+        m_dir.filePath(QStringLiteral("hostile.dfu")),
+        FirmwarePackageCodec::build(BootloaderModel::kDefaultBoardId, text, QByteArray(600, '\5')));
+    CliProcess cli;
+    QCOMPARE(cli.run(QStringList{"flash", package, "--no-launch"}), 0);
+    const QString err = cli.standardError();
+    QVERIFY2(!err.contains(QLatin1Char('\x1b')) && !err.contains(QLatin1Char('\x07')),
+             qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("fw \\x1b]0;owned\\x07\\nVL2F-000417: fake")),
+             qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("\nVL2F-000417: fake")), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestCliFlash)

@@ -51,6 +51,8 @@ void TestCliRs485::flash_data()
     QTest::addColumn<int>("flashed");
     QTest::newRow("address 9") << QStringList{"--address", "9"} << 0 << 9;
     QTest::newRow("address in hex") << QStringList{"--address", "0x5"} << 0 << 5;
+    // A path, as the fan commands take it.
+    QTest::newRow("port as a path") << QStringList{"--address", "9", "--port-as-path"} << 0 << 9;
     QTest::newRow("nobody at 7") << QStringList{"--address", "7"} << 3 << -1;
     QTest::newRow("address out of range") << QStringList{"--address", "300"} << 2 << -1;
     QTest::newRow("no port") << QStringList{"--no-port"} << 2 << -1;
@@ -68,11 +70,14 @@ void TestCliRs485::flash()
     }
     // Left in the bootloader: a started firmware would hear no more requests.
     QStringList arguments{"flash", m_package, "--transport", "rs485", "--no-launch"};
-    if (!options.removeOne(QStringLiteral("--no-port")))
+    if (options.removeOne(QStringLiteral("--port-as-path")))
+        arguments << "--port" << QStringLiteral("/dev/") + m_lab->portName();
+    else if (!options.removeOne(QStringLiteral("--no-port")))
         arguments << "--port" << m_lab->portName();
 
     CliProcess cli;
-    QCOMPARE(cli.run(arguments + options, 120000), status);
+    const int exitStatus = cli.run(arguments + options, 120000);
+    QVERIFY2(exitStatus == status, qPrintable(cli.standardError()));
     QVERIFY(!cli.standardError().isEmpty() || status == 0);
     for (const quint8 address : {quint8(5), quint8(9)})
         QCOMPARE(m_lab->bootloader(address).flashContents().left(m_image.size()) == m_image,

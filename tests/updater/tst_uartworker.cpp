@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -24,6 +25,7 @@ using Fault = UartBootloaderFault;
 using Request = UartBootloaderFault::Request;
 constexpr quint8 kAddress = 5;
 
+using UpdaterFixtures::FileChange;
 using UpdaterFixtures::makeImage;
 
 QByteArray hex(const char *text)
@@ -68,6 +70,11 @@ private slots:
     void reboot_data();
     void reboot();
     void commandsWithoutConnection();
+    void packageChangedDuringFlash_data();
+    void packageChangedDuringFlash();
+    void stopDuringTheChecksPreventsTheErase();
+    void stuckBootloaderWaitsEnd_data();
+    void stuckBootloaderWaitsEnd();
 
 private:
     void makeLab(const QList<quint8> &addresses, int baud = 115200);
@@ -237,6 +244,10 @@ void tst_UartWorker::scan_data()
     // The device at 2 answers with 23 bytes, which a scan does not take.
     QTest::newRow("115200, first full reply decides")
         << 115200 << QList<quint8>{9, 2, 3} << QStringLiteral("2/wronglen:identify")
+        << QStringLiteral("0x3:Vorlan2 RS485 boot 2.1");
+    // Nor one of 25 bytes: only an identity of exactly 24 is a scan reply.
+    QTest::newRow("115200, a longer reply is skipped too")
+        << 115200 << QList<quint8>{9, 2, 3} << QStringLiteral("2/wronglen:identify=1")
         << QStringLiteral("0x3:Vorlan2 RS485 boot 2.1");
     // Two devices at one address talk at once; their replies are lost.
     QTest::newRow("921600, a collision") << 921600 << QList<quint8>{4, 4, 7} << QString()
@@ -604,6 +615,105 @@ void tst_UartWorker::commandsWithoutConnection()
                                      {zarada_worker::Setup, false},
                                      {zarada_worker::Status, false}}));
     QVERIFY(m_lab->bus().hostFrames().isEmpty());
+}
+
+void tst_UartWorker::packageChangedDuringFlash_data()
+{
+    QTest::addColumn<FileChange>("change");
+    QTest::newRow("truncated") << FileChange::Truncated;
+    QTest::newRow("overwritten") << FileChange::Overwritten;
+}
+
+// The image is read once before the erase: what happens to the file while
+// the device erases changes nothing of what is written.
+void tst_UartWorker::packageChangedDuringFlash()
+{
+    QFETCH(FileChange, change);
+
+    UartBootloaderTiming slowErase = UartBootloaderTiming::instant();
+    slowErase.eraseMicrosPerKiB = 20000;
+    m_lab->bootloader(kAddress).setTiming(slowErase);
+    QVERIFY(connectWorker());
+    const QByteArray image = makeImage(600, 31);
+    const QString package = writePackage(image);
+    bool changed = false;
+    QTimer::singleShot(250, m_worker.get(), [&] {
+        changed = UpdaterFixtures::changePackage(package, change, image.size());
+    });
+    m_worker->flash(package);
+    QVERIFY(changed);
+    QVERIFY2(m_recorder->errors.isEmpty(), qPrintable(m_recorder->errorTexts().join('\n')));
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Flash, true}}));
+    QCOMPARE(m_lab->bootloader(kAddress).flashContents().left(image.size()), image);
+    QVERIFY(m_lab->bootloader(kAddress).firmwareValid());
+}
+
+// A stop asked while the package is checked, before the erase, leaves the
+// old firmware as it was.
+void tst_UartWorker::stopDuringTheChecksPreventsTheErase()
+{
+    QVERIFY(connectWorker());
+    UartBootloaderTiming slowReplies = UartBootloaderTiming::instant();
+    slowReplies.turnaroundMicros = 30000;
+    m_lab->bootloader(kAddress).setTiming(slowReplies);
+    const QString package = writePackage(makeImage(600, 32));
+    // From another thread, as the window or a signal handler asks it.
+    QThread *stopper = QThread::create([this] {
+        QThread::msleep(40);
+        m_worker->abort();
+    });
+    stopper->start();
+    m_worker->flash(package);
+    stopper->wait();
+    delete stopper;
+    QCOMPARE(
+        m_recorder->errorTexts(),
+        QStringList{QStringLiteral("3:stopped before the erase; the old firmware is untouched")});
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Flash, false}}));
+    QCOMPARE(writeRequests(), QList<QByteArray>());
+    QVERIFY(m_lab->bootloader(kAddress).firmwareValid());
+}
+
+void tst_UartWorker::stuckBootloaderWaitsEnd_data()
+{
+    QTest::addColumn<bool>("stuckErase");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("erase") << true
+                           << QStringLiteral(
+                                  "3:erasing: the device still reports erasing after 1 s; its "
+                                  "old firmware may be gone and it stays in its bootloader: "
+                                  "unplug it, plug it in again and flash again");
+    QTest::newRow("block") << false
+                           << QStringLiteral(
+                                  "3:writing: the block at byte 248 was still being programmed "
+                                  "after 1 s; the image is incomplete and the device stays in its "
+                                  "bootloader, flash it again");
+}
+
+// A bootloader that keeps its busy bit ends the flash with the step named,
+// after the limit.
+void tst_UartWorker::stuckBootloaderWaitsEnd()
+{
+    QFETCH(bool, stuckErase);
+    QFETCH(QString, expected);
+
+    UartBootloaderTiming stuck = UartBootloaderTiming::instant();
+    if (stuckErase)
+        stuck.eraseMicrosPerKiB = 100000000;
+    else
+        stuck.blockProgramMicros = 100000000;
+    m_lab->bootloader(kAddress).setTiming(stuck);
+    QVERIFY(connectWorker());
+    zarada_worker::WaitLimits limits;
+    limits.eraseMinimumMs = 300;
+    limits.eraseMsPerKiB = 0;
+    limits.blockMs = 300;
+    m_worker->setWaitLimits(limits);
+
+    m_worker->flash(writePackage(makeImage(600, 33)));
+    QCOMPARE(m_recorder->errorTexts().join('\n'), expected);
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Flash, false}}));
+    QVERIFY(!m_lab->bootloader(kAddress).firmwareValid());
 }
 
 QTEST_GUILESS_MAIN(tst_UartWorker)

@@ -36,7 +36,8 @@ UpdateTarget usbTarget()
 // One engine run in one go, and everything it said.
 struct Run
 {
-    explicit Run(UpdateHistory *history = nullptr) : engine(usbTarget(), quick())
+    explicit Run(UpdateHistory *history = nullptr, const UpdateTiming &timing = quick())
+        : engine(usbTarget(), timing)
     {
         engine.setHistory(history);
         QObject::connect(&engine, &UpdateEngine::phaseChanged,
@@ -79,6 +80,8 @@ private slots:
     void stop_data();
     void stop();
     void packageCheckedOnce();
+    void stuckEraseEndsWithTheDeviceState();
+    void oneUpdatePerDevice();
     void stepByStep();
     void historyRecord();
     void unwritableHistory();
@@ -219,28 +222,41 @@ void TestUpdateEngine::notFound()
 
 void TestUpdateEngine::stop_data()
 {
-    QTest::addColumn<bool>("whileWriting");
+    QTest::addColumn<int>("when");
     QTest::addColumn<UpdateOutcome::DeviceState>("state");
-    QTest::newRow("before anything is erased") << false << UpdateOutcome::DeviceState::Untouched;
-    QTest::newRow("while writing") << true << UpdateOutcome::DeviceState::PartlyWritten;
+    QTest::newRow("before anything is erased") << 0 << UpdateOutcome::DeviceState::Untouched;
+    QTest::newRow("during the checks before the erase")
+        << 1 << UpdateOutcome::DeviceState::Untouched;
+    QTest::newRow("while writing") << 2 << UpdateOutcome::DeviceState::PartlyWritten;
 }
 
-// A stop before the erase changes nothing; one while writing leaves an image
-// without its first block, which the bootloader never starts.
+// A stop before the erase changes nothing, also one that comes while the
+// flash checks the package; one while writing leaves an image without its
+// first block, which the bootloader never starts.
 void TestUpdateEngine::stop()
 {
-    QFETCH(bool, whileWriting);
+    QFETCH(int, when);
     QFETCH(UpdateOutcome::DeviceState, state);
-    m_lab->bootloader().setTiming(BootloaderTiming());
+    const bool whileWriting = when == 2;
+    BootloaderTiming timing;
+    if (when == 1)
+        timing.controlMicros = 80000;
+    m_lab->bootloader().setTiming(timing);
     Run run;
     if (whileWriting) {
         QObject::connect(&run.engine, &UpdateEngine::progress, [&run](int percent) {
             if (percent >= 5)
                 run.engine.stop();
         });
+    } else if (when == 1) {
+        // Queued: the flash has been handed to the worker, which checks the
+        // package before it erases.
+        QObject::connect(
+            &run.engine, &UpdateEngine::packageAccepted, &run.engine, [&run] { run.engine.stop(); },
+            Qt::QueuedConnection);
     }
     run.engine.run(package(64 * 1024), true);
-    if (!whileWriting)
+    if (when == 0)
         run.engine.stop();
     QVERIFY(run.finish(60000));
     QCOMPARE(run.outcome.kind, UpdateOutcome::Kind::Cancelled);
@@ -248,6 +264,58 @@ void TestUpdateEngine::stop()
     QVERIFY(m_lab->isBootloaderPlugged());
     QCOMPARE(m_lab->bootloader().firmwareValid(), !whileWriting);
     QCOMPARE(m_lab->bootloader().flashWrites().isEmpty(), !whileWriting);
+}
+
+// A bootloader that never ends its erase: the update fails with the step
+// named and says the device is erased, within the limit given.
+void TestUpdateEngine::stuckEraseEndsWithTheDeviceState()
+{
+    BootloaderTiming stuck = BootloaderTiming::instant();
+    stuck.eraseMicrosPerKiB = 100000000;
+    m_lab->bootloader().setTiming(stuck);
+    UpdateTiming timing = quick();
+    timing.workerLimits.eraseMinimumMs = 300;
+    timing.workerLimits.eraseMsPerKiB = 0;
+    Run run(nullptr, timing);
+    run.engine.run(package(4096), true);
+    QVERIFY(run.finish());
+    QCOMPARE(run.outcome.kind, UpdateOutcome::Kind::Failed);
+    QCOMPARE(run.outcome.state, UpdateOutcome::DeviceState::Erased);
+    QVERIFY2(run.outcome.message().startsWith(QStringLiteral("erasing: ")),
+             qPrintable(run.outcome.message()));
+}
+
+// A second update of a device under update is refused before it touches
+// anything, naming who holds the device; the first one goes on unharmed.
+void TestUpdateEngine::oneUpdatePerDevice()
+{
+    BootloaderTiming slowErase = BootloaderTiming::instant();
+    slowErase.eraseMicrosPerKiB = 200000;
+    m_lab->bootloader().setTiming(slowErase);
+    Run first;
+    Run second;
+    QObject::connect(&first.engine, &UpdateEngine::phaseChanged, [&](UpdatePhase phase) {
+        if (phase == UpdatePhase::Erasing && second.outcomes == 0)
+            second.engine.run(package(4096, 0, QStringLiteral("second.dfu")), false);
+    });
+    first.engine.run(package(4096), false);
+    QVERIFY(second.finish());
+    QCOMPARE(second.outcome.kind, UpdateOutcome::Kind::Refused);
+    QCOMPARE(second.outcome.state, UpdateOutcome::DeviceState::Untouched);
+    QVERIFY2(second.outcome.message().contains(
+                 QStringLiteral("is being updated by another program (%1, process %2 on ")
+                     .arg(QCoreApplication::applicationName())
+                     .arg(QCoreApplication::applicationPid())),
+             qPrintable(second.outcome.message()));
+    QVERIFY(first.finish());
+    QCOMPARE(first.outcome.kind, UpdateOutcome::Kind::Done);
+
+    // Once the first has ended, the device is free again.
+    m_lab->bootloader().setTiming(BootloaderTiming::instant());
+    Run third;
+    third.engine.run(package(4096), false);
+    QVERIFY(third.finish());
+    QCOMPARE(third.outcome.kind, UpdateOutcome::Kind::Done);
 }
 
 // The package is checked once: the board at the check, then one status read

@@ -11,14 +11,18 @@
 #include "zarada_usb_worker.h"
 
 #include <QAtomicInt>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
+using UpdaterFixtures::FileChange;
 using UpdaterFixtures::makeImage;
 const QStringList kProducts = UpdaterFixtures::bootloaderProducts();
 } // namespace
@@ -56,6 +60,16 @@ private slots:
     void reboot_data();
     void reboot();
     void commandsWithoutConnection();
+    void packageChangedDuringFlash_data();
+    void packageChangedDuringFlash();
+    void imageWithoutStartIsNeverWritten_data();
+    void imageWithoutStartIsNeverWritten();
+    void imageAgainstTheSpace_data();
+    void imageAgainstTheSpace();
+    void stopDuringTheChecksPreventsTheErase();
+    void stuckBootloaderWaitsEnd_data();
+    void stuckBootloaderWaitsEnd();
+    void packageThatIsNoRegularFile();
 
 private:
     bool connectWorker();
@@ -641,6 +655,213 @@ void tst_UsbWorker::commandsWithoutConnection()
     for (const auto &end : qAsConst(m_recorder->ends))
         QVERIFY(!end.second);
     QVERIFY(m_lab->bootloader().flashWrites().isEmpty());
+}
+
+void tst_UsbWorker::packageChangedDuringFlash_data()
+{
+    QTest::addColumn<bool>("bulk");
+    QTest::addColumn<FileChange>("change");
+    QTest::newRow("reports, truncated") << false << FileChange::Truncated;
+    QTest::newRow("reports, overwritten") << false << FileChange::Overwritten;
+    QTest::newRow("bulk, truncated") << true << FileChange::Truncated;
+    QTest::newRow("bulk, overwritten") << true << FileChange::Overwritten;
+}
+
+// The image is read once before the erase: what happens to the file while
+// the device erases changes nothing of what is written.
+void tst_UsbWorker::packageChangedDuringFlash()
+{
+    QFETCH(bool, bulk);
+    QFETCH(FileChange, change);
+
+    m_lab->unplugBootloader();
+    m_lab->bootloader().setBulkInterface(bulk);
+    BootloaderTiming slowErase = BootloaderTiming::instant();
+    slowErase.eraseMicrosPerKiB = 200000;
+    m_lab->bootloader().setTiming(slowErase);
+    QVERIFY(m_lab->plugBootloader());
+    QVERIFY(connectWorker());
+
+    const QByteArray image = makeImage(2100, 21);
+    const QString package = writePackage(image);
+    bool changed = false;
+    QTimer::singleShot(250, m_worker.get(), [&] {
+        changed = UpdaterFixtures::changePackage(package, change, image.size());
+    });
+    flashAndExpectOneEnd(package, true);
+    QVERIFY(changed);
+    QVERIFY2(m_recorder->errors.isEmpty(), qPrintable(m_recorder->errorTexts().join('\n')));
+    verifyFlashHolds(image);
+}
+
+void tst_UsbWorker::imageWithoutStartIsNeverWritten_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    const QByteArray body = makeImage(600, 22);
+    QTest::newRow("erased-flash start") << QByteArray(56, '\xff') + body;
+    QTest::newRow("zero start") << QByteArray(56, '\0') + body;
+    QTest::newRow("padding only") << QByteArray(300, '\xff');
+}
+
+void tst_UsbWorker::imageWithoutStartIsNeverWritten()
+{
+    QFETCH(QByteArray, image);
+
+    QVERIFY(connectWorker());
+    m_lab->bootloader().clearReceived();
+    const QString package = writePackage(image);
+    flashAndExpectOneEnd(package, false);
+    QCOMPARE(m_recorder->errorTexts(),
+             (QStringList{QStringLiteral("6:The firmware %1 has no start: its image is empty or "
+                                         "begins with padding only.")
+                              .arg(QFileInfo(package).fileName()),
+                          QStringLiteral("3:the firmware file is invalid")}));
+    QVERIFY(m_lab->bootloader().outputReports().isEmpty());
+    QVERIFY(m_lab->bootloader().firmwareValid());
+}
+
+void tst_UsbWorker::imageAgainstTheSpace_data()
+{
+    QTest::addColumn<bool>("checkedFirst");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("exactly the space") << false << 1024 << true;
+    QTest::newRow("one byte more") << false << 1025 << false;
+    QTest::newRow("checked, exactly the space") << true << 1024 << true;
+    QTest::newRow("checked, one byte more") << true << 1025 << false;
+}
+
+// The image is measured from its own start, not from the file's.
+void tst_UsbWorker::imageAgainstTheSpace()
+{
+    QFETCH(bool, checkedFirst);
+    QFETCH(int, size);
+    QFETCH(bool, fits);
+
+    m_lab->bootloader().setSpace(1024);
+    QVERIFY(connectWorker());
+    const QByteArray image = makeImage(size, 23);
+    const QString package = writePackage(image);
+    if (checkedFirst) {
+        m_worker->checkfw(package);
+        QCOMPARE(m_recorder->ends, (QList<QPair<int, bool>>{{zarada_worker::CheckFW, true}}));
+        m_recorder->clear();
+    }
+    flashAndExpectOneEnd(package, fits);
+    if (fits) {
+        verifyFlashHolds(image);
+        return;
+    }
+    QCOMPARE(m_recorder->errorTexts().value(0),
+             QStringLiteral("6:The firmaware %1 is 1 bytes bigger than the maximum amount of "
+                            "space available.")
+                 .arg(QFileInfo(package).fileName()));
+    QVERIFY(m_lab->bootloader().flashWrites().isEmpty());
+}
+
+// A stop asked while the package is checked, before the erase, leaves the
+// old firmware as it was.
+void tst_UsbWorker::stopDuringTheChecksPreventsTheErase()
+{
+    QVERIFY(connectWorker());
+    BootloaderTiming slowControl = BootloaderTiming::instant();
+    slowControl.controlMicros = 80000;
+    m_lab->bootloader().setTiming(slowControl);
+    m_lab->bootloader().clearReceived();
+    const QString package = writePackage(makeImage(600, 24));
+    // From another thread, as the window or a signal handler asks it: the
+    // checks run no events.
+    QThread *stopper = QThread::create([this] {
+        QThread::msleep(60);
+        m_worker->abort();
+    });
+    stopper->start();
+    flashAndExpectOneEnd(package, false);
+    stopper->wait();
+    delete stopper;
+    QCOMPARE(
+        m_recorder->errorTexts(),
+        QStringList{QStringLiteral("3:stopped before the erase; the old firmware is untouched")});
+    QVERIFY(m_lab->bootloader().outputReports().isEmpty());
+    QVERIFY(m_lab->bootloader().firmwareValid());
+
+    // The stop belonged to that flash: the next one runs.
+    m_lab->bootloader().setTiming(BootloaderTiming::instant());
+    m_recorder->clear();
+    const QByteArray image = makeImage(600, 25);
+    flashAndExpectOneEnd(writePackage(image), true);
+    verifyFlashHolds(image);
+}
+
+void tst_UsbWorker::stuckBootloaderWaitsEnd_data()
+{
+    QTest::addColumn<bool>("bulk");
+    QTest::addColumn<bool>("stuckErase");
+    QTest::addColumn<QString>("expected");
+    const QString erase = QStringLiteral("3:erasing: the device still reports erasing after 1 s; "
+                                         "its old firmware may be gone and it stays in its "
+                                         "bootloader: unplug it, plug it in again and flash again");
+    QTest::newRow("erase, reports") << false << true << erase;
+    QTest::newRow("erase, bulk") << true << true << erase;
+    QTest::newRow("bulk block")
+        << true << false
+        << QStringLiteral("3:writing: the block at byte 512 was still being programmed after 1 "
+                          "s; the image is incomplete and the device stays in its bootloader, "
+                          "flash it again");
+}
+
+// A bootloader that keeps its busy bit ends the flash with the step named,
+// after the limit.
+void tst_UsbWorker::stuckBootloaderWaitsEnd()
+{
+    QFETCH(bool, bulk);
+    QFETCH(bool, stuckErase);
+    QFETCH(QString, expected);
+
+    m_lab->unplugBootloader();
+    m_lab->bootloader().setBulkInterface(bulk);
+    if (stuckErase) {
+        BootloaderTiming stuck = BootloaderTiming::instant();
+        stuck.eraseMicrosPerKiB = 100000000;
+        m_lab->bootloader().setTiming(stuck);
+    } else {
+        // The bus itself holds a bulk block back while it is programmed, so
+        // the programming bit stays set from the first wait for a block on:
+        // four status reads check the package, one ends the erase and one
+        // finds the address moved.
+        BootloaderFault programming = BootloaderFault::make(BootloaderFault::Busy, 6);
+        programming.value = 0x02;
+        programming.count = -1;
+        m_lab->bootloader().injectFault(programming);
+    }
+    QVERIFY(m_lab->plugBootloader());
+    QVERIFY(connectWorker());
+    zarada_worker::WaitLimits limits;
+    limits.eraseMinimumMs = 300;
+    limits.eraseMsPerKiB = 0;
+    limits.blockMs = 300;
+    m_worker->setWaitLimits(limits);
+
+    flashAndExpectOneEnd(writePackage(makeImage(1100, 26)), false);
+    QCOMPARE(m_recorder->errorTexts().join('\n'), expected);
+    QVERIFY(!m_lab->bootloader().firmwareValid());
+}
+
+// A FIFO put where the package was would block an open for reading until a
+// writer came: it is refused at once.
+void tst_UsbWorker::packageThatIsNoRegularFile()
+{
+    QVERIFY(connectWorker());
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo.dfu"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    m_worker->checkfw(fifo);
+    m_worker->flash(fifo);
+    const QString reason =
+        QStringLiteral("Cannot read from %1: it is not a regular file").arg(fifo);
+    QCOMPARE(m_recorder->errorTexts(),
+             (QStringList{QStringLiteral("6:") + reason, QStringLiteral("3:") + reason}));
+    QCOMPARE(m_recorder->ends, (QList<QPair<int, bool>>{{zarada_worker::CheckFW, false},
+                                                        {zarada_worker::Flash, false}}));
 }
 
 QTEST_GUILESS_MAIN(tst_UsbWorker)

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
+#include <QMetaType>
 
 // What the updater's device tests share: the bootloader product strings that
 // the updater run accepts, images and the packages made of them.
@@ -38,4 +39,26 @@ inline QString writePackage(const QString &path, const QByteArray &image, quint3
         return QString();
     return path;
 }
+
+// How a package file changes under a flash that has begun.
+enum class FileChange
+{
+    Truncated,   // cut to nothing, in place
+    Overwritten, // another image over the same bytes, in place
+};
+
+// Applies change to the package at path, whose image is imageSize bytes at
+// its end; false when the file cannot be changed.
+inline bool changePackage(const QString &path, FileChange change, int imageSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    if (change == FileChange::Truncated)
+        return file.resize(0);
+    QByteArray other(imageSize, '\x5a');
+    return file.seek(file.size() - imageSize) && file.write(other) == imageSize;
+}
 } // namespace UpdaterFixtures
+
+Q_DECLARE_METATYPE(UpdaterFixtures::FileChange)

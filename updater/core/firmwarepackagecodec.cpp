@@ -3,6 +3,7 @@
 #include "packagebytes.h"
 
 #include <QIODevice>
+#include <algorithm>
 
 FirmwarePackageCodec::Header FirmwarePackageCodec::readHeader(QIODevice &device)
 {
@@ -76,4 +77,15 @@ QByteArray FirmwarePackageCodec::build(quint32 boardId, const QString &text,
     out += QByteArray(int(paddingFor(quint32(encoded.size()))), '\0');
     out += image;
     return out;
+}
+
+bool FirmwarePackageCodec::hasStart(const QByteArray &image)
+{
+    const QByteArray start = image.left(kStartBytes);
+    if (start.isEmpty())
+        return false;
+    const auto padding = [&start](char fill) {
+        return std::all_of(start.cbegin(), start.cend(), [fill](char c) { return c == fill; });
+    };
+    return !padding('\0') && !padding('\xff');
 }

@@ -69,6 +69,12 @@ public:
     static QByteArray build(quint32 boardId, const QString &text, const QByteArray &image,
                             Base64Padding padding = Base64Padding::Kept);
 
+    // Whether the image has a start a bootloader could run: not empty, and
+    // its first kStartBytes (the smallest block any bootloader path writes)
+    // not all erased-flash 0xFF or all zero, which is padding, not code.
+    static constexpr int kStartBytes = 56;
+    static bool hasStart(const QByteArray &image);
+
     // By how many bytes an image exceeds the space a bootloader offers; 0 when
     // it fits, which an image exactly as large as the space does.
     static qint64 excessOver(qint64 imageSize, quint32 space)

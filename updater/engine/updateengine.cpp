@@ -4,10 +4,13 @@
 #include "updatehistory.h"
 #include "updaterecord.h"
 #include "zarada_runner.h"
+#include "zarada_uart_worker.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QVariantMap>
 
 namespace {
@@ -32,6 +35,7 @@ UpdateEngine::UpdateEngine(const UpdateTarget &target, const UpdateTiming &timin
     connect(m_runner, &zarada_runner::info, this, &UpdateEngine::onInfo);
     connect(m_runner, &zarada_runner::error, this, &UpdateEngine::onError);
     connect(m_runner, &zarada_runner::progress, this, &UpdateEngine::onProgress);
+    m_runner->setWaitLimits(m_timing.workerLimits);
     m_attemptTimer.setSingleShot(true);
     m_attemptTimer.setInterval(qMax(0, m_timing.searchIntervalMs));
     connect(&m_attemptTimer, &QTimer::timeout, this, &UpdateEngine::attempt);
@@ -101,6 +105,11 @@ void UpdateEngine::checkPackage(const QString &file)
 {
     if (!m_auto)
         beginAttempt(file);
+    if (!lockDevice()) {
+        emit packageRefused();
+        finish(UpdateOutcome::Kind::Refused);
+        return;
+    }
     setPhase(UpdatePhase::Checking);
     m_runner->exec(zarada_worker::CheckFW, fileParams(file));
 }
@@ -382,10 +391,64 @@ void UpdateEngine::finish(UpdateOutcome::Kind kind)
         return;
     m_attemptOpen = false;
     m_auto = false;
+    m_deviceLock.reset();
     setPhase(kind == UpdateOutcome::Kind::Done ? UpdatePhase::Done : UpdatePhase::Idle);
     const UpdateOutcome result = outcome(kind);
     recordAttempt(result);
     emit updateFinished(result);
+}
+
+QString UpdateEngine::deviceKey() const
+{
+    if (m_target.mode == zarada_runner::USB)
+        return m_deviceName.isEmpty() ? m_target.device : m_deviceName;
+    // "0x5:identity": the address the device answered at, on the port
+    // under its listed name (a path and a name are one port).
+    bool ok = false;
+    const int address = m_deviceName.section(QLatin1Char(':'), 0, 0).toInt(&ok, 16);
+    return QStringLiteral("%1@%2")
+        .arg(zarada_uart_worker::listedPortName(m_target.port))
+        .arg(ok ? address : m_target.address);
+}
+
+bool UpdateEngine::lockDevice()
+{
+    // The user's runtime folder, shared by all of the user's programs; read
+    // here rather than through QStandardPaths, which prints a warning of its
+    // own where it is not set (a bare SSH session), and then the system's
+    // temporary folder is the place every process still agrees on.
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::tempPath();
+    QString name = deviceKey();
+    for (QChar &c : name) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('.'))
+            c = QLatin1Char('_');
+    }
+    m_deviceLock = std::make_unique<QLockFile>(
+        QDir(folder).filePath(QStringLiteral("vorlan2-update-%1.lock").arg(name)));
+    // An update may take long: only a holder that is gone makes a lock stale.
+    m_deviceLock->setStaleLockTime(0);
+    if (m_deviceLock->tryLock(0))
+        return true;
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    QString text;
+    if (m_deviceLock->error() == QLockFile::LockFailedError &&
+        m_deviceLock->getLockInfo(&pid, &host, &program))
+        text = tr("the device %1 is being updated by another program (%2, process %3 on %4); "
+                  "try again when it has finished")
+                   .arg(deviceKey(), program)
+                   .arg(pid)
+                   .arg(host);
+    else
+        text = tr("the device %1 cannot be reserved for the update (%2 cannot be written)")
+                   .arg(deviceKey(), folder);
+    m_deviceLock.reset();
+    m_messages.append(text);
+    emit error(zarada_worker::ERR_COMM, text);
+    return false;
 }
 
 void UpdateEngine::recordAttempt(const UpdateOutcome &outcome)

@@ -9,7 +9,9 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <memory>
 
+class QLockFile;
 class UpdateHistory;
 struct UpdateRecord;
 class zarada_runner;
@@ -139,6 +141,11 @@ private:
     UpdateOutcome outcome(UpdateOutcome::Kind kind) const;
     UpdateRecord record(const UpdateOutcome &outcome) const;
     void recordAttempt(const UpdateOutcome &outcome);
+    // Takes the device for this process until the attempt ends: another
+    // process (or engine) that holds it makes the attempt refused, with who
+    // holds it said. True when the device is ours.
+    bool lockDevice();
+    QString deviceKey() const;
 
     UpdateTarget m_target;
     UpdateTiming m_timing;
@@ -170,6 +177,7 @@ private:
     QElapsedTimer m_clock;
     QDateTime m_started;
     UpdateHistory *m_history = nullptr;
+    std::unique_ptr<QLockFile> m_deviceLock;
     RebootKind m_rebootKind = RebootKind::LaunchFirmware;
     UpdatePhase m_phase = UpdatePhase::Idle;
 };

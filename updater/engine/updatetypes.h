@@ -43,6 +43,9 @@ struct UpdateTiming
     int searchIntervalMs = 500;
     // After a restart request, the device's own time to leave the bus.
     int rebootSettleMs = 2000;
+    // How long the worker waits for an erase or one block's programming
+    // before it gives up on a stuck bootloader.
+    zarada_worker::WaitLimits workerLimits;
 };
 
 enum class UpdatePhase

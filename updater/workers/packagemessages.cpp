@@ -41,6 +41,12 @@ QString PackageMessages::tooLarge(const QString &fileName, qint64 excess)
         .arg(excess);
 }
 
+QString PackageMessages::noStart(const QString &fileName)
+{
+    return tr("The firmware %1 has no start: its image is empty or begins with padding only.")
+        .arg(fileName);
+}
+
 QString PackageMessages::data(DataPackageCodec::Error error, const QString &fileName,
                               const QString &deviceError)
 {

@@ -24,6 +24,8 @@ public:
     static QString otherBoard(const QString &fileName);
     // The image is excess bytes larger than the space the bootloader offers.
     static QString tooLarge(const QString &fileName, qint64 excess);
+    // The image is empty or starts with nothing but padding.
+    static QString noStart(const QString &fileName);
 
     // deviceError is the device's error string, shown for a short read.
     static QString data(DataPackageCodec::Error error, const QString &fileName,

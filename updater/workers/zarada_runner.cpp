@@ -24,6 +24,12 @@ zarada_runner::zarada_runner(Mode mode, QObject *parent) : QObject(parent), m_mo
     m_thread.start(QThread::InheritPriority);
 }
 
+void zarada_runner::setWaitLimits(const zarada_worker::WaitLimits &limits)
+{
+    if (m_worker && !m_busy)
+        m_worker->setWaitLimits(limits);
+}
+
 zarada_runner::~zarada_runner()
 {
     if (m_thread.isRunning()) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "zarada_worker.h"
+
 #include <QObject>
 #include <QThread>
 #include <QVariant>
 #include <QVariantMap>
-
-class zarada_worker;
 
 // The window's handle on the updater's one worker thread: it turns command
 // numbers into queued calls on the worker and relays the worker's signals back
@@ -31,6 +31,9 @@ public:
     Mode mode() const { return m_mode; }
     bool isConnected() const { return m_connected; }
     bool isBusy() const { return m_busy; }
+    // The worker's limits for erase and programming waits; to be set before
+    // the first command, while the worker thread has nothing to read them.
+    void setWaitLimits(const zarada_worker::WaitLimits &limits);
 
 signals:
     void progress(int val);

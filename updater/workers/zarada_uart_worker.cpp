@@ -1,11 +1,11 @@
 #include "zarada_uart_worker.h"
 
+#include "serialportcatalog.h"
 #include "uartbootloadercodec.h"
 #include "uartcommunicator.h"
 #include "uartmessage.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <climits>
 #include <cmath>
 
@@ -44,6 +44,20 @@ void zarada_uart_worker::dropLink()
     m_link = nullptr;
 }
 
+QString zarada_uart_worker::listedPortName(const QString &port)
+{
+    if (!port.startsWith(QLatin1Char('/')))
+        return port;
+    // A path, as the fan commands take it (/dev/ttyUSB0): the port listed at
+    // that location.
+    const QList<SerialPortEntry> entries = SerialPortCatalog::list();
+    for (const SerialPortEntry &entry : entries) {
+        if (entry.systemLocation == port)
+            return entry.portName;
+    }
+    return port;
+}
+
 void zarada_uart_worker::setup(QVariantMap params)
 {
     dropLink();
@@ -64,7 +78,7 @@ void zarada_uart_worker::setup(QVariantMap params)
 
     // Line parameters given with the request are used as they are; without
     // them the stored "RS485" group governs the line.
-    if (!m_link->open(port, params.value(QStringLiteral("line")).toHash())) {
+    if (!m_link->open(listedPortName(port), params.value(QStringLiteral("line")).toHash())) {
         failCommand(Setup, ERR_COMM, tr("Cannot connect to %1").arg(port));
         return;
     }
@@ -232,26 +246,15 @@ bool zarada_uart_worker::setWriteAddress(DFUStatus &status, quint32 address)
     return true;
 }
 
-bool zarada_uart_worker::readBlock(QFile &file, QByteArray *block)
-{
-    block->resize(kBlockBytes);
-    const qint64 count = file.read(block->data(), kBlockBytes);
-    if (count < 0) {
-        emit error(ERR_READ, file.errorString());
-        failCommand(Flash, ERR_COMM, tr("cannot read the firmware file"));
-        return false;
-    }
-    block->resize(int(count));
-    return true;
-}
-
 zarada_uart_worker::BlockResult zarada_uart_worker::writeBlock(const QByteArray &block,
-                                                               DFUStatus &status)
+                                                               quint32 offset, DFUStatus &status)
 {
     if (!m_link->send(Codec::data(block))) {
         failCommand(Flash, ERR_COMM, tr("data transfer"));
         return BlockResult::Failed;
     }
+    QElapsedTimer clock;
+    clock.start();
     for (;;) {
         waitMs(kProgramPollMs);
         if (abortRequested()) {
@@ -266,6 +269,8 @@ zarada_uart_worker::BlockResult zarada_uart_worker::writeBlock(const QByteArray 
             return BlockResult::Stopped;
         if (!(status.flags & DFUStatus::kProgramming))
             return BlockResult::Written;
+        if (programmingTimedOut(clock, offset))
+            return BlockResult::Failed;
     }
 }
 
@@ -283,18 +288,17 @@ void zarada_uart_worker::flash(QString source)
         failCommand(Flash, ERR_COMM, tr("No active connection"));
         return;
     }
-    clearAbort();
-    QFile *package = openPackageForFlash(source, tr("Cannot read from %1: %2"),
-                                         tr("the firmware file is invalid"));
-    if (!package)
+    QByteArray image;
+    if (!openPackageForFlash(source, tr("Cannot read from %1: %2"),
+                             tr("the firmware file is invalid"), &image))
         return;
-    QFile &file = *package;
-    const qint64 imageStart = file.pos();
-    const qint64 imageSize = file.size() - imageStart;
+    const qint64 imageSize = image.size();
     if (!waitForExchange()) {
         failCommand(Flash, ERR_COMM, tr("Medium busy"));
         return;
     }
+    if (stoppedBeforeErase())
+        return;
 
     if (!m_link->send(Codec::eraseFirmware())) {
         failCommand(Flash, ERR_COMM, tr("erase"));
@@ -312,39 +316,31 @@ void zarada_uart_worker::flash(QString source)
     // leaves an image without its start, which the bootloader never runs.
     DFUStatus status;
     qint64 written = 0;
-    QByteArray block;
+    const auto write = [&](quint32 offset) {
+        const QByteArray block = image.mid(int(offset), kBlockBytes);
+        const BlockResult result = writeBlock(block, offset, status);
+        if (result == BlockResult::Stopped)
+            stopFlashing(status, written, imageSize);
+        if (result != BlockResult::Written)
+            return false;
+        written += block.size();
+        return true;
+    };
     if (imageSize > kBlockBytes) {
         if (!setWriteAddress(status, kBlockBytes))
             return;
-        file.seek(imageStart + kBlockBytes);
-        while (!file.atEnd()) {
+        for (quint32 offset = kBlockBytes; offset < imageSize; offset += kBlockBytes) {
             if (abortRequested()) {
                 failCommand(Flash, ERR_COMM, tr("aborted"));
                 return;
             }
-            if (!readBlock(file, &block))
+            if (!write(offset))
                 return;
-            if (block.isEmpty())
-                break;
-            const BlockResult result = writeBlock(block, status);
-            if (result == BlockResult::Stopped)
-                stopFlashing(status, written, imageSize);
-            if (result != BlockResult::Written)
-                return;
-            written += block.size();
             emit progress(progressPercent(written, imageSize));
         }
     }
 
-    if (!setWriteAddress(status, 0))
-        return;
-    file.seek(imageStart);
-    if (!readBlock(file, &block))
-        return;
-    const BlockResult result = writeBlock(block, status);
-    if (result == BlockResult::Stopped)
-        stopFlashing(status, written, imageSize);
-    if (result != BlockResult::Written)
+    if (!setWriteAddress(status, 0) || !write(0))
         return;
     emit progress(100);
     emit finished(Flash, true);

@@ -6,7 +6,6 @@
 
 #include <QList>
 
-class QFile;
 class UARTCommunicator;
 
 // The worker for bootloaders on a serial line, usually an RS-485 bus with
@@ -43,6 +42,10 @@ public:
     // Announces the device that setup found as "0x<address>:<identity>".
     bool acceptDevice(const QString &text) override;
 
+    // The listed name of the port that port names: itself, or for a path
+    // the port at that location (a path no listed port has stays as it is).
+    static QString listedPortName(const QString &port);
+
 private:
     enum class BlockResult
     {
@@ -64,10 +67,9 @@ private:
     // the address is not one of a single device.
     QList<UARTMessage> probe(int address);
     bool setWriteAddress(DFUStatus &status, quint32 address);
-    // Reads the next block of the image; ends the command on a read error.
-    bool readBlock(QFile &file, QByteArray *block);
-    // Sends the block and polls every 50 ms until it is programmed.
-    BlockResult writeBlock(const QByteArray &block, DFUStatus &status);
+    // Sends the block for offset and polls every 50 ms until it is
+    // programmed, for at most the block limit.
+    BlockResult writeBlock(const QByteArray &block, quint32 offset, DFUStatus &status);
     void stopFlashing(const DFUStatus &status, qint64 written, qint64 imageSize);
 
     // Reply limits from the bit rate, in milliseconds.

@@ -4,7 +4,7 @@
 #include "hidproxydesktop.h"
 #include "usbbootloadercodec.h"
 
-#include <QFile>
+#include <QElapsedTimer>
 
 namespace {
 using Codec = UsbBootloaderCodec;
@@ -93,7 +93,16 @@ void zarada_usb_worker::getinfo()
         return;
     }
     QByteArray data;
-    if (!m_hid->getFeature(Codec::kDescriptionSize, data, Codec::kDescriptionReport)) {
+    bool read = m_hid->getFeature(Codec::kDescriptionSize, data, Codec::kDescriptionReport);
+    // The quirk that status reads found concerns the status: a bootloader
+    // with it may still answer its description as a feature report.
+    const int quirks = m_hid->quirks();
+    if (!read && (quirks & HIDProxy::QUIRK_INPUT_VS_FEATURE)) {
+        m_hid->setQuirks(quirks & ~HIDProxy::QUIRK_INPUT_VS_FEATURE);
+        read = m_hid->getFeature(Codec::kDescriptionSize, data, Codec::kDescriptionReport);
+        m_hid->setQuirks(quirks);
+    }
+    if (!read) {
         failCommand(Info, ERR_COMM, tr("GET INFO error"));
         return;
     }
@@ -172,24 +181,27 @@ void zarada_usb_worker::flash(QString source)
         failCommand(Flash, ERR_COMM, tr("No active connection"));
         return;
     }
-    QFile *file = openPackageForFlash(source, tr("Cannot read from %1: %2"),
-                                      tr("the firmware file is invalid"));
-    if (!file)
+    QByteArray image;
+    if (!openPackageForFlash(source, tr("Cannot read from %1: %2"),
+                             tr("the firmware file is invalid"), &image))
         return;
-    const qint64 imageStart = file->pos();
-    const quint32 imageSize = static_cast<quint32>(file->size() - imageStart);
-    clearAbort();
-    if (fastFlash(*file, imageStart, imageSize) == FastResult::Handled)
+    if (stoppedBeforeErase())
         return;
-    slowFlash(*file, imageStart, imageSize);
+    if (fastFlash(image) == FastResult::Handled)
+        return;
+    slowFlash(image);
 }
 
-// Waits for the programming of a bulk block to end. False with the command
-// ended (abort, lost status); false with bootloaderError set when the
-// bootloader reports an error (the caller decides what follows).
-bool zarada_usb_worker::waitWhileProgramming(DFUStatus &status, bool &bootloaderError)
+// Waits for the programming of the bulk block at offset to end. False with
+// the command ended (abort, lost status, no end in time); false with
+// bootloaderError set when the bootloader reports an error (the caller
+// decides what follows).
+bool zarada_usb_worker::waitWhileProgramming(DFUStatus &status, bool &bootloaderError,
+                                             quint32 offset)
 {
     bootloaderError = false;
+    QElapsedTimer clock;
+    clock.start();
     for (;;) {
         waitMs(50);
         if (abortRequested()) {
@@ -206,15 +218,17 @@ bool zarada_usb_worker::waitWhileProgramming(DFUStatus &status, bool &bootloader
         }
         if (!(status.flags & DFUStatus::kProgramming))
             return true;
+        if (programmingTimedOut(clock, offset))
+            return false;
     }
 }
 
-zarada_usb_worker::FastResult zarada_usb_worker::fastFlash(QFile &file, qint64 imageStart,
-                                                           quint32 imageSize)
+zarada_usb_worker::FastResult zarada_usb_worker::fastFlash(const QByteArray &image)
 {
     if (m_hid->interfaceCount() != 2 ||
         m_hid->interfaceClass(kBulkInterface).classCode != kVendorSpecificClass)
         return FastResult::NotHandled;
+    const quint32 imageSize = quint32(image.size());
     if (!eraseForFlash(imageSize, true))
         return FastResult::Handled;
 
@@ -232,14 +246,6 @@ zarada_usb_worker::FastResult zarada_usb_worker::fastFlash(QFile &file, qint64 i
         return FastResult::NotHandled;
     };
     const auto stopped = [&]() { emit error(ERR_FLASH, stoppedAt(status, sent, imageSize)); };
-    const auto readBlock = [&](QByteArray &block) {
-        block = file.read(kBulkBlock);
-        if (file.error() != QFileDevice::NoError) {
-            failCommand(Flash, ERR_READ, file.errorString());
-            return false;
-        }
-        return true;
-    };
     const auto moveTo = [&](quint32 address) {
         if (!sendCommand(Command::SetAddress, address)) {
             failCommand(Flash, ERR_COMM, QLatin1String(kSetAddressStep));
@@ -253,35 +259,31 @@ zarada_usb_worker::FastResult zarada_usb_worker::fastFlash(QFile &file, qint64 i
     };
 
     // The first block goes last: an image cut short never has a valid start.
-    QByteArray block;
+    quint32 offset = 0;
     if (imageSize > kBulkBlock) {
         if (!moveTo(kBulkBlock))
             return FastResult::Handled;
-        file.seek(imageStart + kBulkBlock);
-        for (;;) {
+        for (offset = kBulkBlock; offset < imageSize; offset += kBulkBlock) {
             if (abortRequested()) {
                 failCommand(Flash, ERR_COMM, tr("aborted"));
                 return FastResult::Handled;
             }
-            if (!readBlock(block))
-                return FastResult::Handled;
-            if (block.isEmpty())
-                break;
-            if (!m_hid->bulkWrite(kBulkInterface, block, kBulkTimeoutMs))
+            if (!m_hid->bulkWrite(kBulkInterface, image.mid(int(offset), kBulkBlock),
+                                  kBulkTimeoutMs))
                 return bulkFailed();
-            if (!waitWhileProgramming(status, bootloaderError)) {
+            if (!waitWhileProgramming(status, bootloaderError, offset)) {
                 if (!bootloaderError)
                     return FastResult::Handled;
                 stopped();
                 return FastResult::NotHandled;
             }
             ++confirmed;
-            sent += static_cast<quint64>(block.size());
+            sent += qMin<quint64>(kBulkBlock, imageSize - offset);
             emit progress(progressPercent(sent, imageSize));
         }
     }
 
-    if (!waitWhileProgramming(status, bootloaderError)) {
+    if (!waitWhileProgramming(status, bootloaderError, offset)) {
         if (!bootloaderError)
             return FastResult::Handled;
         stopped();
@@ -289,12 +291,9 @@ zarada_usb_worker::FastResult zarada_usb_worker::fastFlash(QFile &file, qint64 i
     }
     if (!moveTo(0))
         return FastResult::Handled;
-    file.seek(imageStart);
-    if (!readBlock(block))
-        return FastResult::Handled;
-    if (!m_hid->bulkWrite(kBulkInterface, block, kBulkTimeoutMs))
+    if (!m_hid->bulkWrite(kBulkInterface, image.left(kBulkBlock), kBulkTimeoutMs))
         return bulkFailed();
-    if (!waitWhileProgramming(status, bootloaderError)) {
+    if (!waitWhileProgramming(status, bootloaderError, 0)) {
         if (bootloaderError) {
             stopped();
             emit finished(Flash, false);
@@ -306,27 +305,17 @@ zarada_usb_worker::FastResult zarada_usb_worker::fastFlash(QFile &file, qint64 i
     return FastResult::Handled;
 }
 
-void zarada_usb_worker::slowFlash(QFile &file, qint64 imageStart, quint32 imageSize)
+void zarada_usb_worker::slowFlash(const QByteArray &image)
 {
+    const quint32 imageSize = quint32(image.size());
     if (!eraseForFlash(imageSize, false))
         return;
 
-    QByteArray piece;
     DFUStatus status;
     quint64 sent = 0;
-    const auto readPiece = [&](qint64 &count) {
-        piece.resize(kDataPerReport);
-        count = file.read(piece.data(), kDataPerReport);
-        if (count < 0) {
-            emit error(ERR_READ, file.errorString());
-            failCommand(Flash, ERR_COMM, tr("cannot read the firmware file"));
-            return false;
-        }
-        piece.resize(int(count));
-        return true;
-    };
-    const auto sendPiece = [&]() {
-        if (!m_hid->send(Codec::dataReport(piece), Codec::kDataReport)) {
+    const auto sendPiece = [&](quint32 offset) {
+        if (!m_hid->send(Codec::dataReport(image.mid(int(offset), kDataPerReport)),
+                         Codec::kDataReport)) {
             failCommand(Flash, ERR_COMM, tr("data transfer"));
             return false;
         }
@@ -348,35 +337,24 @@ void zarada_usb_worker::slowFlash(QFile &file, qint64 imageStart, quint32 imageS
         return false;
     };
 
-    qint64 count = 0;
     if (imageSize > kDataPerReport) {
         if (!moveTo(kDataPerReport) || !waitFor(kDataPerReport))
             return;
-        file.seek(imageStart + kDataPerReport);
-        quint32 expected = kDataPerReport;
-        while (!file.atEnd()) {
+        for (quint32 offset = kDataPerReport; offset < imageSize; offset += kDataPerReport) {
             if (abortRequested()) {
                 failCommand(Flash, ERR_COMM, tr("aborted"));
                 return;
             }
-            if (!readPiece(count))
+            if (!sendPiece(offset) || !waitFor(offset + kDataPerReport))
                 return;
-            if (count == 0)
-                break;
-            if (!sendPiece())
-                return;
-            expected += kDataPerReport;
-            if (!waitFor(expected))
-                return;
-            sent += static_cast<quint64>(count);
+            sent += qMin<quint64>(kDataPerReport, imageSize - offset);
             emit progress(progressPercent(sent, imageSize));
         }
     }
 
     if (!moveTo(0) || !waitFor(0))
         return;
-    file.seek(imageStart);
-    if (!readPiece(count) || !sendPiece() || !waitFor(kDataPerReport))
+    if (!sendPiece(0) || !waitFor(kDataPerReport))
         return;
     emit progress(100);
     emit finished(Flash, true);

@@ -4,7 +4,6 @@
 #include "zarada_worker.h"
 
 class HIDProxyDesktop;
-class QFile;
 
 // The worker for bootloaders on USB: commands go out as HID output reports,
 // status and description come back as feature reports, and the image goes out
@@ -40,9 +39,9 @@ private:
     bool eraseRegion(int command, UsbBootloaderCodec::Command code);
     bool eraseForFlash(quint32 imageSize, bool fastPath);
     bool waitForErase(int command, int errorCode, const QString &errorText);
-    bool waitWhileProgramming(DFUStatus &status, bool &bootloaderError);
-    FastResult fastFlash(QFile &file, qint64 imageStart, quint32 imageSize);
-    void slowFlash(QFile &file, qint64 imageStart, quint32 imageSize);
+    bool waitWhileProgramming(DFUStatus &status, bool &bootloaderError, quint32 offset);
+    FastResult fastFlash(const QByteArray &image);
+    void slowFlash(const QByteArray &image);
     QString stoppedAt(const DFUStatus &status, quint64 sent, quint32 imageSize) const;
 
     HIDProxyDesktop *m_hid = nullptr;

@@ -6,11 +6,34 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
+#include <climits>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 constexpr int kAddressPollMs = 50;
 constexpr int kErasePollMs = 100;
+
+// A file opened from a descriptor keeps the name it was opened by, which QFile
+// forgets, for the messages that name the package and for the flash that
+// takes a checked package by its path.
+class NamedFile : public QFile
+{
+public:
+    explicit NamedFile(const QString &name) : m_name(name) {}
+    QString fileName() const override { return m_name; }
+
+private:
+    QString m_name;
+};
 
 void setIfWanted(QString *out, const QString &value)
 {
@@ -23,6 +46,48 @@ void setIfWanted(QString *out, const QString &value)
 zarada_worker::zarada_worker(QObject *parent) : QObject(parent)
 {
     registerDFUStatusMetaType();
+    // A stop belongs to the command it was asked in: one that ends with it
+    // must not stop the next.
+    connect(this, &zarada_worker::finished, this, [this] { clearAbort(); });
+}
+
+int zarada_worker::eraseLimitMs(quint32 space) const
+{
+    const qint64 bySpace = (qint64(space) + 1023) / 1024 * m_limits.eraseMsPerKiB;
+    return int(std::min<qint64>(std::max<qint64>(m_limits.eraseMinimumMs, bySpace), INT_MAX));
+}
+
+std::unique_ptr<QFile> zarada_worker::openRegularFile(const QString &path, QString *errorMessage)
+{
+#ifdef Q_OS_UNIX
+    auto file = std::make_unique<NamedFile>(path);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        setIfWanted(errorMessage, QString::fromLocal8Bit(std::strerror(errno)));
+        return nullptr;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        setIfWanted(errorMessage, tr("it is not a regular file"));
+        return nullptr;
+    }
+    // Reads of a regular file never wait; blocking again is what QFile expects.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        setIfWanted(errorMessage, file->errorString());
+        return nullptr;
+    }
+#else
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        setIfWanted(errorMessage, file->errorString());
+        return nullptr;
+    }
+#endif
+    return file;
 }
 
 int zarada_worker::progressPercent(qint64 done, qint64 total)
@@ -35,11 +100,12 @@ int zarada_worker::progressPercent(qint64 done, qint64 total)
 void zarada_worker::checkfw(QString file)
 {
     m_packageChecked = false;
-    m_package = std::make_unique<QFile>(file);
-    if (!m_package->open(QIODevice::ReadOnly)) {
-        failCommand(CheckFW, ERR_DFU,
-                    tr("Cannot read from %1: %2").arg(file, m_package->errorString()));
-        m_package.reset();
+    // A stop asked after an earlier command had ended is no stop of this one.
+    clearAbort();
+    QString reason;
+    m_package = openRegularFile(file, &reason);
+    if (!m_package) {
+        failCommand(CheckFW, ERR_DFU, tr("Cannot read from %1: %2").arg(file, reason));
         return;
     }
     QString message;
@@ -197,26 +263,32 @@ void zarada_worker::failCommand(int command, int code, const QVariant &param)
     emit finished(command, false);
 }
 
-QFile *zarada_worker::openPackageForFlash(const QString &source, const QString &cannotRead,
-                                          const QString &invalid)
+bool zarada_worker::openPackageForFlash(const QString &source, const QString &cannotRead,
+                                        const QString &invalid, QByteArray *image)
 {
     const bool checked = m_package && m_packageChecked && m_package->fileName() == source;
     m_packageChecked = false;
     if (checked)
-        return checkedPackageFits(invalid) ? m_package.get() : nullptr;
-    m_package = std::make_unique<QFile>(source);
-    if (!m_package->open(QIODevice::ReadOnly)) {
-        failCommand(Flash, ERR_COMM, cannotRead.arg(source, m_package->errorString()));
-        return nullptr;
+        return checkedPackageFits(invalid, image);
+    QString reason;
+    m_package = openRegularFile(source, &reason);
+    if (!m_package) {
+        failCommand(Flash, ERR_COMM, cannotRead.arg(source, reason));
+        return false;
     }
     if (!checkFirmwareFile(*m_package)) {
         failCommand(Flash, ERR_COMM, invalid);
-        return nullptr;
+        return false;
     }
-    return checkIdle(Flash) ? m_package.get() : nullptr;
+    DFUStatus status;
+    if (!pollStatus(status)) {
+        failCommand(Flash, ERR_COMM, invalid);
+        return false;
+    }
+    return readImage(status.space, invalid, image) && checkIdle(Flash);
 }
 
-bool zarada_worker::checkedPackageFits(const QString &invalid)
+bool zarada_worker::checkedPackageFits(const QString &invalid, QByteArray *image)
 {
     // The board was compared when the package was checked; the space and the
     // idle state need one status read, not three.
@@ -228,16 +300,70 @@ bool zarada_worker::checkedPackageFits(const QString &invalid)
         failCommand(Flash, ERR_COMM, invalid);
         return false;
     }
-    const qint64 excess = FirmwarePackageCodec::excessOver(file.size() - file.pos(), status.space);
-    if (excess > 0) {
-        emit error(ERR_DFU, PackageMessages::tooLarge(PackageMessages::fileName(&file), excess));
-        failCommand(Flash, ERR_COMM, invalid);
+    if (!readImage(status.space, invalid, image))
         return false;
-    }
     if (status.flags & DFUStatus::kNotIdleMask) {
         failCommand(Flash, ERR_COMM, tr("The device is busy. Please try again later."));
         return false;
     }
+    return true;
+}
+
+bool zarada_worker::readImage(quint32 space, const QString &invalid, QByteArray *image)
+{
+    QFile &file = *m_package;
+    const QString name = PackageMessages::fileName(&file);
+    const qint64 imageStart = file.pos();
+    // QIODevice::read allocates what it is asked for before it reads: the
+    // file's own size bounds the request, not only the space a bootloader
+    // claims. One byte beyond both tells a file that grew since its size was
+    // measured from one that fits exactly.
+    const qint64 measured = std::max<qint64>(0, file.size() - imageStart);
+    *image = file.read(std::min<qint64>(qint64(space), measured) + 1);
+    if (file.error() != QFileDevice::NoError) {
+        emit error(ERR_READ, file.errorString());
+        failCommand(Flash, ERR_COMM, tr("cannot read the firmware file"));
+        return false;
+    }
+    if (image->size() > qint64(space)) {
+        const qint64 excess = FirmwarePackageCodec::excessOver(file.size() - imageStart, space);
+        emit error(ERR_DFU, PackageMessages::tooLarge(name, std::max<qint64>(excess, 1)));
+        failCommand(Flash, ERR_COMM, invalid);
+        return false;
+    }
+    if (image->size() > measured) {
+        failCommand(Flash, ERR_COMM,
+                    tr("the firmware file grew while it was read; nothing was erased"));
+        return false;
+    }
+    // The first block is what the bootloader starts: an empty one, or one of
+    // nothing but erased-flash or zero bytes, would leave a device that never
+    // runs a firmware again, so it is never written.
+    if (!FirmwarePackageCodec::hasStart(*image)) {
+        emit error(ERR_DFU, PackageMessages::noStart(name));
+        failCommand(Flash, ERR_COMM, invalid);
+        return false;
+    }
+    return true;
+}
+
+bool zarada_worker::stoppedBeforeErase()
+{
+    if (!abortRequested())
+        return false;
+    failCommand(Flash, ERR_COMM, tr("stopped before the erase; the old firmware is untouched"));
+    return true;
+}
+
+bool zarada_worker::programmingTimedOut(const QElapsedTimer &clock, quint32 offset)
+{
+    if (clock.elapsed() <= m_limits.blockMs)
+        return false;
+    failCommand(Flash, ERR_COMM,
+                tr("writing: the block at byte %1 was still being programmed after %2 s; the "
+                   "image is incomplete and the device stays in its bootloader, flash it again")
+                    .arg(offset)
+                    .arg((m_limits.blockMs + 999) / 1000));
     return true;
 }
 
@@ -260,6 +386,9 @@ void zarada_worker::reportStatus(bool haveTransport, const QString &noTransport,
 bool zarada_worker::waitWhileErasing(int command, int errorCode, const QString &errorText,
                                      const QString &aborted)
 {
+    QElapsedTimer clock;
+    clock.start();
+    int limitMs = m_limits.eraseMinimumMs;
     for (;;) {
         waitMs(kErasePollMs);
         emit progress(-1);
@@ -278,5 +407,14 @@ bool zarada_worker::waitWhileErasing(int command, int errorCode, const QString &
         }
         if (!(status.flags & DFUStatus::kErasing))
             return true;
+        limitMs = std::max(limitMs, eraseLimitMs(status.space));
+        if (clock.elapsed() > limitMs) {
+            failCommand(command, ERR_COMM,
+                        tr("erasing: the device still reports erasing after %1 s; its old "
+                           "firmware may be gone and it stays in its bootloader: unplug it, plug "
+                           "it in again and flash again")
+                            .arg((limitMs + 999) / 1000));
+            return false;
+        }
     }
 }

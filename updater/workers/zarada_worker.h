@@ -3,6 +3,7 @@
 #include "datapackagecodec.h"
 #include "dfustatus.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QString>
@@ -65,7 +66,28 @@ public:
     static constexpr char kGetStatusStep[] = "GET_STATUS";
     static constexpr char kSetAddressStep[] = "SET_ADDRESS";
 
+    // How long the worker waits for the bootloader to end an erase or the
+    // programming of one block before it gives up. A stuck busy bit must end
+    // in a clear error, never in a flash that hangs; tests make them short.
+    struct WaitLimits
+    {
+        // An erase may take at least this long, and more for a large space.
+        int eraseMinimumMs = 30000;
+        int eraseMsPerKiB = 100;
+        int blockMs = 5000;
+    };
+
     explicit zarada_worker(QObject *parent = nullptr);
+
+    void setWaitLimits(const WaitLimits &limits) { m_limits = limits; }
+    const WaitLimits &waitLimits() const { return m_limits; }
+    // The time an erase of space bytes may take.
+    int eraseLimitMs(quint32 space) const;
+
+    // Opens path for reading without waiting for anything: a FIFO or a device
+    // put where the package was would block the worker, so only a regular
+    // file opens. Null with *errorMessage (the reason alone) otherwise.
+    static std::unique_ptr<QFile> openRegularFile(const QString &path, QString *errorMessage);
 
     // The share of total that done is, in whole percent with halves rounded
     // up; 100 when there is nothing to do.
@@ -97,7 +119,8 @@ public slots:
     virtual void eeprom_erase() = 0;
     // Asks the running command to stop at its next step. The only call made
     // directly from another thread: it only sets an atomic flag, which the
-    // long loops poll between steps. Stays set until the next flash starts.
+    // long loops poll between steps. A stop asked before a flash's erase
+    // prevents the erase. Stays set until the running command ends.
     virtual void abort();
 
 public:
@@ -151,18 +174,28 @@ protected:
     // Ends a command with a failure: its error, then its finished.
     void failCommand(int command, int code, const QVariant &param = QString());
 
-    // The start of every flash: the package at source, standing at its image
-    // start, once it fits the bootloader's space and the bootloader is idle.
+    // The start of every flash: the image of the package at source, read
+    // once into *image, once it fits the bootloader's space, has a start to
+    // write and the bootloader is idle. The flash writes from that copy only:
+    // a file changed or cut short meanwhile changes nothing on the device.
     // A package that checkfw accepted on this device is taken as it is, with
     // one status read for the space and the idle check; any other is opened
-    // and checked in full (checkFirmwareFile, checkIdle). Null when the
+    // and checked in full (checkFirmwareFile, checkIdle). False when the
     // command has ended: with `cannotRead` (%1 the path, %2 the file's error)
     // or with `invalid` after the check's own message.
-    QFile *openPackageForFlash(const QString &source, const QString &cannotRead,
-                               const QString &invalid);
-    // The space and idle check of a package checkfw accepted; ends the
-    // command when it fails.
-    bool checkedPackageFits(const QString &invalid);
+    bool openPackageForFlash(const QString &source, const QString &cannotRead,
+                             const QString &invalid, QByteArray *image);
+    // Ends the flash, before anything is erased, when a stop was asked.
+    bool stoppedBeforeErase();
+    // Ends the flash whose block at offset is still being programmed after
+    // the limit; true when it did.
+    bool programmingTimedOut(const QElapsedTimer &clock, quint32 offset);
+    // The space and idle check of a package checkfw accepted, and its image
+    // read; ends the command when it fails.
+    bool checkedPackageFits(const QString &invalid, QByteArray *image);
+    // Reads the image from the package's image start, at most space bytes;
+    // ends the command when it cannot be read, is larger or has no start.
+    bool readImage(quint32 space, const QString &invalid, QByteArray *image);
 
     // getstatus of a transport worker: the record as info(IStatus, DFUStatus)
     // and a successful end, or the worker's own words for a missing transport
@@ -170,11 +203,11 @@ protected:
     void reportStatus(bool haveTransport, const QString &noTransport, const QString &failed);
 
     // Polls the status every 100 ms while an erase runs (bit 0), a progress(-1)
-    // step each time. An erase has no measure of its progress and no time
-    // limit: the bootloader keeps bit 0 set until it is done, and the user can
-    // abort. On failure the command has ended: with `aborted` on an abort,
-    // "GET_STATUS" when the status cannot be read, errorCode and errorText on
-    // a bootloader error code.
+    // step each time. An erase has no measure of its progress: the bootloader
+    // keeps bit 0 set until it is done, and the user can abort, but beyond
+    // eraseLimitMs it counts as stuck. On failure the command has ended: with
+    // `aborted` on an abort, "GET_STATUS" when the status cannot be read,
+    // errorCode and errorText on a bootloader error code.
     bool waitWhileErasing(int command, int errorCode, const QString &errorText,
                           const QString &aborted);
 
@@ -184,6 +217,7 @@ private:
     bool m_packageChecked = false;
     QString m_packageText;
     qint64 m_imageStart = 0;
+    WaitLimits m_limits;
 
     // Written by the window's thread through abort(), read by the worker's
     // loops: an atomic, so that is no data race, and still no lock.
