@@ -44,14 +44,6 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
 </translation>
     </message>
     <message>
-        <source>No command given.</source>
-        <translation>Команда не указана.</translation>
-    </message>
-    <message>
-        <source>Unknown command: %1</source>
-        <translation>Неизвестная команда: %1</translation>
-    </message>
-    <message>
         <source>Cannot write the output: %1</source>
         <translation>Не удалось записать вывод: %1</translation>
     </message>
@@ -1557,6 +1549,18 @@ Do you want to replace it?</source>
     <message>
         <source>Error flashing new firmware. Internal error:</source>
         <translation>Ошибка записи новой прошивки. Внутренняя ошибка:</translation>
+    </message>
+    <message>
+        <source>File: %1</source>
+        <translation>Файл: %1</translation>
+    </message>
+    <message>
+        <source>Board: %1</source>
+        <translation>Плата: %1</translation>
+    </message>
+    <message>
+        <source>Image: %1 bytes of %2 bytes of space</source>
+        <translation>Образ: %1 байт из %2 байт свободного места</translation>
     </message>
 </context>
 <context>

@@ -154,6 +154,7 @@ void TestUpdaterLoop::firmwareUpgradeRoundTrip()
     // Asked first: a rig under test loses the fan's tachometer signal.
     QVERIFY2(boxes.at(0).contains(QLatin1String("the fan stops working as a fan")),
              qPrintable(boxes.at(0)));
+    // The report keeps a box's first line: the question, not its facts.
     QCOMPARE(boxes.at(1), QStringLiteral("Firmware Update|Update firmware to Vorlan2 fw 3.3Z?"));
     const QStringList log = values(report, QStringLiteral("log"));
     QCOMPARE(log.size(), 1);

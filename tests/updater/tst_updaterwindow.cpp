@@ -447,7 +447,11 @@ void TestUpdaterWindow::dropAndConfirm()
 
     QVERIFY(watcher->waitShown(1));
     QCOMPARE(watcher->shown().constFirst(),
-             kTitle + QStringLiteral("|Update firmware to %1?").arg(offered));
+             kTitle + QStringLiteral("|Update firmware to %1?\n\nFile: valid.dfu\nBoard: 0x%2\n"
+                                     "Image: 1500 bytes of %3 bytes of space")
+                          .arg(offered)
+                          .arg(lab->bootloader().boardId(), 8, 16, QLatin1Char('0'))
+                          .arg(lab->bootloader().space()));
     QCOMPARE(questionFormat, Qt::PlainText);
     QVERIFY2(log().startsWith(QStringLiteral("Opened firmware file ") + opened), qPrintable(log()));
     if (yes) {

@@ -249,9 +249,18 @@ void ZARAda::deviceReady()
 void ZARAda::offerPackage()
 {
     const QString offered = firmwareInfo.isEmpty() ? tr("<no info>") : firmwareInfo;
-    const auto answer = showBox(messageParent(), QMessageBox::Question, tr("Firmware Update"),
-                                tr("Update firmware to %1?").arg(offered),
-                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    // What is about to be written where, so the user can tell it is the
+    // right file for this device before anything is erased.
+    const QString facts =
+        tr("File: %1").arg(QFileInfo(engine->packageFile()).fileName()) + QLatin1Char('\n') +
+        tr("Board: %1").arg(boardName(engine->packageBoard())) + QLatin1Char('\n') +
+        tr("Image: %1 bytes of %2 bytes of space")
+            .arg(engine->packageImageSize())
+            .arg(engine->status().space);
+    const auto answer =
+        showBox(messageParent(), QMessageBox::Question, tr("Firmware Update"),
+                tr("Update firmware to %1?").arg(offered) + QStringLiteral("\n\n") + facts,
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes) {
         startFlash();
         return;
