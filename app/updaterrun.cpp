@@ -18,7 +18,7 @@ namespace {
 const char kStartFailureTitle[] = QT_TRANSLATE_NOOP("DfuLoop", "Firmware Updater");
 const char kStartFailure[] =
     QT_TRANSLATE_NOOP("DfuLoop", "A problem with the Updater application has been detected. The "
-                                 "applictaion will be closed.");
+                                 "application will be closed.");
 } // namespace
 
 RunMode runUpdater(int &argc, char **argv)
@@ -40,6 +40,9 @@ RunMode runUpdater(int &argc, char **argv)
     // "--rs485-port" switches the search to that serial port; the user may
     // still cancel when asked for the device address.
     const QString serialPort = Rs485Start::port(commandLineParser);
+    // With "--dfu" or a serial port the configurator would hand straight back
+    // to a search that finds nothing: Launch ends the process instead.
+    window->launchEndsRun = commandLineParser.isSet(QStringLiteral("dfu")) || !serialPort.isEmpty();
     if (!serialPort.isEmpty() && !Rs485Start::prepareWindow(*window, serialPort)) {
         result = RM_Exit;
     } else if (window->startSearch()) {

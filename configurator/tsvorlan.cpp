@@ -475,6 +475,21 @@ void TSVorlan::on_actionFirmware_Upgrade_triggered()
 {
     if (refuseWhileWriting(plainText(ui->actionFirmware_Upgrade)))
         return;
+    // A rig under test loses its tachometer signal the moment the fan enters
+    // its bootloader: say so before it happens.
+    const auto answer = QMessageBox::question(
+        this, plainText(ui->actionFirmware_Upgrade),
+        tr("During the update the fan stops working as a fan: it sends no tachometer signal "
+           "until the update ends and the new firmware is started.") +
+            QStringLiteral("<br><br>") + tr("Start the firmware update now?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return;
+    startFirmwareUpgrade();
+}
+
+void TSVorlan::startFirmwareUpgrade()
+{
     link->enterBootloader();
     nextMode = 2;
     QCoreApplication::quit();
@@ -494,7 +509,7 @@ void TSVorlan::checkFirmware(const FanProtocol::Identification &id)
         const auto answer = QMessageBox::question(this, tr("Device Firmware"), text,
                                                   QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes) {
-            on_actionFirmware_Upgrade_triggered();
+            startFirmwareUpgrade();
         } else {
             nextMode = 0;
             QCoreApplication::quit();
@@ -508,7 +523,7 @@ void TSVorlan::checkFirmware(const FanProtocol::Identification &id)
                "firmware update. Update the firmware now?"),
             QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes)
-            on_actionFirmware_Upgrade_triggered();
+            startFirmwareUpgrade();
         break;
     }
     case FanLink::FirmwareVerdict::FactoryResetAvailable:

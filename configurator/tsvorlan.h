@@ -66,6 +66,8 @@ private slots:
     void showOutOfRange(int column, int value);
 
 private:
+    // Into the bootloader and on to the updater, asked or not.
+    void startFirmwareUpgrade();
     void connectLink();
     void refreshPorts();
     void listPorts(const QList<SerialPortEntry> &entries, bool preselect);

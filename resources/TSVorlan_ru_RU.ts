@@ -99,7 +99,7 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
         <translation>Обновление прошивки</translation>
     </message>
     <message>
-        <source>A problem with the Updater application has been detected. The applictaion will be closed.</source>
+        <source>A problem with the Updater application has been detected. The application will be closed.</source>
         <translation>Обнаружена проблема в программе обновления. Программа будет закрыта.</translation>
     </message>
 </context>
@@ -131,6 +131,14 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     <message>
         <source>DFU Files (*.dfu)</source>
         <translation>Файлы DFU (*.dfu)</translation>
+    </message>
+    <message>
+        <source>Drop a firmware file here, or double-click to choose one (Ctrl+O)</source>
+        <translation>Перетащите сюда файл прошивки или выберите его двойным щелчком (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>Firmware file</source>
+        <translation>Файл прошивки</translation>
     </message>
 </context>
 <context>
@@ -1337,6 +1345,14 @@ Do you want to replace it?</source>
         <source>Write the configuration to the device</source>
         <translation>Записать конфигурацию в устройство</translation>
     </message>
+    <message>
+        <source>During the update the fan stops working as a fan: it sends no tachometer signal until the update ends and the new firmware is started.</source>
+        <translation>Во время обновления вентилятор перестаёт работать как вентилятор: сигнала тахометра нет, пока обновление не закончится и не будет запущена новая прошивка.</translation>
+    </message>
+    <message>
+        <source>Start the firmware update now?</source>
+        <translation>Начать обновление прошивки?</translation>
+    </message>
 </context>
 <context>
     <name>UARTCommunicator</name>
@@ -1374,6 +1390,10 @@ Do you want to replace it?</source>
     <message>
         <source>the device %1 cannot be reserved for the update (%2 cannot be written)</source>
         <translation>не удалось занять устройство %1 для обновления (в %2 нельзя записать)</translation>
+    </message>
+    <message>
+        <source>the image of %1 is %2 bytes, the device has room for %3 bytes</source>
+        <translation>образ %1 занимает %2 байт, а в устройстве есть место для %3 байт</translation>
     </message>
 </context>
 <context>
@@ -1573,10 +1593,6 @@ Do you want to replace it?</source>
         <translation>Ошибка чтения файла (%1)</translation>
     </message>
     <message>
-        <source>Error flasing new firmware. Internal error:</source>
-        <translation>Ошибка записи новой прошивки. Внутренняя ошибка:</translation>
-    </message>
-    <message>
         <source>Firmware package processing error:</source>
         <translation>Ошибка обработки пакета прошивки:</translation>
     </message>
@@ -1607,6 +1623,114 @@ Do you want to replace it?</source>
     <message>
         <source>No updates recorded yet (%1).</source>
         <translation>Обновления пока не записаны (%1).</translation>
+    </message>
+    <message>
+        <source>Choose a firmware file (Ctrl+O)</source>
+        <translation>Выбрать файл прошивки (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>The device did not take the request to start its firmware.</source>
+        <translation>Устройство не приняло запрос на запуск прошивки.</translation>
+    </message>
+    <message>
+        <source>The firmware has been started</source>
+        <translation>Прошивка запущена</translation>
+    </message>
+    <message>
+        <source>the bootloader could not program or erase its flash memory.</source>
+        <translation>загрузчик не смог записать или стереть флеш-память.</translation>
+    </message>
+    <message>
+        <source>the image does not fit the device&apos;s flash memory.</source>
+        <translation>образ не помещается во флеш-память устройства.</translation>
+    </message>
+    <message>
+        <source>a block did not start where the flash memory needs it to.</source>
+        <translation>блок начинается не там, где этого требует флеш-память.</translation>
+    </message>
+    <message>
+        <source>a block went to flash memory that was not erased first, so the erase before it did not complete.</source>
+        <translation>блок записывался в нестёртую флеш-память, то есть стирание перед записью не завершилось.</translation>
+    </message>
+    <message>
+        <source>the device&apos;s flash memory is locked against writing.</source>
+        <translation>флеш-память устройства защищена от записи.</translation>
+    </message>
+    <message>
+        <source>a block arrived damaged on the way to the device.</source>
+        <translation>блок повреждён по пути к устройству.</translation>
+    </message>
+    <message>
+        <source>the device received blocks faster than it could write them.</source>
+        <translation>устройство получало блоки быстрее, чем успевало их записывать.</translation>
+    </message>
+    <message>
+        <source>Nothing was erased: the device&apos;s firmware is unchanged.</source>
+        <translation>Ничего не стёрто: прошивка устройства не изменилась.</translation>
+    </message>
+    <message>
+        <source>The device&apos;s firmware is erased. The device stays safe in its bootloader and can be flashed again.</source>
+        <translation>Прошивка устройства стёрта. Устройство в безопасности остаётся в загрузчике, и его можно прошить снова.</translation>
+    </message>
+    <message>
+        <source>The device&apos;s firmware is incomplete. The device stays safe in its bootloader, which never starts an incomplete firmware, and can be flashed again.</source>
+        <translation>Прошивка устройства записана не полностью. Устройство в безопасности остаётся в загрузчике, который никогда не запускает неполную прошивку, и его можно прошить снова.</translation>
+    </message>
+    <message>
+        <source>The new firmware is written completely.</source>
+        <translation>Новая прошивка записана полностью.</translation>
+    </message>
+    <message>
+        <source>To flash again, choose the firmware file again (Ctrl+O, or a double-click on the drop area) and confirm.</source>
+        <translation>Чтобы прошить снова, ещё раз выберите файл прошивки (Ctrl+O или двойной щелчок по области для файла) и подтвердите.</translation>
+    </message>
+    <message>
+        <source>The package %1 is made for board %2; this device is board %3.</source>
+        <translation>Пакет %1 предназначен для платы %2, а это устройство — плата %3.</translation>
+    </message>
+    <message>
+        <source>The firmware image of %1 is %2 bytes; this device has room for %3 bytes.</source>
+        <translation>Образ прошивки %1 занимает %2 байт, а в этом устройстве есть место для %3 байт.</translation>
+    </message>
+    <message>
+        <source>To come back to it, start the updater with &quot;%1 --dfu&quot;, or flash from the command line with &quot;vorlan2-cli flash&quot;.</source>
+        <translation>Чтобы вернуться к нему, запустите программу обновления командой «%1 --dfu» или прошейте устройство из командной строки командой «vorlan2-cli flash».</translation>
+    </message>
+    <message>
+        <source>The device is still in its bootloader: it does not work as a fan until its firmware is started.</source>
+        <translation>Устройство всё ещё в загрузчике: оно не работает как вентилятор, пока не запущена его прошивка.</translation>
+    </message>
+    <message>
+        <source>Start the firmware now?</source>
+        <translation>Запустить прошивку сейчас?</translation>
+    </message>
+    <message>
+        <source>Launch</source>
+        <translation>Запустить</translation>
+    </message>
+    <message>
+        <source>Leave in bootloader</source>
+        <translation>Оставить в загрузчике</translation>
+    </message>
+    <message>
+        <source>Stay</source>
+        <translation>Остаться</translation>
+    </message>
+    <message>
+        <source>Error flashing new firmware. Internal error:</source>
+        <translation>Ошибка записи новой прошивки. Внутренняя ошибка:</translation>
+    </message>
+    <message>
+        <source>File: %1</source>
+        <translation>Файл: %1</translation>
+    </message>
+    <message>
+        <source>Board: %1</source>
+        <translation>Плата: %1</translation>
+    </message>
+    <message>
+        <source>Image: %1 bytes of %2 bytes of space</source>
+        <translation>Образ: %1 байт из %2 байт свободного места</translation>
     </message>
 </context>
 <context>

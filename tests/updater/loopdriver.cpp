@@ -105,8 +105,12 @@ private:
             return;
         done = true;
         report("identified", identity);
+        // From the event loop: the upgrade asks first, and this timer's slot
+        // must not be the one waiting for the answer.
         if (configuratorRuns == 1)
-            child<QAction>(window, "actionFirmware_Upgrade")->trigger();
+            QMetaObject::invokeMethod(
+                window, [window] { child<QAction>(window, "actionFirmware_Upgrade")->trigger(); },
+                Qt::QueuedConnection);
         else
             window->close();
     }

@@ -149,8 +149,13 @@ void TestUpdaterLoop::firmwareUpgradeRoundTrip()
     QVERIFY2(identified.at(1).contains(QLatin1String("fw 3.3Z")), qPrintable(identified.at(1)));
     QCOMPARE(values(report, QStringLiteral("bootloader")),
              QStringList{QStringLiteral("Vorlan2 bootloader 1.4")});
-    QCOMPARE(values(report, QStringLiteral("box")),
-             QStringList{QStringLiteral("Firmware Update|Update firmware to Vorlan2 fw 3.3Z?")});
+    const QStringList boxes = values(report, QStringLiteral("box"));
+    QCOMPARE(boxes.size(), 2);
+    // Asked first: a rig under test loses the fan's tachometer signal.
+    QVERIFY2(boxes.at(0).contains(QLatin1String("the fan stops working as a fan")),
+             qPrintable(boxes.at(0)));
+    // The report keeps a box's first line: the question, not its facts.
+    QCOMPARE(boxes.at(1), QStringLiteral("Firmware Update|Update firmware to Vorlan2 fw 3.3Z?"));
     const QStringList log = values(report, QStringLiteral("log"));
     QCOMPARE(log.size(), 1);
     QVERIFY2(log.constFirst().endsWith(QLatin1String(
@@ -179,9 +184,9 @@ void TestUpdaterLoop::noBootloaderEndsTheProcess()
 }
 
 // "--rs485-port" with an address: the updater straight away on the bus, the
-// sample package flashed into the UART bootloader there, Launch; the device
-// then runs its firmware, so the updater that comes back finds no bootloader
-// and the process ends normally.
+// sample package flashed into the UART bootloader there, Launch; no
+// configurator follows, so the run ends saying the firmware runs, not with a
+// search that finds no bootloader.
 void TestUpdaterLoop::rs485UpdateRoundTrip()
 {
     const QString package = QStringLiteral(VORLAN2_SAMPLES_DIR "/vorlan2-fw-3.3Z.dfu");
@@ -215,7 +220,7 @@ void TestUpdaterLoop::rs485UpdateRoundTrip()
              QStringList{QStringLiteral("Vorlan2 RS-485 bootloader 2.1")});
     QCOMPARE(values(report, QStringLiteral("box")),
              (QStringList{QStringLiteral("Firmware Update|Update firmware to Vorlan2 fw 3.3Z?"),
-                          QStringLiteral("Firmware Update|No DFU capable USB device available")}));
+                          QStringLiteral("Firmware Update|The firmware has been started")}));
     QCOMPARE(device.flashContents().left(image.size()), image);
     QVERIFY(device.isRunningFirmware());
     QCOMPARE(bus.hostFrames().constFirst().address, uint8_t(5));

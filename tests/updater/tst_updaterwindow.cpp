@@ -77,14 +77,17 @@ private slots:
     void dropAndConfirm();
     void flashShowsItsProgress_data();
     void flashShowsItsProgress();
-    void failedFlashStartsAFreshUpdater_data();
-    void failedFlashStartsAFreshUpdater();
+    void failedFlashEndsInOneMessage_data();
+    void failedFlashEndsInOneMessage();
     void refusedPackageReturnsToTheDropPage_data();
     void refusedPackageReturnsToTheDropPage();
     void eraseConfigurationStorage_data();
     void eraseConfigurationStorage();
     void rebootEndsTheRun_data();
     void rebootEndsTheRun();
+    void leavingWithTheBootloaderConnected_data();
+    void leavingWithTheBootloaderConnected();
+    void findableAndAccessible();
     void closingWhileFlashingAsksFirst_data();
     void closingWhileFlashingAsksFirst();
     void historyView();
@@ -444,7 +447,11 @@ void TestUpdaterWindow::dropAndConfirm()
 
     QVERIFY(watcher->waitShown(1));
     QCOMPARE(watcher->shown().constFirst(),
-             kTitle + QStringLiteral("|Update firmware to %1?").arg(offered));
+             kTitle + QStringLiteral("|Update firmware to %1?\n\nFile: valid.dfu\nBoard: 0x%2\n"
+                                     "Image: 1500 bytes of %3 bytes of space")
+                          .arg(offered)
+                          .arg(lab->bootloader().boardId(), 8, 16, QLatin1Char('0'))
+                          .arg(lab->bootloader().space()));
     QCOMPARE(questionFormat, Qt::PlainText);
     QVERIFY2(log().startsWith(QStringLiteral("Opened firmware file ") + opened), qPrintable(log()));
     if (yes) {
@@ -517,69 +524,64 @@ void TestUpdaterWindow::flashShowsItsProgress()
     QCOMPARE(window->nextMode, RM_Exit);
 }
 
-void TestUpdaterWindow::failedFlashStartsAFreshUpdater_data()
+void TestUpdaterWindow::failedFlashEndsInOneMessage_data()
 {
-    QTest::addColumn<QString>("fault"); // empty: an oversize package instead
-    QTest::addColumn<QStringList>("boxes");
-    QTest::addColumn<bool>("erased");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("said"); // in the box, in this order
     QTest::newRow("bootloader refuses a block")
         << QStringLiteral("blockerror@3=1")
-        << QStringList{kTitle + QStringLiteral("|Communication error: SET_ADDRESS"),
-                       kTitle + QStringLiteral("|Error flasing new firmware. Internal error:\n"
-                                               "stopped flashing at 17 - internal error flash "
-                                               "operation")}
-        << true;
+        << QStringList{QStringLiteral("Communication error: SET_ADDRESS"),
+                       QStringLiteral("Error flashing new firmware. Internal error:\nstopped "
+                                      "flashing at 17 - internal error flash operation"),
+                       QStringLiteral("\"flash operation\": the bootloader could not program or "
+                                      "erase its flash memory."),
+                       QStringLiteral("The device's firmware is incomplete. The device stays "
+                                      "safe in its bootloader"),
+                       QStringLiteral("To flash again, choose the firmware file again")};
     QTest::newRow("bootloader unplugged while writing")
         << QStringLiteral("unplug@3")
-        << QStringList{kTitle + QStringLiteral("|Communication error: data transfer")} << true;
-    // Refused before anything is erased: the old firmware stays.
-    QTest::newRow("package larger than the flash")
-        << QString()
-        << QStringList{kTitle + QStringLiteral("|Firmware package processing error:\nThe firmaware "
-                                               "vorlan2-fw-3.4Z-oversize.dfu is 4096 bytes bigger "
-                                               "than the maximum amount of space available."),
-                       kTitle +
-                           QStringLiteral("|Communication error: the firmware file is invalid")}
-        << false;
+        << QStringList{QStringLiteral("Communication error: data transfer"),
+                       QStringLiteral("stays safe in its bootloader"),
+                       QStringLiteral("To flash again")};
 }
 
-void TestUpdaterWindow::failedFlashStartsAFreshUpdater()
+// One box says what happened, what the device holds now and what to do; the
+// window stays with its log, and nothing is written again unasked.
+void TestUpdaterWindow::failedFlashEndsInOneMessage()
 {
     QFETCH(QString, fault);
-    QFETCH(QStringList, boxes);
-    QFETCH(bool, erased);
+    QFETCH(QStringList, said);
     lab->unplugBootloader();
     lab->bootloader().setBulkInterface(false);
     QVERIFY(lab->plugBootloader());
-    QVERIFY(lab->bootloader().firmwareValid());
     QVERIFY(openConnected());
-    QString package;
-    if (fault.isEmpty()) {
-        package = sample(QStringLiteral("vorlan2-fw-3.4Z-oversize.dfu"));
-    } else {
-        package = validPackage(1000);
-        QString why;
-        lab->bootloader().injectFault(BootloaderFault::parse(fault, &why));
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-    }
+    QString why;
+    lab->bootloader().injectFault(BootloaderFault::parse(fault, &why));
+    QVERIFY2(why.isEmpty(), qPrintable(why));
     watcher->queueButton(QMessageBox::Yes);
-    drop(package);
+    drop(validPackage(1000));
 
-    QVERIFY(waitForQuit(kFlashMs));
+    QVERIFY(waitForEnd(zarada_worker::Flash));
+    QVERIFY(watcher->waitShown(2));
+    QTest::qWait(500);
     QCOMPARE(recorder->ends, (QList<QPair<int, bool>>{{zarada_worker::CheckFW, true},
                                                       {zarada_worker::Flash, false}}));
-    QStringList shown = watcher->shown();
+    const QStringList shown = watcher->shown();
+    QCOMPARE(shown.size(), 2);
     QVERIFY(shown.first().startsWith(kTitle + QStringLiteral("|Update firmware to")));
-    shown.removeFirst();
-    // Boxes stack: a box that comes back on top of the one closed over it is
-    // seen again.
-    shown.removeDuplicates();
-    shown.sort();
-    boxes.sort();
-    QCOMPARE(shown, boxes);
-    QCOMPARE(lab->bootloader().firmwareValid(), !erased);
-    QCOMPARE(lab->bootloader().flashWrites().isEmpty(), !erased);
-    QCOMPARE(window->nextMode, RM_Updater);
+    int at = 0;
+    for (const QString &part : qAsConst(said)) {
+        const int found = shown.at(1).indexOf(part, at);
+        QVERIFY2(found >= at, qPrintable(part + QStringLiteral(" in ") + shown.at(1)));
+        at = found + part.size();
+    }
+    QVERIFY(!lab->bootloader().firmwareValid());
+    // The window stays, its log too, and the tools are back for a new try.
+    QVERIFY(!takeQuitRequest());
+    QCOMPARE(window->nextMode, RM_Exit);
+    QVERIFY(window->isVisible());
+    QVERIFY(log().contains(QStringLiteral("Communication error")));
+    QVERIFY(ui<QWidget>("controlWidget")->isEnabled());
 }
 
 void TestUpdaterWindow::refusedPackageReturnsToTheDropPage_data()
@@ -587,11 +589,21 @@ void TestUpdaterWindow::refusedPackageReturnsToTheDropPage_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("box"); // %1: the path dropped
     const QString error = kTitle + QStringLiteral("|Firmware package processing error:\n");
+    const QString unchanged =
+        QStringLiteral("\n\nNothing was erased: the device's firmware is unchanged.");
     QTest::newRow("another board")
         << "other"
-        << error +
-               QStringLiteral("Incompatible hardware detected.\nvorlan2-fw-3.3Z-other-board.dfu "
-                              "firmware package is designed for a different board");
+        << kTitle +
+               QStringLiteral("|The package vorlan2-fw-3.3Z-other-board.dfu is made for "
+                              "board %1; this device is board %2.") +
+               unchanged;
+    // Refused with the check, before the question: nothing is offered.
+    QTest::newRow("package larger than the flash")
+        << "oversize"
+        << kTitle +
+               QStringLiteral("|The firmware image of vorlan2-fw-3.4Z-oversize.dfu is %1 "
+                              "bytes; this device has room for %2 bytes.") +
+               unchanged;
     QTest::newRow("not a package")
         << "text" << error + QStringLiteral("notes.dfu is not a firmware package");
     QTest::newRow("a directory") << "directory" << error + QStringLiteral("Cannot read from %1: ");
@@ -611,6 +623,17 @@ void TestUpdaterWindow::refusedPackageReturnsToTheDropPage()
     QString path;
     if (kind == QLatin1String("other")) {
         path = sample(QStringLiteral("vorlan2-fw-3.3Z-other-board.dfu"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const auto hex = [](quint32 board) {
+            return QStringLiteral("0x%1").arg(board, 8, 16, QLatin1Char('0'));
+        };
+        box = box.arg(hex(FirmwarePackageCodec::readHeader(file).boardId),
+                      hex(lab->bootloader().boardId()));
+    } else if (kind == QLatin1String("oversize")) {
+        path = sample(QStringLiteral("vorlan2-fw-3.4Z-oversize.dfu"));
+        const quint32 space = lab->bootloader().space();
+        box = box.arg(QString::number(space + 4096), QString::number(space));
     } else if (kind == QLatin1String("text")) {
         path = dir->filePath(QStringLiteral("notes.dfu"));
         QFile file(path);
@@ -629,8 +652,9 @@ void TestUpdaterWindow::refusedPackageReturnsToTheDropPage()
     drop(path);
 
     QVERIFY(waitForEnd(zarada_worker::CheckFW));
-    QCOMPARE(recorder->ends, (QList<QPair<int, bool>>{{zarada_worker::CheckFW, false}}));
+    QCOMPARE(recorder->ends.size(), 1);
     QVERIFY(watcher->waitShown(1));
+    QTest::qWait(200);
     QCOMPARE(watcher->shown().size(), 1);
     QVERIFY2(watcher->shown().constFirst().startsWith(box.replace(QLatin1String("%1"), path)),
              qPrintable(watcher->shown().constFirst()));
@@ -671,9 +695,9 @@ void TestUpdaterWindow::eraseConfigurationStorage()
                                    "Device config storage has been erased\n"
                                    "The device configuration storage has been erased.")
                         .arg(dots));
-    // The window stays on its log with the tools off.
+    // The window stays on its log, with the tools back: not a dead end.
     QCOMPARE(ui<QStackedWidget>("stackedWidget")->currentIndex(), 1);
-    QVERIFY(!ui<QWidget>("controlWidget")->isEnabled());
+    QVERIFY(ui<QWidget>("controlWidget")->isEnabled());
 }
 
 void TestUpdaterWindow::rebootEndsTheRun_data()
@@ -681,8 +705,13 @@ void TestUpdaterWindow::rebootEndsTheRun_data()
     QTest::addColumn<QString>("tool");
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("mode");
-    QTest::newRow("launch") << QStringLiteral("launchTool") << 5 << int(RM_Config);
-    QTest::newRow("restart") << QStringLiteral("restartTool") << 4 << int(RM_Updater);
+    QTest::addColumn<bool>("endsRun"); // no configurator follows ("--dfu", RS-485)
+    QTest::newRow("launch") << QStringLiteral("launchTool") << 5 << int(RM_Config) << false;
+    QTest::newRow("restart") << QStringLiteral("restartTool") << 4 << int(RM_Updater) << false;
+    QTest::newRow("launch, no configurator follows")
+        << QStringLiteral("launchTool") << 5 << int(RM_Exit) << true;
+    QTest::newRow("restart, no configurator follows")
+        << QStringLiteral("restartTool") << 4 << int(RM_Updater) << true;
 }
 
 void TestUpdaterWindow::rebootEndsTheRun()
@@ -690,7 +719,9 @@ void TestUpdaterWindow::rebootEndsTheRun()
     QFETCH(QString, tool);
     QFETCH(int, code);
     QFETCH(int, mode);
+    QFETCH(bool, endsRun);
     QVERIFY(openConnected());
+    window->launchEndsRun = endsRun;
     lab->bootloader().clearReceived();
     QElapsedTimer clock;
     clock.start();
@@ -707,7 +738,137 @@ void TestUpdaterWindow::rebootEndsTheRun()
     // The device gets two seconds to restart before the run ends.
     QVERIFY(waitForQuit(5000));
     QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(watcher->shown().isEmpty());
+    if (endsRun && code == 5)
+        QCOMPARE(watcher->shown(),
+                 QStringList{kTitle + QStringLiteral("|The firmware has been started")});
+    else
+        QVERIFY(watcher->shown().isEmpty());
+}
+
+void TestUpdaterWindow::leavingWithTheBootloaderConnected_data()
+{
+    QTest::addColumn<QString>("before"); // what the user did first
+    QTest::addColumn<QString>("answer"); // the button pressed when leaving
+    QTest::addColumn<bool>("intact");    // the Launch question, not the warning
+    QTest::newRow("connected, launch") << ""
+                                       << "Launch" << true;
+    QTest::newRow("connected, leave in bootloader") << ""
+                                                    << "Leave in bootloader" << true;
+    QTest::newRow("connected, stay") << ""
+                                     << "Stay" << true;
+    QTest::newRow("written, not launched") << "flash"
+                                           << "Launch" << true;
+    QTest::newRow("after a storage erase") << "erase"
+                                           << "Leave in bootloader" << true;
+    QTest::newRow("after a failed flash, close") << "fail"
+                                                 << "&Yes" << false;
+    QTest::newRow("after a failed flash, stay") << "fail"
+                                                << "&No" << false;
+}
+
+// Leaving the updater never leaves the device in its bootloader without a
+// word: an intact firmware is offered a start, an erased one a way back.
+void TestUpdaterWindow::leavingWithTheBootloaderConnected()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, answer);
+    QFETCH(bool, intact);
+    const bool fail = before == QLatin1String("fail");
+    if (fail) {
+        lab->unplugBootloader();
+        lab->bootloader().setBulkInterface(false);
+        QVERIFY(lab->plugBootloader());
+    }
+    QVERIFY(openConnected());
+    if (before == QLatin1String("flash") || fail) {
+        if (fail) {
+            QString why;
+            lab->bootloader().injectFault(
+                BootloaderFault::parse(QStringLiteral("blockerror@3=1"), &why));
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+        watcher->queueButton(QMessageBox::Yes);
+        drop(validPackage(1000));
+        QVERIFY(waitForEnd(zarada_worker::Flash));
+        QVERIFY(watcher->waitShown(fail ? 2 : 1));
+        QTest::qWait(200);
+    } else if (before == QLatin1String("erase")) {
+        watcher->queueButton(QMessageBox::Yes);
+        ui<QToolButton>("eepromTool")->click();
+        QVERIFY(waitForEnd(zarada_worker::EraseEEPROM));
+    }
+    recorder->clear();
+    watcher->clearShown();
+    lab->bootloader().clearReceived();
+    watcher->queue([answer](QWidget *w) {
+        for (QAbstractButton *button : w->findChildren<QAbstractButton *>()) {
+            if (button->text() == answer) {
+                button->click();
+                return;
+            }
+        }
+    });
+    window->close();
+
+    QCOMPARE(watcher->shown().size(), 1);
+    const QString said = watcher->shown().constFirst();
+    if (intact) {
+        QVERIFY2(said.startsWith(kTitle + QStringLiteral("|The device is still in its bootloader: "
+                                                         "it does not work as a fan")),
+                 qPrintable(said));
+    } else {
+        QVERIFY2(said.contains(QStringLiteral("stays safe in its bootloader")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("--dfu")) &&
+                     said.contains(QStringLiteral("vorlan2-cli flash")),
+                 qPrintable(said));
+    }
+    if (answer == QLatin1String("Launch")) {
+        QVERIFY(waitForEnd(zarada_worker::Reboot));
+        QCOMPARE(int(lab->bootloader().outputReports().constFirst().at(1)), 5);
+        QVERIFY(waitForQuit(5000));
+        QCOMPARE(window->nextMode, RM_Config);
+        return;
+    }
+    const bool closes =
+        answer == QLatin1String("Leave in bootloader") || answer == QLatin1String("&Yes");
+    QCOMPARE(window->isVisible(), !closes);
+    QTest::qWait(100);
+    QVERIFY(recorder->ends.isEmpty());
+    QCOMPARE(window->nextMode, RM_Exit);
+    QVERIFY(lab->isBootloaderPlugged());
+}
+
+// Every tool is named for a screen reader, the drop area says how to choose
+// a file, and Ctrl+O and Enter open the file dialog.
+void TestUpdaterWindow::findableAndAccessible()
+{
+    QVERIFY(openConnected());
+    const QList<QToolButton *> tools = ui<QWidget>("controlWidget")->findChildren<QToolButton *>();
+    QVERIFY(tools.size() >= 6);
+    for (const QToolButton *tool : tools) {
+        QVERIFY2(!tool->accessibleName().isEmpty(), qPrintable(tool->objectName()));
+        QCOMPARE(tool->accessibleName(), tool->toolTip());
+    }
+    auto *area = ui<QLabel>("dfuDropArea");
+    QVERIFY(area->toolTip().contains(QStringLiteral("double-click")));
+    QCOMPARE(area->accessibleDescription(), area->toolTip());
+
+    const auto dismiss = [](QWidget *w) {
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->reject();
+    };
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    watcher->queue(dismiss);
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(watcher->waitShown(1));
+    area->setFocus();
+    watcher->queue(dismiss);
+    QTest::keyClick(area, Qt::Key_Return);
+    QVERIFY(watcher->waitShown(2));
+    QCOMPARE(watcher->shown(),
+             (QStringList{QStringLiteral("Select DFU File"), QStringLiteral("Select DFU File")}));
+    QVERIFY(recorder->ends.isEmpty());
 }
 
 void TestUpdaterWindow::closingWhileFlashingAsksFirst_data()

@@ -111,7 +111,39 @@ void UpdateEngine::checkPackage(const QString &file)
         return;
     }
     setPhase(UpdatePhase::Checking);
+    readPackageFacts(file);
     m_runner->exec(zarada_worker::CheckFW, fileParams(file));
+}
+
+void UpdateEngine::readPackageFacts(const QString &file)
+{
+    m_packageBoard = 0;
+    m_packageImageSize = 0;
+    // Only a regular file: a FIFO would block here, a directory reads nothing.
+    QFile package(file);
+    if (!QFileInfo(file).isFile() || !package.open(QIODevice::ReadOnly))
+        return;
+    const FirmwarePackageCodec::Header header = FirmwarePackageCodec::readHeader(package);
+    if (header.error != FirmwarePackageCodec::Error::None)
+        return;
+    m_packageBoard = header.boardId;
+    const FirmwarePackageCodec::Body body = FirmwarePackageCodec::readText(package, header);
+    if (body.error == FirmwarePackageCodec::Error::None)
+        m_packageImageSize = body.imageSize;
+}
+
+bool UpdateEngine::refusedForSpace()
+{
+    if (!m_hasStatus || m_packageImageSize <= 0)
+        return false;
+    if (FirmwarePackageCodec::excessOver(m_packageImageSize, m_status.space) == 0)
+        return false;
+    m_packageRefused = true;
+    m_messages.append(tr("the image of %1 is %2 bytes, the device has room for %3 bytes")
+                          .arg(QFileInfo(m_file).fileName())
+                          .arg(m_packageImageSize)
+                          .arg(m_status.space));
+    return true;
 }
 
 void UpdateEngine::flash()
@@ -270,7 +302,7 @@ void UpdateEngine::infoEnded(bool success)
 
 void UpdateEngine::checkEnded(bool success)
 {
-    if (!success) {
+    if (!success || refusedForSpace()) {
         emit packageRefused();
         finish(m_stopRequested ? UpdateOutcome::Kind::Cancelled : UpdateOutcome::Kind::Refused);
         return;

@@ -51,6 +51,10 @@ public:
     bool hasStatus() const { return m_hasStatus; }
     QString packageFile() const { return m_file; }
     QString packageText() const { return m_packageText; }
+    // The checked package's board and image size, from its header (0 when
+    // the file is no readable package); front ends name them in a refusal.
+    quint32 packageBoard() const { return m_packageBoard; }
+    qint64 packageImageSize() const { return m_packageImageSize; }
     // Milliseconds since the update attempt began (its package check).
     qint64 elapsedMs() const;
 
@@ -133,6 +137,10 @@ private:
     void statusEnded(bool success);
     void infoEnded(bool success);
     void checkEnded(bool success);
+    void readPackageFacts(const QString &file);
+    // An image larger than the space the bootloader reported is refused with
+    // the check, before anyone is asked to erase for it.
+    bool refusedForSpace();
     void flashCommandEnded(bool success);
     void rebootEnded(bool success);
     void beginAttempt(const QString &file);
@@ -168,6 +176,8 @@ private:
     bool m_stopRequested = false;
     QString m_file;
     QString m_packageText;
+    quint32 m_packageBoard = 0;
+    qint64 m_packageImageSize = 0;
     bool m_packageRefused = false; // an ERR_DFU came
     bool m_eraseBegan = false;
     bool m_writeBegan = false;

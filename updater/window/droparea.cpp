@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QSettings>
@@ -39,6 +40,12 @@ DropArea::DropArea(QWidget *parent) : QLabel(parent), dark(isDarkTheme())
     QFont enlarged = font();
     enlarged.setPointSizeF(enlarged.pointSizeF() + 2);
     setFont(enlarged);
+    // Nothing on screen says a double-click opens a file dialog.
+    const QString hint = tr("Drop a firmware file here, or double-click to choose one (Ctrl+O)");
+    setToolTip(hint);
+    setAccessibleName(tr("Firmware file"));
+    setAccessibleDescription(hint);
+    setFocusPolicy(Qt::StrongFocus);
     clear();
 }
 
@@ -79,6 +86,20 @@ void DropArea::dropEvent(QDropEvent *event)
 void DropArea::mouseDoubleClickEvent(QMouseEvent *event)
 {
     Q_UNUSED(event)
+    chooseFile();
+}
+
+void DropArea::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        chooseFile();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void DropArea::chooseFile()
+{
     const QString start =
         QSettings().value(QLatin1String(SettingsKeys::kDropAreaFile), QString()).toString();
     const QString file =

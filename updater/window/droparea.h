@@ -18,6 +18,8 @@ signals:
 public slots:
     // Shows the prompt and accepts drops again.
     void clear();
+    // The file dialog a double-click opens.
+    void chooseFile();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -25,6 +27,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -3,6 +3,8 @@
 
 #include "appearance.h"
 #include "deviceids.h"
+#include "dfustatus.h"
+#include "firmwarepackagecodec.h"
 #include "hidnodeaccess.h"
 #include "homepath.h"
 #include "packagetext.h"
@@ -17,7 +19,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyleOption>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -35,6 +39,11 @@ int behaviourFor(Qt::WindowFlags flags)
     if ((flags & Qt::WindowType_Mask) == Qt::Dialog)
         return 1;
     return flags.testFlag(Qt::Window) ? 0 : 2;
+}
+
+QString boardName(quint32 board)
+{
+    return QStringLiteral("0x%1").arg(board, 8, 16, QLatin1Char('0'));
 }
 
 QString escaped(const QString &plainText)
@@ -69,6 +78,16 @@ ZARAda::ZARAda(QWidget *parent, Qt::WindowFlags flags)
     ui->stackedWidget->setCurrentIndex(0);
     ui->controlWidget->setEnabled(false);
     ui->stackedWidget->setEnabled(false);
+
+    QMaterialIcon::assignIcon(QStringLiteral("folder_open"), ui->openTool, QColor(), QString());
+    // A screen reader reads a tool by its name, not by its "..." text.
+    for (QToolButton *tool : ui->controlWidget->findChildren<QToolButton *>())
+        tool->setAccessibleName(tool->toolTip());
+    auto *open = new QShortcut(QKeySequence::Open, this);
+    connect(open, &QShortcut::activated, this, [this] {
+        if (ui->controlWidget->isEnabled())
+            on_openTool_clicked();
+    });
 }
 
 ZARAda::~ZARAda()
@@ -139,12 +158,32 @@ bool ZARAda::startSearch()
     connect(engine, &UpdateEngine::packageAccepted, this, &ZARAda::offerPackage);
     connect(engine, &UpdateEngine::packageRefused, this, &ZARAda::resetToDropPage);
     connect(engine, &UpdateEngine::flashEnded, this, &ZARAda::flashEnded);
+    connect(engine, &UpdateEngine::updateFinished, this, &ZARAda::updateFinished);
     connect(engine, &UpdateEngine::configStorageErased, this, [this](bool ok) {
         if (ok)
             appendLog(tr("The device configuration storage has been erased."));
+        ui->controlWidget->setEnabled(true);
     });
     connect(engine, &UpdateEngine::rebootRequested, this, &ZARAda::rebootRequested);
-    connect(engine, &UpdateEngine::rebootSettled, this, [this] {
+    connect(engine, &UpdateEngine::rebootFailed, this, [this] {
+        rebooting = false;
+        // Leaving was agreed: the device did not restart, and says so.
+        if (!leaving)
+            return;
+        showBox(messageParent(), QMessageBox::Warning, tr("Firmware Update"),
+                tr("The device did not take the request to start its firmware.") +
+                    QStringLiteral("\n\n") + comeBackText(),
+                QMessageBox::Ok, QMessageBox::Ok);
+        nextMode = RM_Exit;
+        emit finished();
+        scheduleEnd();
+    });
+    connect(engine, &UpdateEngine::rebootSettled, this, [this](RebootKind kind) {
+        if (kind == RebootKind::LaunchFirmware && launchEndsRun) {
+            appendLog(tr("The firmware has been started"));
+            showBox(messageParent(), QMessageBox::Information, tr("Firmware Update"),
+                    tr("The firmware has been started"), QMessageBox::Ok, QMessageBox::Ok);
+        }
         if (closeBehaviour != 0)
             emit finished();
         endNow();
@@ -210,9 +249,18 @@ void ZARAda::deviceReady()
 void ZARAda::offerPackage()
 {
     const QString offered = firmwareInfo.isEmpty() ? tr("<no info>") : firmwareInfo;
-    const auto answer = showBox(messageParent(), QMessageBox::Question, tr("Firmware Update"),
-                                tr("Update firmware to %1?").arg(offered),
-                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    // What is about to be written where, so the user can tell it is the
+    // right file for this device before anything is erased.
+    const QString facts =
+        tr("File: %1").arg(QFileInfo(engine->packageFile()).fileName()) + QLatin1Char('\n') +
+        tr("Board: %1").arg(boardName(engine->packageBoard())) + QLatin1Char('\n') +
+        tr("Image: %1 bytes of %2 bytes of space")
+            .arg(engine->packageImageSize())
+            .arg(engine->status().space);
+    const auto answer =
+        showBox(messageParent(), QMessageBox::Question, tr("Firmware Update"),
+                tr("Update firmware to %1?").arg(offered) + QStringLiteral("\n\n") + facts,
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes) {
         startFlash();
         return;
@@ -224,6 +272,7 @@ void ZARAda::offerPackage()
 void ZARAda::flashEnded(const UpdateOutcome &outcome)
 {
     flashing = false;
+    deviceState = outcome.state;
     if (outcome.ok())
         appendLogHtml(escaped(tr("Firmware has been written")) + QStringLiteral("<br>") +
                       escaped(tr("Press 'Launch' to reboot the device with the new firmware.")));
@@ -231,9 +280,152 @@ void ZARAda::flashEnded(const UpdateOutcome &outcome)
     flashFinished(outcome.ok());
 }
 
+// Every attempt ends here once: a refusal or a failure is told in one box,
+// and the log above it stays until the user starts again.
+void ZARAda::updateFinished(const UpdateOutcome &outcome)
+{
+    const bool wasOpen = attemptOpen;
+    attemptOpen = false;
+    if (!wasOpen)
+        return;
+    switch (outcome.kind) {
+    case UpdateOutcome::Kind::Refused:
+        ui->progressBar->hide();
+        showBox(messageParent(), QMessageBox::Warning, tr("Firmware Update"), refusalText(outcome),
+                QMessageBox::Ok, QMessageBox::Ok);
+        resetToDropPage();
+        break;
+    case UpdateOutcome::Kind::Failed:
+        showBox(messageParent(), QMessageBox::Warning, tr("Firmware Update"), failureText(outcome),
+                QMessageBox::Ok, QMessageBox::Ok);
+        break;
+    case UpdateOutcome::Kind::Done:
+    case UpdateOutcome::Kind::NotFound:
+    case UpdateOutcome::Kind::Cancelled:
+        break;
+    }
+}
+
+QString ZARAda::whatHappened(const UpdateOutcome &outcome) const
+{
+    QStringList lines = attemptErrors;
+    if (lines.isEmpty())
+        lines << (outcome.messages.isEmpty() ? tr("Unknown error") : outcome.message());
+    // The bootloader's own words are terse: a line on what each one means.
+    struct Code
+    {
+        int code;
+        const char *meaning;
+    };
+    static const Code codes[] = {
+        {1, QT_TR_NOOP("the bootloader could not program or erase its flash memory.")},
+        {3, QT_TR_NOOP("the image does not fit the device's flash memory.")},
+        {4, QT_TR_NOOP("a block did not start where the flash memory needs it to.")},
+        {5, QT_TR_NOOP("a block went to flash memory that was not erased first, so the erase "
+                       "before it did not complete.")},
+        {6, QT_TR_NOOP("the device's flash memory is locked against writing.")},
+        {7, QT_TR_NOOP("a block arrived damaged on the way to the device.")},
+        {8, QT_TR_NOOP("the device received blocks faster than it could write them.")},
+    };
+    const QString said = lines.join(QLatin1Char('\n'));
+    for (const Code &code : codes) {
+        const QString name = statusText(code.code);
+        if (said.contains(name))
+            lines << QStringLiteral("\"%1\": ").arg(name) + tr(code.meaning);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString ZARAda::deviceStateText(UpdateOutcome::DeviceState state) const
+{
+    switch (state) {
+    case UpdateOutcome::DeviceState::Untouched:
+        return tr("Nothing was erased: the device's firmware is unchanged.");
+    case UpdateOutcome::DeviceState::Erased:
+        return tr("The device's firmware is erased. The device stays safe in its bootloader and "
+                  "can be flashed again.");
+    case UpdateOutcome::DeviceState::PartlyWritten:
+        return tr("The device's firmware is incomplete. The device stays safe in its bootloader, "
+                  "which never starts an incomplete firmware, and can be flashed again.");
+    case UpdateOutcome::DeviceState::Written:
+        return tr("The new firmware is written completely.");
+    }
+    return QString();
+}
+
+QString ZARAda::failureText(const UpdateOutcome &outcome) const
+{
+    return whatHappened(outcome) + QStringLiteral("\n\n") + deviceStateText(outcome.state) +
+           QStringLiteral("\n\n") +
+           tr("To flash again, choose the firmware file again (Ctrl+O, or a double-click on the "
+              "drop area) and confirm.");
+}
+
+QString ZARAda::refusalText(const UpdateOutcome &outcome) const
+{
+    const QString file = QFileInfo(engine->packageFile()).fileName();
+    const quint32 deviceBoard = engine->status().boardId;
+    const quint32 packageBoard = engine->packageBoard();
+    const qint64 size = engine->packageImageSize();
+    const quint32 space = engine->status().space;
+    QString reason;
+    if (engine->hasStatus() && packageBoard != 0 && packageBoard != deviceBoard)
+        reason = tr("The package %1 is made for board %2; this device is board %3.")
+                     .arg(file, boardName(packageBoard), boardName(deviceBoard));
+    else if (engine->hasStatus() && size > 0 && FirmwarePackageCodec::excessOver(size, space) > 0)
+        reason = tr("The firmware image of %1 is %2 bytes; this device has room for %3 bytes.")
+                     .arg(file, QString::number(size), QString::number(space));
+    else
+        reason = whatHappened(outcome); // the worker's words, as its error reported them
+    return reason + QStringLiteral("\n\n") + deviceStateText(UpdateOutcome::DeviceState::Untouched);
+}
+
+QString ZARAda::comeBackText() const
+{
+    return tr("To come back to it, start the updater with \"%1 --dfu\", or flash from the command "
+              "line with \"vorlan2-cli flash\".")
+        .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+}
+
+bool ZARAda::mayLeave()
+{
+    if (rebooting || !engine || !engine->isConnected())
+        return true;
+    if (deviceState == UpdateOutcome::DeviceState::Erased ||
+        deviceState == UpdateOutcome::DeviceState::PartlyWritten) {
+        const QString text = deviceStateText(deviceState) + QStringLiteral("\n\n") +
+                             comeBackText() + QStringLiteral("\n\n") + tr("Close the updater now?");
+        return showBox(messageParent(), QMessageBox::Warning, tr("Firmware Update"), text,
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    }
+    QMessageBox box(QMessageBox::Question, tr("Firmware Update"),
+                    tr("The device is still in its bootloader: it does not work as a fan until "
+                       "its firmware is started.") +
+                        QStringLiteral("\n\n") + tr("Start the firmware now?"),
+                    QMessageBox::NoButton, messageParent());
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *launch = box.addButton(tr("Launch"), QMessageBox::AcceptRole);
+    QPushButton *leave = box.addButton(tr("Leave in bootloader"), QMessageBox::DestructiveRole);
+    box.addButton(tr("Stay"), QMessageBox::RejectRole);
+    box.setDefaultButton(launch);
+    ++openBoxes;
+    box.exec();
+    boxClosed();
+    if (box.clickedButton() == leave)
+        return true;
+    if (box.clickedButton() == launch) {
+        // The restart ends the run, as the Launch tool does.
+        leaving = true;
+        reboot(RebootKind::LaunchFirmware);
+    }
+    return false;
+}
+
 void ZARAda::rebootRequested(RebootKind kind)
 {
-    nextMode = kind == RebootKind::RestartBootloader ? RM_Updater : RM_Config;
+    nextMode = kind == RebootKind::RestartBootloader ? RM_Updater
+               : launchEndsRun                       ? RM_Exit
+                                                     : RM_Config;
     ui->controlWidget->setEnabled(false);
 }
 
@@ -288,17 +480,11 @@ void ZARAda::resetToDropPage()
 
 void ZARAda::flashFinished(bool success)
 {
+    Q_UNUSED(success)
+    // Success or not, the window stays with its log: the user launches,
+    // or chooses a file to flash again. Nothing is retried on its own.
     ui->controlWidget->setEnabled(true);
     ui->dfuDropArea->clear();
-    if (success)
-        return;
-    // The device stays in its bootloader with a partial image: a fresh
-    // updater run lets the user try again.
-    if (closeBehaviour == 0)
-        nextMode = RM_Updater;
-    if (closeBehaviour != 2)
-        scheduleEnd();
-    emit finished();
 }
 
 void ZARAda::on_dfuDropArea_changed(const QString &file)
@@ -316,6 +502,8 @@ void ZARAda::checkFirmware(const QString &file)
         return;
     ui->progressBar->show();
     m_file = file;
+    attemptOpen = true;
+    attemptErrors.clear();
     engine->checkPackage(file);
 }
 
@@ -380,8 +568,15 @@ void ZARAda::on_restartTool_clicked()
 
 void ZARAda::reboot(RebootKind kind)
 {
-    if (engine)
-        engine->reboot(kind);
+    if (!engine)
+        return;
+    rebooting = true;
+    engine->reboot(kind);
+}
+
+void ZARAda::on_openTool_clicked()
+{
+    ui->dfuDropArea->chooseFile();
 }
 
 void ZARAda::on_sdfuTool_clicked() {}
@@ -450,7 +645,7 @@ void ZARAda::showError(zarada_worker::Errors code, const QString &text)
         message = tr("Error reading from file (%1)").arg(text);
         break;
     case zarada_worker::ERR_FLASH:
-        message = tr("Error flasing new firmware. Internal error:") + QLatin1Char('\n') + text;
+        message = tr("Error flashing new firmware. Internal error:") + QLatin1Char('\n') + text;
         break;
     case zarada_worker::ERR_DFU:
         message = tr("Firmware package processing error:") + QLatin1Char('\n') + text;
@@ -458,6 +653,14 @@ void ZARAda::showError(zarada_worker::Errors code, const QString &text)
     default:
         message = tr("Unknown error");
         break;
+    }
+    if (attemptOpen) {
+        // Told once, with the attempt's outcome; the log keeps the order.
+        if (code != zarada_worker::ERR_COMM)
+            appendLog(message);
+        if (!attemptErrors.contains(message))
+            attemptErrors << message;
+        return;
     }
     showBox(messageParent(), QMessageBox::Warning, tr("Firmware Update"), message, QMessageBox::Ok,
             QMessageBox::Ok);
@@ -478,6 +681,10 @@ void ZARAda::showProgress(int prog)
 
 void ZARAda::closeEvent(QCloseEvent *event)
 {
+    if (!flashing && !mayLeave()) {
+        event->ignore();
+        return;
+    }
     if (flashing) {
         const QString text =
             tr("The new firmware is being written. If you close the updater now, the device "

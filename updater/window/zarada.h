@@ -64,6 +64,10 @@ public:
     // signals.
     const int closeBehaviour;
     RunMode nextMode = RM_Exit;
+    // Set when no configurator follows the run (the "dfu" option, an RS-485
+    // port): after Launch the run ends with a word that the firmware runs,
+    // instead of a configurator that would hand straight back to a search.
+    bool launchEndsRun = false;
 
 signals:
     void finished();
@@ -76,6 +80,8 @@ public slots:
     void on_sdfuTool_clicked();
     // The update history as plain text, in a window of its own.
     void on_historyTool_clicked();
+    // The file dialog of the drop area, from the open tool, Ctrl+O or Enter.
+    void on_openTool_clicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -90,6 +96,17 @@ private:
     void packageOpened(const QString &text);
     void offerPackage();
     void flashEnded(const UpdateOutcome &outcome);
+    void updateFinished(const UpdateOutcome &outcome);
+    QString failureText(const UpdateOutcome &outcome) const;
+    QString refusalText(const UpdateOutcome &outcome) const;
+    // What the worker's words and the bootloader's error codes mean.
+    QString whatHappened(const UpdateOutcome &outcome) const;
+    QString deviceStateText(UpdateOutcome::DeviceState state) const;
+    QString comeBackText() const;
+    // Before the updater is left with a bootloader connected: true when the
+    // window may go now. Offers to start an intact firmware (the run then
+    // ends after the restart) or says how to come back to an erased one.
+    bool mayLeave();
     void rebootRequested(RebootKind kind);
     void showError(zarada_worker::Errors code, const QString &text);
     void showProgress(int percent);
@@ -138,4 +155,12 @@ private:
     // theirs too: an end that comes while one is open waits for it.
     int openBoxes = 0;
     bool endPending = false;
+    // An update attempt is open: the worker's errors go to the log and are
+    // told once, in the attempt's outcome.
+    bool attemptOpen = false;
+    QStringList attemptErrors;
+    // What this run left in the device's application area.
+    UpdateOutcome::DeviceState deviceState = UpdateOutcome::DeviceState::Untouched;
+    bool rebooting = false;
+    bool leaving = false;
 };
