@@ -6,7 +6,8 @@
 #include "deviceids.h"
 #include "devicetally.h"
 #include "hidnodeaccess.h"
-#include "hidproxydesktop.h"
+#include "bootloaderwait.h"
+#include "serialportcatalog.h"
 #include "serialportsettings.h"
 #include "uartcommunicator.h"
 
@@ -56,6 +57,43 @@ QString outcomeName(UpdateOutcome::Kind kind)
         return QStringLiteral("interrupted");
     }
     return QString();
+}
+
+// What ended a job that did not succeed, by the outcome's name: a check after
+// the launch that failed makes a written device "failed".
+QString failureName(const FlashJob &job)
+{
+    return job.failure() == FlashJob::Failure::None ? outcomeName(job.outcome().kind)
+                                                    : QStringLiteral("failed");
+}
+
+// The stable machine-readable code of a failure, for scripts.
+QString failureCode(const FlashJob &job)
+{
+    switch (job.failure()) {
+    case FlashJob::Failure::FanSilent:
+        return QStringLiteral("no-answer");
+    case FlashJob::Failure::NoBootloader:
+        return QStringLiteral("no-bootloader");
+    case FlashJob::Failure::FanNotBack:
+        return QStringLiteral("fan-not-back");
+    case FlashJob::Failure::VersionMismatch:
+        return QStringLiteral("verify-mismatch");
+    case FlashJob::Failure::None:
+        break;
+    }
+    switch (job.outcome().kind) {
+    case UpdateOutcome::Kind::NotFound:
+        return QStringLiteral("no-device");
+    case UpdateOutcome::Kind::Refused:
+        return QStringLiteral("refused");
+    case UpdateOutcome::Kind::Cancelled:
+        return QStringLiteral("interrupted");
+    case UpdateOutcome::Kind::Failed:
+    case UpdateOutcome::Kind::Done:
+        break;
+    }
+    return QStringLiteral("device-error");
 }
 } // namespace
 
@@ -140,42 +178,53 @@ int FlashCommand::usbTargets(QList<Target> *targets)
     const QString manufacturer = QString::fromLatin1(DeviceIds::kManufacturer);
     // The first proxy of the process sets hidapi and libusb up, here in the
     // main thread before any worker thread opens a device.
-    HIDProxyDesktop proxy;
-    QStringList names;
-    for (const QString &product : products) {
-        for (const QString &name : proxy.devices(manufacturer, product)) {
-            if (!names.contains(name) &&
-                (m_serial.isEmpty() || name.section(QLatin1Char(':'), 2) == m_serial))
-                names.append(name);
-        }
+    const QStringList names = BootloaderWait::present(m_serial, products);
+    // A running fan is flashed too: it goes to its bootloader first.
+    QList<SerialPortEntry> fans;
+    for (const SerialPortEntry &entry : SerialPortCatalog::list()) {
+        if (entry.isVorlan2 && (m_serial.isEmpty() || entry.serialNumber == m_serial))
+            fans.append(entry);
     }
-    if (names.isEmpty()) {
+    if (names.isEmpty() && fans.isEmpty()) {
         const QStringList denied = HIDNodeAccess::deniedNodes(manufacturer, products);
         if (denied.isEmpty())
             out.message(m_serial.isEmpty()
-                            ? tr("No bootloader found.")
-                            : tr("No bootloader with serial number %1 found.").arg(m_serial));
+                            ? tr("No fan emulator or bootloader found.")
+                            : tr("No fan emulator or bootloader with serial number %1 found.")
+                                  .arg(CliOutput::escaped(m_serial)));
         else
             out.message(tr("A bootloader is connected, but this user may not open it (%1). "
                            "Run \"vorlan2-cli doctor\" to see why and how to fix it.")
                             .arg(denied.join(QStringLiteral(", "))));
         return CliExit_NoDevice;
     }
-    if (names.size() > 1 && !m_all) {
+    if (names.size() + fans.size() > 1 && !m_all) {
         QStringList serials;
         for (const QString &name : qAsConst(names))
-            serials.append(name.section(QLatin1Char(':'), 2));
-        out.message(tr("Several bootloaders are connected (%1): choose one with --serial, or "
+            serials.append(CliOutput::escaped(BootloaderWait::serialOf(name)));
+        for (const SerialPortEntry &entry : qAsConst(fans))
+            serials.append(CliOutput::escaped(entry.serialNumber.isEmpty() ? entry.portName
+                                                                           : entry.serialNumber));
+        out.message(tr("Several devices are connected (%1): choose one with --serial, or "
                        "flash them all with --all.")
                         .arg(serials.join(QStringLiteral(", "))));
         return CliExit_Usage;
     }
     for (const QString &name : qAsConst(names)) {
-        const QString serial = name.section(QLatin1Char(':'), 2);
-        UpdateTarget target;
-        target.products = products;
-        target.device = name;
-        targets->append({serial.isEmpty() ? name : serial, target});
+        const QString serial = BootloaderWait::serialOf(name);
+        Target target;
+        target.label = serial.isEmpty() ? name : serial;
+        target.target.products = products;
+        target.target.device = name;
+        targets->append(target);
+    }
+    for (const SerialPortEntry &entry : qAsConst(fans)) {
+        Target target;
+        target.label = entry.serialNumber.isEmpty() ? entry.portName : entry.serialNumber;
+        target.target.products = products;
+        target.fanPort = entry.portName;
+        target.fanSerial = entry.serialNumber;
+        targets->append(target);
     }
     return CliExit_Ok;
 }
@@ -184,13 +233,14 @@ int FlashCommand::rs485Targets(QList<Target> *targets)
 {
     const QString label =
         m_address < 0 ? m_port : QStringLiteral("%1@%2").arg(m_port).arg(m_address);
-    UpdateTarget target;
-    target.mode = zarada_runner::UART;
-    target.port = m_port;
-    target.baud = m_baud;
-    target.address = m_address;
-    target.line = m_line;
-    targets->append({label, target});
+    Target target;
+    target.label = label;
+    target.target.mode = zarada_runner::UART;
+    target.target.port = m_port;
+    target.target.baud = m_baud;
+    target.target.address = m_address;
+    target.target.line = m_line;
+    targets->append(target);
     return CliExit_Ok;
 }
 
@@ -206,6 +256,8 @@ void FlashCommand::start()
     }
     for (const Target &target : qAsConst(targets)) {
         auto *job = new FlashJob(target.target, target.label, m_file, m_launch, this);
+        if (!target.fanPort.isEmpty())
+            job->setRunningFan(target.fanPort, target.fanSerial);
         connect(job, &FlashJob::progress, this,
                 [this](const QString &label, const QString &phase, int percent) {
                     relayProgress(m_jobs.size(), label, phase, percent);
@@ -232,15 +284,20 @@ void FlashCommand::interrupt()
 
 QString FlashCommand::outcomeText(const FlashJob &job) const
 {
+    if (job.failure() != FlashJob::Failure::None)
+        return job.failureText();
     const QString errors = job.outcome().message();
     // A package without a text is named by its file.
     const QString firmware =
         job.packageText().isEmpty() ? QFileInfo(m_file).fileName() : job.packageText();
     switch (job.outcome().kind) {
     case UpdateOutcome::Kind::Done:
-        return m_launch
-                   ? tr("firmware %1 written and started").arg(firmware)
-                   : tr("firmware %1 written; the device stays in its bootloader").arg(firmware);
+        if (!m_launch)
+            return tr("firmware %1 written; the device stays in its bootloader").arg(firmware);
+        if (!job.firmwareAfter().isEmpty())
+            return tr("firmware %1 written and started; the fan reports %2")
+                .arg(firmware, job.firmwareAfter());
+        return tr("firmware %1 written and started").arg(firmware);
     case UpdateOutcome::Kind::NotFound:
         return tr("the bootloader did not answer") +
                (errors.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(errors));
@@ -269,17 +326,23 @@ void FlashCommand::jobDone()
     QJsonArray devices;
     for (const FlashJob *job : qAsConst(m_jobs)) {
         const UpdateOutcome::Kind kind = job->outcome().kind;
-        const bool ok = kind == UpdateOutcome::Kind::Done;
-        tally.add(ok                                      ? CliExit_Ok
-                  : kind == UpdateOutcome::Kind::NotFound ? CliExit_NoDevice
-                                                          : CliExit_Failure);
+        const bool ok = job->ok();
+        tally.add(ok ? CliExit_Ok
+                  : kind == UpdateOutcome::Kind::NotFound &&
+                          job->failure() == FlashJob::Failure::None
+                      ? CliExit_NoDevice
+                      : CliExit_Failure);
         out.message(QStringLiteral("%1: %2").arg(job->label(), outcomeText(*job)));
         QJsonObject device{{QStringLiteral("device"), job->label()},
                            {QStringLiteral("ok"), ok},
-                           {QStringLiteral("outcome"), outcomeName(kind)},
-                           {QStringLiteral("text"), job->packageText()}};
-        if (!ok)
+                           {QStringLiteral("outcome"), ok ? outcomeName(kind) : failureName(*job)},
+                           {QStringLiteral("text"), job->packageText()},
+                           {QStringLiteral("before"), job->firmwareBefore()},
+                           {QStringLiteral("after"), job->firmwareAfter()}};
+        if (!ok) {
             device.insert(QStringLiteral("error"), outcomeText(*job));
+            device.insert(QStringLiteral("code"), failureCode(*job));
+        }
         devices.append(device);
     }
     if (tally.total() > 1)

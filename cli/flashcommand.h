@@ -29,6 +29,9 @@ private:
     {
         QString label;
         UpdateTarget target;
+        // A running fan: its port and serial number.
+        QString fanPort;
+        QString fanSerial;
     };
 
     // The bootloaders to work on, or the exit status when there are none

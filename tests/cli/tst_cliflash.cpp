@@ -179,7 +179,7 @@ void TestCliFlash::noBootloader()
     const QString package = writePackage(QByteArray(100, '\1'), BootloaderModel::kDefaultBoardId);
     CliProcess cli;
     QCOMPARE(cli.run({"flash", package, "--json"}), 3);
-    QVERIFY(cli.standardError().contains(QStringLiteral("No bootloader found.")));
+    QVERIFY(cli.standardError().contains(QStringLiteral("No fan emulator or bootloader found.")));
     QCOMPARE(cli.resultEvent().value("status").toInt(), 3);
     QVERIFY(m_lab->plugBootloader());
     QCOMPARE(cli.run({"flash", package, "--serial", "OTHER-1"}), 3);
