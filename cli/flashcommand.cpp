@@ -6,6 +6,7 @@
 #include "deviceids.h"
 #include "devicetally.h"
 #include "hidnodeaccess.h"
+#include "portprobe.h"
 #include "bootloaderwait.h"
 #include "serialportcatalog.h"
 #include "serialportsettings.h"
@@ -231,6 +232,9 @@ int FlashCommand::usbTargets(QList<Target> *targets)
 
 int FlashCommand::rs485Targets(QList<Target> *targets)
 {
+    const int status = PortProbe::check(out, m_port);
+    if (status != CliExit_Ok)
+        return status;
     const QString label =
         m_address < 0 ? m_port : QStringLiteral("%1@%2").arg(m_port).arg(m_address);
     Target target;
@@ -299,6 +303,14 @@ QString FlashCommand::outcomeText(const FlashJob &job) const
                 .arg(firmware, job.firmwareAfter());
         return tr("firmware %1 written and started").arg(firmware);
     case UpdateOutcome::Kind::NotFound:
+        if (m_rs485)
+            return (m_address < 0 ? tr("no bootloader answered on the bus")
+                                  : tr("no answer at address %1").arg(m_address)) +
+                   (errors.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(errors)) +
+                   QStringLiteral(": ") +
+                   (m_address < 0 ? tr("check the speed (--baud) and the wiring")
+                                  : tr("check the address and the speed (--baud), or leave out "
+                                       "--address to scan the bus"));
         return tr("the bootloader did not answer") +
                (errors.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(errors));
     case UpdateOutcome::Kind::Refused:
