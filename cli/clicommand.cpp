@@ -5,6 +5,11 @@
 
 CliCommand::CliCommand(CliOutput &output, QObject *parent) : QObject(parent), out(output) {}
 
+QString CliCommand::refusalCode() const
+{
+    return QStringLiteral("usage");
+}
+
 void CliCommand::interrupt()
 {
     emit finished(CliExit_Failure);

@@ -21,6 +21,9 @@ public:
     virtual void addOptions(QCommandLineParser &parser) = 0;
     // Takes the parsed values; false with a message for the usage line.
     virtual bool configure(const QCommandLineParser &parser, QString *error) = 0;
+    // The JSON code of configure()'s refusal: "usage" unless the command
+    // tells a finer one (a package file it cannot use, say).
+    virtual QString refusalCode() const;
     virtual void start() = 0;
     // Ctrl+C: stop safely; the default ends the command at once.
     virtual void interrupt();

@@ -46,6 +46,28 @@ QString outcomeName(FanJob::Outcome outcome)
     return QStringLiteral("pending");
 }
 
+// The stable machine-readable code of a device's failure, for scripts; a
+// device that did its part fails only where the output could not be written.
+QString failureCode(FanJob::Outcome outcome)
+{
+    switch (outcome) {
+    case FanJob::NoAccess:
+        return QStringLiteral("no-access");
+    case FanJob::NoReply:
+        return QStringLiteral("no-answer");
+    case FanJob::TooOld:
+        return QStringLiteral("too-old");
+    case FanJob::Failed:
+        return QStringLiteral("device-error");
+    case FanJob::Interrupted:
+        return QStringLiteral("interrupted");
+    case FanJob::Done:
+    case FanJob::Pending:
+        break;
+    }
+    return QStringLiteral("output-error");
+}
+
 QString verdictName(FanLink::FirmwareVerdict verdict)
 {
     switch (verdict) {
@@ -224,7 +246,7 @@ void FanCommand::start()
     QList<FanTarget> targets;
     const int status = FanTargetChoice::choose(out, m_port, m_all, &targets);
     if (status != CliExit_Ok) {
-        out.result(name(), status, QJsonObject());
+        out.result(name(), status, QJsonObject{{QStringLiteral("code"), cliTargetCode(status)}});
         QMetaObject::invokeMethod(
             this, [this, status] { emit finished(status); }, Qt::QueuedConnection);
         return;
@@ -410,6 +432,8 @@ void FanCommand::jobDone()
                            "the work was completed first"));
         device.insert(QStringLiteral("ok"), ok);
         device.insert(QStringLiteral("outcome"), outcomeName(job->outcome()));
+        if (!ok)
+            device.insert(QStringLiteral("code"), failureCode(job->outcome()));
         devices.append(device);
         tally.add(ok                                   ? CliExit_Ok
                   : job->outcome() == FanJob::NoAccess ? CliExit_NoDevice

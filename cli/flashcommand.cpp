@@ -5,7 +5,9 @@
 #include "clioutput.h"
 #include "deviceids.h"
 #include "devicetally.h"
+#include "firmwarepackagecodec.h"
 #include "hidnodeaccess.h"
+#include "packagemessages.h"
 #include "portprobe.h"
 #include "bootloaderwait.h"
 #include "serialportcatalog.h"
@@ -13,6 +15,7 @@
 #include "uartcommunicator.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMetaObject>
@@ -68,8 +71,9 @@ QString failureName(const FlashJob &job)
                                                     : QStringLiteral("failed");
 }
 
-// The stable machine-readable code of a failure, for scripts.
-QString failureCode(const FlashJob &job)
+// The stable machine-readable code of a failure, for scripts. A refusal is
+// told apart by what the bootloader said about itself.
+QString failureCode(const FlashJob &job, quint32 boardId, qint64 imageSize)
 {
     switch (job.failure()) {
     case FlashJob::Failure::FanSilent:
@@ -87,6 +91,11 @@ QString failureCode(const FlashJob &job)
     case UpdateOutcome::Kind::NotFound:
         return QStringLiteral("no-device");
     case UpdateOutcome::Kind::Refused:
+        if (job.hasBootloaderStatus() && job.bootloaderStatus().boardId != boardId)
+            return QStringLiteral("refused-board");
+        if (job.hasBootloaderStatus() &&
+            FirmwarePackageCodec::excessOver(imageSize, job.bootloaderStatus().space) > 0)
+            return QStringLiteral("refused-size");
         return QStringLiteral("refused");
     case UpdateOutcome::Kind::Cancelled:
         return QStringLiteral("interrupted");
@@ -132,10 +141,10 @@ bool FlashCommand::configure(const QCommandLineParser &parser, QString *error)
         return false;
     }
     m_file = parser.positionalArguments().constFirst();
-    if (!QFileInfo(m_file).isFile()) {
-        *error = tr("Cannot read %1: %2")
-                     .arg(m_file, QFileInfo::exists(m_file) ? tr("not a regular file")
-                                                            : tr("No such file"));
+    // An unreadable or invalid package is the command line's fault, as for
+    // "package": refused before any device is touched.
+    if (!readPackage(error)) {
+        m_refusalCode = QStringLiteral("bad-package");
         return false;
     }
     m_rs485 = transport == QLatin1String("rs485");
@@ -170,6 +179,34 @@ bool FlashCommand::configure(const QCommandLineParser &parser, QString *error)
         *error = tr("--port and the serial options belong to --transport rs485.");
         return false;
     }
+    return true;
+}
+
+bool FlashCommand::readPackage(QString *error)
+{
+    QFile file(m_file);
+    // A FIFO or a device would block the read or never end.
+    if (!QFileInfo(m_file).isFile() || !file.open(QIODevice::ReadOnly)) {
+        *error = tr("Cannot read %1: %2")
+                     .arg(CliOutput::escaped(m_file),
+                          !QFileInfo::exists(m_file)   ? tr("No such file")
+                          : QFileInfo(m_file).isFile() ? file.errorString()
+                                                       : tr("not a regular file"));
+        return false;
+    }
+    const QString name = CliOutput::escaped(QFileInfo(m_file).fileName());
+    const FirmwarePackageCodec::Header header = FirmwarePackageCodec::readHeader(file);
+    if (header.error != FirmwarePackageCodec::Error::None) {
+        *error = PackageMessages::firmware(header.error, name);
+        return false;
+    }
+    const FirmwarePackageCodec::Body body = FirmwarePackageCodec::readText(file, header);
+    if (body.error != FirmwarePackageCodec::Error::None) {
+        *error = PackageMessages::firmware(body.error, name);
+        return false;
+    }
+    m_boardId = header.boardId;
+    m_imageSize = body.imageSize;
     return true;
 }
 
@@ -253,7 +290,8 @@ void FlashCommand::start()
     QList<Target> targets;
     const int status = m_rs485 ? rs485Targets(&targets) : usbTargets(&targets);
     if (status != CliExit_Ok) {
-        out.result(QStringLiteral("flash"), status, QJsonObject());
+        out.result(QStringLiteral("flash"), status,
+                   QJsonObject{{QStringLiteral("code"), cliTargetCode(status)}});
         QMetaObject::invokeMethod(
             this, [this, status] { emit finished(status); }, Qt::QueuedConnection);
         return;
@@ -353,7 +391,7 @@ void FlashCommand::jobDone()
                            {QStringLiteral("after"), job->firmwareAfter()}};
         if (!ok) {
             device.insert(QStringLiteral("error"), outcomeText(*job));
-            device.insert(QStringLiteral("code"), failureCode(*job));
+            device.insert(QStringLiteral("code"), failureCode(*job, m_boardId, m_imageSize));
         }
         devices.append(device);
     }

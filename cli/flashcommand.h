@@ -21,6 +21,7 @@ public:
 
     void addOptions(QCommandLineParser &parser) override;
     bool configure(const QCommandLineParser &parser, QString *error) override;
+    QString refusalCode() const override { return m_refusalCode; }
     void start() override;
     void interrupt() override;
 
@@ -36,12 +37,18 @@ private:
 
     // The bootloaders to work on, or the exit status when there are none
     // (the reason already told).
+    // Reads the package's header and text: false with the reason when the
+    // file cannot be read or is no valid firmware package.
+    bool readPackage(QString *error);
     int usbTargets(QList<Target> *targets);
     int rs485Targets(QList<Target> *targets);
     void jobDone();
     QString outcomeText(const FlashJob &job) const;
 
     QString m_file;
+    QString m_refusalCode = QStringLiteral("usage");
+    quint32 m_boardId = 0;
+    qint64 m_imageSize = 0;
     bool m_rs485 = false;
     bool m_all = false;
     bool m_launch = true;

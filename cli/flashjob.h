@@ -48,6 +48,9 @@ public:
     bool ok() const { return m_outcome.ok() && m_failure == Failure::None; }
     QString packageText() const;
     QString description() const;
+    // What the bootloader said about itself (board, space), once it did.
+    bool hasBootloaderStatus() const { return m_engine && m_engine->hasStatus(); }
+    DFUStatus bootloaderStatus() const { return m_engine ? m_engine->status() : DFUStatus(); }
     // The firmware the fan identified with before the update and after the
     // launch (the version where it names one); empty when not known.
     QString firmwareBefore() const { return m_before; }
