@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QMetaObject>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
 
@@ -165,8 +166,22 @@ bool FanCommand::configure(const QCommandLineParser &parser, QString *error)
         *error = tr("A factory reset erases the device's curve: confirm it with --yes.");
         return false;
     }
-    if (m_action == FanJob::Read)
+    if (m_action == FanJob::Read) {
         m_outputFile = parser.value(QLatin1String(kOutputOption));
+        // Found out now, not after the device was read: the same save the
+        // preset takes later, given up before it commits.
+        if (!m_outputFile.isEmpty()) {
+            QSaveFile probe(m_outputFile);
+            if (QFileInfo(m_outputFile).isDir() || !probe.open(QIODevice::WriteOnly)) {
+                *error = tr("Cannot write %1: %2")
+                             .arg(CliOutput::escaped(m_outputFile), QFileInfo(m_outputFile).isDir()
+                                                                        ? tr("it is a folder")
+                                                                        : probe.errorString());
+                return false;
+            }
+            probe.cancelWriting();
+        }
+    }
     if (m_action != FanJob::Write)
         return true;
 

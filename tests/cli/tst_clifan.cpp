@@ -173,8 +173,14 @@ void TestCliFan::readGivesAPreset()
     QCOMPARE(device.value("points").toArray().size(), curve.size());
     QCOMPARE(device.value("flags").toInt(), 3);
 
-    QCOMPARE(cli.run({"read", "-o", "/nonexistent/dir/x.fancfg"}), 1);
-    QVERIFY(cli.standardError().contains(QStringLiteral("/nonexistent/dir/x.fancfg")));
+    // A place that cannot take the preset is found before the device is
+    // asked anything: a usage error, and no read.
+    for (const QString &unwritable : {QStringLiteral("/nonexistent/dir/x.fancfg"), m_dir.path()}) {
+        m_lab->fan().clearReceived();
+        QCOMPARE(cli.run({"read", "-o", unwritable, "--json"}), 2);
+        QVERIFY2(cli.standardError().contains(unwritable), qPrintable(cli.standardError()));
+        QVERIFY(m_lab->fan().receivedCommands().isEmpty());
+    }
 }
 
 // A full disk while read -o replaces a preset: the old one stays whole, the
