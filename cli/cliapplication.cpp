@@ -2,6 +2,7 @@
 
 #include "clicommand.h"
 #include "cliexit.h"
+#include "devicearrival.h"
 #include "clioutput.h"
 #include "doctorcommand.h"
 #include "fancommand.h"
@@ -170,7 +171,7 @@ int CliApplication::execute(const QString &name, const QStringList &arguments, C
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     addGlobalOptions(parser);
     command->addOptions(parser);
-    if (!parser.parse(arguments))
+    if (!parser.parse(DeviceArrival::withWaitValue(arguments)))
         return usageError(parser.errorText());
     QString error;
     if (!command->configure(parser, &error))

@@ -2,8 +2,10 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class CliOutput;
+class DeviceArrival;
 class QCommandLineParser;
 
 // One command of the tool. The application adds the command's options to a
@@ -34,6 +36,13 @@ signals:
 protected:
     // Progress of one of `devices` devices: named only when there are several.
     void relayProgress(int devices, const QString &label, const QString &phase, int percent);
+
+    // --wait: begin() at once when waitMs < 0, else once present() holds
+    // or the limit passed, with a progress line meanwhile.
+    void beginOnArrival(DeviceArrival &arrival, int waitMs, const std::function<bool()> &present,
+                        const std::function<void()> &begin);
+    // Ctrl+C during that wait: ends the command (true), nothing done.
+    bool endWaitOnInterrupt(DeviceArrival &arrival, const QString &command);
 
     CliOutput &out;
 };

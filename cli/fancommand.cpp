@@ -8,6 +8,7 @@
 #include "devicetally.h"
 #include "fanprotocol.h"
 #include "presetformat.h"
+#include "serialportcatalog.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -116,6 +117,8 @@ QString FanCommand::name() const
 
 void FanCommand::addOptions(QCommandLineParser &parser)
 {
+    if (m_action == FanJob::Status || m_action == FanJob::Write)
+        DeviceArrival::addOption(parser);
     parser.addOption(QCommandLineOption(
         QLatin1String(kPortOption),
         QStringLiteral("The serial port, as listed (ttyACM0) or as a path (/dev/ttyACM0)."),
@@ -162,6 +165,9 @@ bool FanCommand::configure(const QCommandLineParser &parser, QString *error)
         *error = tr("--all and --port exclude each other.");
         return false;
     }
+    if ((m_action == FanJob::Status || m_action == FanJob::Write) &&
+        !DeviceArrival::read(parser, &m_waitMs, error))
+        return false;
     if (m_action == FanJob::Reset && !parser.isSet(QLatin1String(kYesOption))) {
         *error = tr("A factory reset erases the device's curve: confirm it with --yes.");
         return false;
@@ -258,6 +264,21 @@ bool FanCommand::acceptOvershoots(QString *error)
 
 void FanCommand::start()
 {
+    beginOnArrival(
+        m_arrival, m_waitMs,
+        [this] {
+            for (const SerialPortEntry &entry : SerialPortCatalog::list()) {
+                if (m_port.isEmpty() ? entry.isVorlan2
+                                     : entry.portName == m_port || entry.systemLocation == m_port)
+                    return true;
+            }
+            return false;
+        },
+        [this] { begin(); });
+}
+
+void FanCommand::begin()
+{
     QList<FanTarget> targets;
     const int status = FanTargetChoice::choose(out, m_port, m_all, &targets);
     if (status != CliExit_Ok) {
@@ -311,6 +332,8 @@ FanCommand::~FanCommand()
 
 void FanCommand::interrupt()
 {
+    if (endWaitOnInterrupt(m_arrival, name()))
+        return;
     if (!m_interrupted) {
         if (m_action == FanJob::Write || m_action == FanJob::Reset)
             out.message(tr("Interrupted: a write or reset under way is finished first, so no "

@@ -121,6 +121,7 @@ void FlashCommand::addOptions(QCommandLineParser &parser)
         QStringLiteral("USB: the bootloader with this serial number."), QStringLiteral("serial")));
     parser.addOption(QCommandLineOption(QLatin1String(kAllOption),
                                         QStringLiteral("USB: every bootloader, in parallel.")));
+    DeviceArrival::addOption(parser);
     parser.addOption(
         QCommandLineOption(QLatin1String(kNoLaunchOption),
                            QStringLiteral("Leave the device in its bootloader after writing.")));
@@ -148,6 +149,12 @@ bool FlashCommand::configure(const QCommandLineParser &parser, QString *error)
         return false;
     }
     m_rs485 = transport == QLatin1String("rs485");
+    if (!DeviceArrival::read(parser, &m_waitMs, error))
+        return false;
+    if (m_rs485 && m_waitMs >= 0) {
+        *error = tr("--wait waits for USB devices; an RS-485 bus is there already.");
+        return false;
+    }
     m_all = parser.isSet(QLatin1String(kAllOption));
     m_launch = !parser.isSet(QLatin1String(kNoLaunchOption));
     m_serial = parser.value(QLatin1String(kSerialOption));
@@ -285,7 +292,24 @@ int FlashCommand::rs485Targets(QList<Target> *targets)
     return CliExit_Ok;
 }
 
+bool FlashCommand::anyPresent() const
+{
+    if (!BootloaderWait::present(m_serial, bootloaderProducts()).isEmpty())
+        return true;
+    for (const SerialPortEntry &entry : SerialPortCatalog::list()) {
+        if (entry.isVorlan2 && (m_serial.isEmpty() || entry.serialNumber == m_serial))
+            return true;
+    }
+    return false;
+}
+
 void FlashCommand::start()
+{
+    beginOnArrival(
+        m_arrival, m_waitMs, [this] { return anyPresent(); }, [this] { begin(); });
+}
+
+void FlashCommand::begin()
 {
     QList<Target> targets;
     const int status = m_rs485 ? rs485Targets(&targets) : usbTargets(&targets);
@@ -317,6 +341,8 @@ void FlashCommand::start()
 
 void FlashCommand::interrupt()
 {
+    if (endWaitOnInterrupt(m_arrival, QStringLiteral("flash")))
+        return;
     if (!m_interrupted)
         out.message(tr("Interrupted: stopping at the next safe step..."));
     m_interrupted = true;

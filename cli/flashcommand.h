@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clicommand.h"
+#include "devicearrival.h"
 #include "flashjob.h"
 #include "updatehistory.h"
 #include "updatetypes.h"
@@ -42,6 +43,10 @@ private:
     bool readPackage(QString *error);
     int usbTargets(QList<Target> *targets);
     int rs485Targets(QList<Target> *targets);
+    // Flashes the devices present (after --wait, once they are).
+    void begin();
+    // A bootloader or a running fan that the command would take is there.
+    bool anyPresent() const;
     void jobDone();
     QString outcomeText(const FlashJob &job) const;
 
@@ -61,4 +66,6 @@ private:
     QList<FlashJob *> m_jobs;
     UpdateHistory m_history;
     bool m_interrupted = false;
+    int m_waitMs = -1;
+    DeviceArrival m_arrival;
 };

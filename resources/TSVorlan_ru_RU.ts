@@ -49,6 +49,13 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     </message>
 </context>
 <context>
+    <name>CliCommand</name>
+    <message>
+        <source>Interrupted while waiting for a device; nothing was done.</source>
+        <translation>Прервано во время ожидания устройства; ничего не сделано.</translation>
+    </message>
+</context>
+<context>
     <name>CliOutput</name>
     <message>
         <source>erasing</source>
@@ -82,6 +89,10 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
         <source>waiting for the fan</source>
         <translation>ожидание вентилятора</translation>
     </message>
+    <message>
+        <source>waiting for a device</source>
+        <translation>ожидание устройства</translation>
+    </message>
 </context>
 <context>
     <name>CurveFile</name>
@@ -100,6 +111,13 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     <message>
         <source>%1 is not a valid preset: invalid line &quot;%2&quot;</source>
         <translation>%1 не является допустимым пресетом: неверная строка «%2»</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceArrival</name>
+    <message>
+        <source>--wait=SECONDS takes a whole number of seconds up to %1 (--wait alone waits without limit): %2</source>
+        <translation>--wait=СЕКУНДЫ принимает целое число секунд не более %1 (--wait без значения ждёт без ограничения): %2</translation>
     </message>
 </context>
 <context>
@@ -467,6 +485,10 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     <message>
         <source>check the address and the speed (--baud), or leave out --address to scan the bus</source>
         <translation>проверьте адрес и скорость (--baud) или уберите --address, чтобы просканировать шину</translation>
+    </message>
+    <message>
+        <source>--wait waits for USB devices; an RS-485 bus is there already.</source>
+        <translation>--wait ждёт USB-устройства; шина RS-485 уже подключена.</translation>
     </message>
 </context>
 <context>

@@ -31,6 +31,7 @@ private slots:
     void leftInTheBootloader();
     void noBootloaderAfterTheRestart();
     void runningFanBesideABootloader();
+    void lateBoardWithWait();
 
 private:
     // A package for the lab's board naming "fw 3.3Z"; the image carries the
@@ -201,6 +202,33 @@ void TestCliFlashFan::runningFanBesideABootloader()
     QVERIFY(m_lab->bootloader(0).firmwareValid());
     QVERIFY(m_lab->bootloader(1).firmwareValid());
     QVERIFY(m_lab->isFanPlugged(0));
+}
+
+// --wait: the command starts before the board is plugged in and goes on
+// once it is; with a limit it gives up as without; Ctrl+C ends the wait.
+void TestCliFlashFan::lateBoardWithWait()
+{
+    m_lab->unplugFan(0);
+    CliProcess cli;
+    QCOMPARE(cli.run({"status", "--wait=1", "--json"}), 3);
+    QCOMPARE(cli.resultEvent().value("code").toString(), QStringLiteral("no-device"));
+
+    const auto waiting = [](const QJsonObject &event) {
+        return event.value("phase") == QLatin1String("wait-device");
+    };
+    cli.start({"status", "--wait", "--json"});
+    QVERIFY(cli.waitForEvent(waiting, 20000));
+    cli.interrupt();
+    QVERIFY(cli.waitForFinished());
+    QCOMPARE(cli.exitStatus(), 1);
+    QCOMPARE(cli.resultEvent().value("code").toString(), QStringLiteral("interrupted"));
+
+    cli.start({"flash", package(QStringLiteral("3.3Z")), "--wait", "--json"});
+    QVERIFY(cli.waitForEvent(waiting, 20000));
+    QVERIFY(m_lab->plugFan(0));
+    QVERIFY(cli.waitForFinished());
+    QCOMPARE(cli.exitStatus(), 0);
+    QCOMPARE(device(cli).value("after").toString(), QStringLiteral("3.3Z"));
 }
 
 QTEST_GUILESS_MAIN(TestCliFlashFan)
