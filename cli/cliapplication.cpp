@@ -2,6 +2,7 @@
 
 #include "clicommand.h"
 #include "cliexit.h"
+#include "devicearrival.h"
 #include "clioutput.h"
 #include "doctorcommand.h"
 #include "fancommand.h"
@@ -143,12 +144,15 @@ int CliApplication::execute(const QString &name, const QStringList &arguments, C
 {
     // The whole usage for a command line that went wrong; a command that
     // refuses its arguments (a bad file, say) says only why.
-    const auto usageError = [&output, &name](const QString &message, bool showUsage = true) {
+    const auto usageError = [&output, &name](const QString &message, bool showUsage = true,
+                                             const QString &code = QStringLiteral("usage")) {
         if (!message.isEmpty())
             output.message(message);
         if (showUsage)
             output.message(usage());
-        output.result(name, CliExit_Usage, QJsonObject{{QStringLiteral("error"), message}});
+        output.result(
+            name, CliExit_Usage,
+            QJsonObject{{QStringLiteral("error"), message}, {QStringLiteral("code"), code}});
         return CliExit_Usage;
     };
 
@@ -172,11 +176,11 @@ int CliApplication::execute(const QString &name, const QStringList &arguments, C
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     addGlobalOptions(parser);
     command->addOptions(parser);
-    if (!parser.parse(arguments))
+    if (!parser.parse(DeviceArrival::withWaitValue(arguments)))
         return usageError(parser.errorText());
     QString error;
     if (!command->configure(parser, &error))
-        return usageError(error, false);
+        return usageError(error, false, command->refusalCode());
 
     int status = CliExit_Failure;
     QEventLoop loop;

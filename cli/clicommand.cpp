@@ -2,8 +2,16 @@
 
 #include "cliexit.h"
 #include "clioutput.h"
+#include "devicearrival.h"
+
+#include <QJsonObject>
 
 CliCommand::CliCommand(CliOutput &output, QObject *parent) : QObject(parent), out(output) {}
+
+QString CliCommand::refusalCode() const
+{
+    return QStringLiteral("usage");
+}
 
 void CliCommand::interrupt()
 {
@@ -13,4 +21,34 @@ void CliCommand::interrupt()
 void CliCommand::relayProgress(int devices, const QString &label, const QString &phase, int percent)
 {
     out.progress(devices > 1 ? label : QString(), phase, percent);
+}
+
+void CliCommand::beginOnArrival(DeviceArrival &arrival, int waitMs,
+                                const std::function<bool()> &present,
+                                const std::function<void()> &begin)
+{
+    if (waitMs < 0) {
+        begin();
+        return;
+    }
+    connect(&arrival, &DeviceArrival::waiting, this,
+            [this] { out.progress(QString(), QStringLiteral("wait-device"), -1); });
+    connect(&arrival, &DeviceArrival::ended, this, [this, begin] {
+        out.endProgress();
+        begin();
+    });
+    arrival.start(present, waitMs);
+}
+
+bool CliCommand::endWaitOnInterrupt(DeviceArrival &arrival, const QString &command)
+{
+    if (!arrival.isWaiting())
+        return false;
+    arrival.cancel();
+    out.endProgress();
+    out.message(tr("Interrupted while waiting for a device; nothing was done."));
+    out.result(command, CliExit_Failure,
+               QJsonObject{{QStringLiteral("code"), QStringLiteral("interrupted")}});
+    emit finished(CliExit_Failure);
+    return true;
 }

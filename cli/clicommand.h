@@ -2,8 +2,10 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class CliOutput;
+class DeviceArrival;
 class QCommandLineParser;
 
 // One command of the tool. The application adds the command's options to a
@@ -21,6 +23,9 @@ public:
     virtual void addOptions(QCommandLineParser &parser) = 0;
     // Takes the parsed values; false with a message for the usage line.
     virtual bool configure(const QCommandLineParser &parser, QString *error) = 0;
+    // The JSON code of configure()'s refusal: "usage" unless the command
+    // tells a finer one (a package file it cannot use, say).
+    virtual QString refusalCode() const;
     virtual void start() = 0;
     // Ctrl+C: stop safely; the default ends the command at once.
     virtual void interrupt();
@@ -31,6 +36,13 @@ signals:
 protected:
     // Progress of one of `devices` devices: named only when there are several.
     void relayProgress(int devices, const QString &label, const QString &phase, int percent);
+
+    // --wait: begin() at once when waitMs < 0, else once present() holds
+    // or the limit passed, with a progress line meanwhile.
+    void beginOnArrival(DeviceArrival &arrival, int waitMs, const std::function<bool()> &present,
+                        const std::function<void()> &begin);
+    // Ctrl+C during that wait: ends the command (true), nothing done.
+    bool endWaitOnInterrupt(DeviceArrival &arrival, const QString &command);
 
     CliOutput &out;
 };

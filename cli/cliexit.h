@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // The exit statuses of vorlan2-cli, as scripts test them.
 enum CliExit : int
 {
@@ -12,3 +14,11 @@ enum CliExit : int
     // No device to work on, or one this user may not open.
     CliExit_NoDevice = 3,
 };
+
+// The JSON code of a command that found nothing to work on: none, or
+// several where it needs one.
+inline QString cliTargetCode(int status)
+{
+    return status == CliExit_NoDevice ? QStringLiteral("no-device")
+                                      : QStringLiteral("several-devices");
+}

@@ -140,6 +140,14 @@ QString CliOutput::progressText(const QString &device, const QString &phase, int
         name = tr("verifying");
     else if (phase == QLatin1String("reset"))
         name = tr("resetting");
+    else if (phase == QLatin1String("identify"))
+        name = tr("identifying the fan");
+    else if (phase == QLatin1String("wait-bootloader"))
+        name = tr("waiting for the bootloader");
+    else if (phase == QLatin1String("wait-fan"))
+        name = tr("waiting for the fan");
+    else if (phase == QLatin1String("wait-device"))
+        name = tr("waiting for a device");
     else
         name = phase;
     const QString prefix = device.isEmpty() ? QString() : device + QStringLiteral(": ");

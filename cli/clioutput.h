@@ -31,7 +31,9 @@ public:
     void result(const QString &command, int status, QJsonObject fields);
 
     // Where a device stands: phase is a stable word ("erase", "write",
-    // "read", "verify", "reset"), percent -1 for a step without a measure.
+    // "read", "verify", "reset", "identify", "wait-bootloader", "wait-fan",
+    // "wait-device"),
+    // percent -1 for a step without a measure.
     void progress(const QString &device, const QString &phase, int percent);
     // Ends the progress display, so the next message starts on a new line.
     void endProgress();

@@ -8,11 +8,13 @@
 #include "devicetally.h"
 #include "fanprotocol.h"
 #include "presetformat.h"
+#include "serialportcatalog.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QMetaObject>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
 
@@ -44,6 +46,28 @@ QString outcomeName(FanJob::Outcome outcome)
         break;
     }
     return QStringLiteral("pending");
+}
+
+// The stable machine-readable code of a device's failure, for scripts; a
+// device that did its part fails only where the output could not be written.
+QString failureCode(FanJob::Outcome outcome)
+{
+    switch (outcome) {
+    case FanJob::NoAccess:
+        return QStringLiteral("no-access");
+    case FanJob::NoReply:
+        return QStringLiteral("no-answer");
+    case FanJob::TooOld:
+        return QStringLiteral("too-old");
+    case FanJob::Failed:
+        return QStringLiteral("device-error");
+    case FanJob::Interrupted:
+        return QStringLiteral("interrupted");
+    case FanJob::Done:
+    case FanJob::Pending:
+        break;
+    }
+    return QStringLiteral("output-error");
 }
 
 QString verdictName(FanLink::FirmwareVerdict verdict)
@@ -93,6 +117,8 @@ QString FanCommand::name() const
 
 void FanCommand::addOptions(QCommandLineParser &parser)
 {
+    if (m_action == FanJob::Status || m_action == FanJob::Write)
+        DeviceArrival::addOption(parser);
     parser.addOption(QCommandLineOption(
         QLatin1String(kPortOption),
         QStringLiteral("The serial port, as listed (ttyACM0) or as a path (/dev/ttyACM0)."),
@@ -139,12 +165,29 @@ bool FanCommand::configure(const QCommandLineParser &parser, QString *error)
         *error = tr("--all and --port exclude each other.");
         return false;
     }
+    if ((m_action == FanJob::Status || m_action == FanJob::Write) &&
+        !DeviceArrival::read(parser, &m_waitMs, error))
+        return false;
     if (m_action == FanJob::Reset && !parser.isSet(QLatin1String(kYesOption))) {
         *error = tr("A factory reset erases the device's curve: confirm it with --yes.");
         return false;
     }
-    if (m_action == FanJob::Read)
+    if (m_action == FanJob::Read) {
         m_outputFile = parser.value(QLatin1String(kOutputOption));
+        // Found out now, not after the device was read: the same save the
+        // preset takes later, given up before it commits.
+        if (!m_outputFile.isEmpty()) {
+            QSaveFile probe(m_outputFile);
+            if (QFileInfo(m_outputFile).isDir() || !probe.open(QIODevice::WriteOnly)) {
+                *error = tr("Cannot write %1: %2")
+                             .arg(CliOutput::escaped(m_outputFile), QFileInfo(m_outputFile).isDir()
+                                                                        ? tr("it is a folder")
+                                                                        : probe.errorString());
+                return false;
+            }
+            probe.cancelWriting();
+        }
+    }
     if (m_action != FanJob::Write)
         return true;
 
@@ -221,10 +264,25 @@ bool FanCommand::acceptOvershoots(QString *error)
 
 void FanCommand::start()
 {
+    beginOnArrival(
+        m_arrival, m_waitMs,
+        [this] {
+            for (const SerialPortEntry &entry : SerialPortCatalog::list()) {
+                if (m_port.isEmpty() ? entry.isVorlan2
+                                     : entry.portName == m_port || entry.systemLocation == m_port)
+                    return true;
+            }
+            return false;
+        },
+        [this] { begin(); });
+}
+
+void FanCommand::begin()
+{
     QList<FanTarget> targets;
     const int status = FanTargetChoice::choose(out, m_port, m_all, &targets);
     if (status != CliExit_Ok) {
-        out.result(name(), status, QJsonObject());
+        out.result(name(), status, QJsonObject{{QStringLiteral("code"), cliTargetCode(status)}});
         QMetaObject::invokeMethod(
             this, [this, status] { emit finished(status); }, Qt::QueuedConnection);
         return;
@@ -274,6 +332,8 @@ FanCommand::~FanCommand()
 
 void FanCommand::interrupt()
 {
+    if (endWaitOnInterrupt(m_arrival, name()))
+        return;
     if (!m_interrupted) {
         if (m_action == FanJob::Write || m_action == FanJob::Reset)
             out.message(tr("Interrupted: a write or reset under way is finished first, so no "
@@ -410,6 +470,8 @@ void FanCommand::jobDone()
                            "the work was completed first"));
         device.insert(QStringLiteral("ok"), ok);
         device.insert(QStringLiteral("outcome"), outcomeName(job->outcome()));
+        if (!ok)
+            device.insert(QStringLiteral("code"), failureCode(job->outcome()));
         devices.append(device);
         tally.add(ok                                   ? CliExit_Ok
                   : job->outcome() == FanJob::NoAccess ? CliExit_NoDevice

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clicommand.h"
+#include "devicearrival.h"
 #include "fanjob.h"
 
 #include <QList>
@@ -29,6 +30,8 @@ private:
     // A curve whose approximation leaves the speed range between points
     // passes only with --force.
     bool acceptOvershoots(QString *error);
+    // Works on the fans present (after --wait, once they are).
+    void begin();
     void jobDone();
     void reportDevice(const FanJob &job, QJsonObject *json);
     bool writeReadCurve(const FanJob &job, QString *error);
@@ -46,4 +49,6 @@ private:
     QList<QThread *> m_threads;
     int m_jobsDone = 0;
     bool m_interrupted = false;
+    int m_waitMs = -1;
+    DeviceArrival m_arrival;
 };

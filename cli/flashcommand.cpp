@@ -5,12 +5,17 @@
 #include "clioutput.h"
 #include "deviceids.h"
 #include "devicetally.h"
+#include "firmwarepackagecodec.h"
 #include "hidnodeaccess.h"
-#include "hidproxydesktop.h"
+#include "packagemessages.h"
+#include "portprobe.h"
+#include "bootloaderwait.h"
+#include "serialportcatalog.h"
 #include "serialportsettings.h"
 #include "uartcommunicator.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMetaObject>
@@ -57,6 +62,49 @@ QString outcomeName(UpdateOutcome::Kind kind)
     }
     return QString();
 }
+
+// What ended a job that did not succeed, by the outcome's name: a check after
+// the launch that failed makes a written device "failed".
+QString failureName(const FlashJob &job)
+{
+    return job.failure() == FlashJob::Failure::None ? outcomeName(job.outcome().kind)
+                                                    : QStringLiteral("failed");
+}
+
+// The stable machine-readable code of a failure, for scripts. A refusal is
+// told apart by what the bootloader said about itself.
+QString failureCode(const FlashJob &job, quint32 boardId, qint64 imageSize)
+{
+    switch (job.failure()) {
+    case FlashJob::Failure::FanSilent:
+        return QStringLiteral("no-answer");
+    case FlashJob::Failure::NoBootloader:
+        return QStringLiteral("no-bootloader");
+    case FlashJob::Failure::FanNotBack:
+        return QStringLiteral("fan-not-back");
+    case FlashJob::Failure::VersionMismatch:
+        return QStringLiteral("verify-mismatch");
+    case FlashJob::Failure::None:
+        break;
+    }
+    switch (job.outcome().kind) {
+    case UpdateOutcome::Kind::NotFound:
+        return QStringLiteral("no-device");
+    case UpdateOutcome::Kind::Refused:
+        if (job.hasBootloaderStatus() && job.bootloaderStatus().boardId != boardId)
+            return QStringLiteral("refused-board");
+        if (job.hasBootloaderStatus() &&
+            FirmwarePackageCodec::excessOver(imageSize, job.bootloaderStatus().space) > 0)
+            return QStringLiteral("refused-size");
+        return QStringLiteral("refused");
+    case UpdateOutcome::Kind::Cancelled:
+        return QStringLiteral("interrupted");
+    case UpdateOutcome::Kind::Failed:
+    case UpdateOutcome::Kind::Done:
+        break;
+    }
+    return QStringLiteral("device-error");
+}
 } // namespace
 
 void FlashCommand::addOptions(QCommandLineParser &parser)
@@ -73,6 +121,7 @@ void FlashCommand::addOptions(QCommandLineParser &parser)
         QStringLiteral("USB: the bootloader with this serial number."), QStringLiteral("serial")));
     parser.addOption(QCommandLineOption(QLatin1String(kAllOption),
                                         QStringLiteral("USB: every bootloader, in parallel.")));
+    DeviceArrival::addOption(parser);
     parser.addOption(
         QCommandLineOption(QLatin1String(kNoLaunchOption),
                            QStringLiteral("Leave the device in its bootloader after writing.")));
@@ -93,13 +142,19 @@ bool FlashCommand::configure(const QCommandLineParser &parser, QString *error)
         return false;
     }
     m_file = parser.positionalArguments().constFirst();
-    if (!QFileInfo(m_file).isFile()) {
-        *error = tr("Cannot read %1: %2")
-                     .arg(m_file, QFileInfo::exists(m_file) ? tr("not a regular file")
-                                                            : tr("No such file"));
+    // An unreadable or invalid package is the command line's fault, as for
+    // "package": refused before any device is touched.
+    if (!readPackage(error)) {
+        m_refusalCode = QStringLiteral("bad-package");
         return false;
     }
     m_rs485 = transport == QLatin1String("rs485");
+    if (!DeviceArrival::read(parser, &m_waitMs, error))
+        return false;
+    if (m_rs485 && m_waitMs >= 0) {
+        *error = tr("--wait waits for USB devices; an RS-485 bus is there already.");
+        return false;
+    }
     m_all = parser.isSet(QLatin1String(kAllOption));
     m_launch = !parser.isSet(QLatin1String(kNoLaunchOption));
     m_serial = parser.value(QLatin1String(kSerialOption));
@@ -134,78 +189,141 @@ bool FlashCommand::configure(const QCommandLineParser &parser, QString *error)
     return true;
 }
 
+bool FlashCommand::readPackage(QString *error)
+{
+    QFile file(m_file);
+    // A FIFO or a device would block the read or never end.
+    if (!QFileInfo(m_file).isFile() || !file.open(QIODevice::ReadOnly)) {
+        *error = tr("Cannot read %1: %2")
+                     .arg(CliOutput::escaped(m_file),
+                          !QFileInfo::exists(m_file)   ? tr("No such file")
+                          : QFileInfo(m_file).isFile() ? file.errorString()
+                                                       : tr("not a regular file"));
+        return false;
+    }
+    const QString name = CliOutput::escaped(QFileInfo(m_file).fileName());
+    const FirmwarePackageCodec::Header header = FirmwarePackageCodec::readHeader(file);
+    if (header.error != FirmwarePackageCodec::Error::None) {
+        *error = PackageMessages::firmware(header.error, name);
+        return false;
+    }
+    const FirmwarePackageCodec::Body body = FirmwarePackageCodec::readText(file, header);
+    if (body.error != FirmwarePackageCodec::Error::None) {
+        *error = PackageMessages::firmware(body.error, name);
+        return false;
+    }
+    m_boardId = header.boardId;
+    m_imageSize = body.imageSize;
+    return true;
+}
+
 int FlashCommand::usbTargets(QList<Target> *targets)
 {
     const QStringList products = bootloaderProducts();
     const QString manufacturer = QString::fromLatin1(DeviceIds::kManufacturer);
     // The first proxy of the process sets hidapi and libusb up, here in the
     // main thread before any worker thread opens a device.
-    HIDProxyDesktop proxy;
-    QStringList names;
-    for (const QString &product : products) {
-        for (const QString &name : proxy.devices(manufacturer, product)) {
-            if (!names.contains(name) &&
-                (m_serial.isEmpty() || name.section(QLatin1Char(':'), 2) == m_serial))
-                names.append(name);
-        }
+    const QStringList names = BootloaderWait::present(m_serial, products);
+    // A running fan is flashed too: it goes to its bootloader first.
+    QList<SerialPortEntry> fans;
+    for (const SerialPortEntry &entry : SerialPortCatalog::list()) {
+        if (entry.isVorlan2 && (m_serial.isEmpty() || entry.serialNumber == m_serial))
+            fans.append(entry);
     }
-    if (names.isEmpty()) {
+    if (names.isEmpty() && fans.isEmpty()) {
         const QStringList denied = HIDNodeAccess::deniedNodes(manufacturer, products);
         if (denied.isEmpty())
-            out.message(m_serial.isEmpty() ? tr("No bootloader found.")
-                                           : tr("No bootloader with serial number %1 found.")
-                                                 .arg(CliOutput::escaped(m_serial)));
+            out.message(m_serial.isEmpty()
+                            ? tr("No fan emulator or bootloader found.")
+                            : tr("No fan emulator or bootloader with serial number %1 found.")
+                                  .arg(CliOutput::escaped(m_serial)));
         else
             out.message(tr("A bootloader is connected, but this user may not open it (%1). "
                            "Run \"vorlan2-cli doctor\" to see why and how to fix it.")
                             .arg(CliOutput::escaped(denied.join(QStringLiteral(", ")))));
         return CliExit_NoDevice;
     }
-    if (names.size() > 1 && !m_all) {
+    if (names.size() + fans.size() > 1 && !m_all) {
         QStringList serials;
         for (const QString &name : qAsConst(names))
-            serials.append(name.section(QLatin1Char(':'), 2));
-        out.message(tr("Several bootloaders are connected (%1): choose one with --serial, or "
+            serials.append(CliOutput::escaped(BootloaderWait::serialOf(name)));
+        for (const SerialPortEntry &entry : qAsConst(fans))
+            serials.append(CliOutput::escaped(entry.serialNumber.isEmpty() ? entry.portName
+                                                                           : entry.serialNumber));
+        out.message(tr("Several devices are connected (%1): choose one with --serial, or "
                        "flash them all with --all.")
                         .arg(CliOutput::escaped(serials.join(QStringLiteral(", ")))));
         return CliExit_Usage;
     }
     for (const QString &name : qAsConst(names)) {
-        const QString serial = name.section(QLatin1Char(':'), 2);
-        UpdateTarget target;
-        target.products = products;
-        target.device = name;
-        targets->append({serial.isEmpty() ? name : serial, target});
+        const QString serial = BootloaderWait::serialOf(name);
+        Target target;
+        target.label = serial.isEmpty() ? name : serial;
+        target.target.products = products;
+        target.target.device = name;
+        targets->append(target);
+    }
+    for (const SerialPortEntry &entry : qAsConst(fans)) {
+        Target target;
+        target.label = entry.serialNumber.isEmpty() ? entry.portName : entry.serialNumber;
+        target.target.products = products;
+        target.fanPort = entry.portName;
+        target.fanSerial = entry.serialNumber;
+        targets->append(target);
     }
     return CliExit_Ok;
 }
 
 int FlashCommand::rs485Targets(QList<Target> *targets)
 {
+    const int status = PortProbe::check(out, m_port);
+    if (status != CliExit_Ok)
+        return status;
     const QString label =
         m_address < 0 ? m_port : QStringLiteral("%1@%2").arg(m_port).arg(m_address);
-    UpdateTarget target;
-    target.mode = zarada_runner::UART;
-    target.port = m_port;
-    target.baud = m_baud;
-    target.address = m_address;
-    target.line = m_line;
-    targets->append({label, target});
+    Target target;
+    target.label = label;
+    target.target.mode = zarada_runner::UART;
+    target.target.port = m_port;
+    target.target.baud = m_baud;
+    target.target.address = m_address;
+    target.target.line = m_line;
+    targets->append(target);
     return CliExit_Ok;
+}
+
+bool FlashCommand::anyPresent() const
+{
+    if (!BootloaderWait::present(m_serial, bootloaderProducts()).isEmpty())
+        return true;
+    for (const SerialPortEntry &entry : SerialPortCatalog::list()) {
+        if (entry.isVorlan2 && (m_serial.isEmpty() || entry.serialNumber == m_serial))
+            return true;
+    }
+    return false;
 }
 
 void FlashCommand::start()
 {
+    beginOnArrival(
+        m_arrival, m_waitMs, [this] { return anyPresent(); }, [this] { begin(); });
+}
+
+void FlashCommand::begin()
+{
     QList<Target> targets;
     const int status = m_rs485 ? rs485Targets(&targets) : usbTargets(&targets);
     if (status != CliExit_Ok) {
-        out.result(QStringLiteral("flash"), status, QJsonObject());
+        out.result(QStringLiteral("flash"), status,
+                   QJsonObject{{QStringLiteral("code"), cliTargetCode(status)}});
         QMetaObject::invokeMethod(
             this, [this, status] { emit finished(status); }, Qt::QueuedConnection);
         return;
     }
     for (const Target &target : qAsConst(targets)) {
         auto *job = new FlashJob(target.target, target.label, m_file, m_launch, this);
+        if (!target.fanPort.isEmpty())
+            job->setRunningFan(target.fanPort, target.fanSerial);
         connect(job, &FlashJob::progress, this,
                 [this](const QString &label, const QString &phase, int percent) {
                     relayProgress(m_jobs.size(), label, phase, percent);
@@ -223,6 +341,8 @@ void FlashCommand::start()
 
 void FlashCommand::interrupt()
 {
+    if (endWaitOnInterrupt(m_arrival, QStringLiteral("flash")))
+        return;
     if (!m_interrupted)
         out.message(tr("Interrupted: stopping at the next safe step..."));
     m_interrupted = true;
@@ -232,16 +352,29 @@ void FlashCommand::interrupt()
 
 QString FlashCommand::outcomeText(const FlashJob &job) const
 {
+    if (job.failure() != FlashJob::Failure::None)
+        return job.failureText();
     const QString errors = job.outcome().message();
     // A package without a text is named by its file.
     const QString firmware =
         job.packageText().isEmpty() ? QFileInfo(m_file).fileName() : job.packageText();
     switch (job.outcome().kind) {
     case UpdateOutcome::Kind::Done:
-        return m_launch
-                   ? tr("firmware %1 written and started").arg(firmware)
-                   : tr("firmware %1 written; the device stays in its bootloader").arg(firmware);
+        if (!m_launch)
+            return tr("firmware %1 written; the device stays in its bootloader").arg(firmware);
+        if (!job.firmwareAfter().isEmpty())
+            return tr("firmware %1 written and started; the fan reports %2")
+                .arg(firmware, job.firmwareAfter());
+        return tr("firmware %1 written and started").arg(firmware);
     case UpdateOutcome::Kind::NotFound:
+        if (m_rs485)
+            return (m_address < 0 ? tr("no bootloader answered on the bus")
+                                  : tr("no answer at address %1").arg(m_address)) +
+                   (errors.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(errors)) +
+                   QStringLiteral(": ") +
+                   (m_address < 0 ? tr("check the speed (--baud) and the wiring")
+                                  : tr("check the address and the speed (--baud), or leave out "
+                                       "--address to scan the bus"));
         return tr("the bootloader did not answer") +
                (errors.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(errors));
     case UpdateOutcome::Kind::Refused:
@@ -269,20 +402,26 @@ void FlashCommand::jobDone()
     QJsonArray devices;
     for (const FlashJob *job : qAsConst(m_jobs)) {
         const UpdateOutcome::Kind kind = job->outcome().kind;
-        const bool ok = kind == UpdateOutcome::Kind::Done;
-        tally.add(ok                                      ? CliExit_Ok
-                  : kind == UpdateOutcome::Kind::NotFound ? CliExit_NoDevice
-                                                          : CliExit_Failure);
+        const bool ok = job->ok();
+        tally.add(ok ? CliExit_Ok
+                  : kind == UpdateOutcome::Kind::NotFound &&
+                          job->failure() == FlashJob::Failure::None
+                      ? CliExit_NoDevice
+                      : CliExit_Failure);
         // Device serials, package texts and the worker's words come from
         // outside: on a terminal they must not act as control sequences.
         out.message(
             CliOutput::escaped(QStringLiteral("%1: %2").arg(job->label(), outcomeText(*job))));
         QJsonObject device{{QStringLiteral("device"), job->label()},
                            {QStringLiteral("ok"), ok},
-                           {QStringLiteral("outcome"), outcomeName(kind)},
-                           {QStringLiteral("text"), job->packageText()}};
-        if (!ok)
+                           {QStringLiteral("outcome"), ok ? outcomeName(kind) : failureName(*job)},
+                           {QStringLiteral("text"), job->packageText()},
+                           {QStringLiteral("before"), job->firmwareBefore()},
+                           {QStringLiteral("after"), job->firmwareAfter()}};
+        if (!ok) {
             device.insert(QStringLiteral("error"), outcomeText(*job));
+            device.insert(QStringLiteral("code"), failureCode(*job, m_boardId, m_imageSize));
+        }
         devices.append(device);
     }
     if (tally.total() > 1)

@@ -51,6 +51,13 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     </message>
 </context>
 <context>
+    <name>CliCommand</name>
+    <message>
+        <source>Interrupted while waiting for a device; nothing was done.</source>
+        <translation>Прервано во время ожидания устройства; ничего не сделано.</translation>
+    </message>
+</context>
+<context>
     <name>CliOutput</name>
     <message>
         <source>erasing</source>
@@ -72,6 +79,22 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
         <source>resetting</source>
         <translation>сброс</translation>
     </message>
+    <message>
+        <source>identifying the fan</source>
+        <translation>опрос вентилятора</translation>
+    </message>
+    <message>
+        <source>waiting for the bootloader</source>
+        <translation>ожидание загрузчика</translation>
+    </message>
+    <message>
+        <source>waiting for the fan</source>
+        <translation>ожидание вентилятора</translation>
+    </message>
+    <message>
+        <source>waiting for a device</source>
+        <translation>ожидание устройства</translation>
+    </message>
 </context>
 <context>
     <name>CurveFile</name>
@@ -90,6 +113,13 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     <message>
         <source>%1 is not a valid preset: invalid line &quot;%2&quot;</source>
         <translation>%1 не является допустимым пресетом: неверная строка «%2»</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceArrival</name>
+    <message>
+        <source>--wait=SECONDS takes a whole number of seconds up to %1 (--wait alone waits without limit): %2</source>
+        <translation>--wait=СЕКУНДЫ принимает целое число секунд не более %1 (--wait без значения ждёт без ограничения): %2</translation>
     </message>
 </context>
 <context>
@@ -267,6 +297,21 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
         <source>%1 of %2 devices done</source>
         <translation>Готово устройств: %1 из %2</translation>
     </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>это папка</translation>
+    </message>
+</context>
+<context>
+    <name>FanIdentifyWait</name>
+    <message>
+        <source>%1 does not answer</source>
+        <translation>%1 не отвечает</translation>
+    </message>
+    <message>
+        <source>%1 was disconnected</source>
+        <translation>%1 отключён</translation>
+    </message>
 </context>
 <context>
     <name>FanJob</name>
@@ -380,20 +425,8 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
         <translation>--port и параметры линии относятся к --transport rs485.</translation>
     </message>
     <message>
-        <source>No bootloader found.</source>
-        <translation>Загрузчик не найден.</translation>
-    </message>
-    <message>
-        <source>No bootloader with serial number %1 found.</source>
-        <translation>Загрузчик с серийным номером %1 не найден.</translation>
-    </message>
-    <message>
         <source>A bootloader is connected, but this user may not open it (%1). Run &quot;vorlan2-cli doctor&quot; to see why and how to fix it.</source>
         <translation>Загрузчик подключён, но этому пользователю нельзя его открыть (%1). Запустите «vorlan2-cli doctor», чтобы узнать причину и способ исправления.</translation>
-    </message>
-    <message>
-        <source>Several bootloaders are connected (%1): choose one with --serial, or flash them all with --all.</source>
-        <translation>Подключено несколько загрузчиков (%1): выберите один параметром --serial или прошейте все с --all.</translation>
     </message>
     <message>
         <source>Interrupted: stopping at the next safe step...</source>
@@ -430,6 +463,69 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     <message>
         <source>%1 of %2 devices flashed</source>
         <translation>Прошито устройств: %1 из %2</translation>
+    </message>
+    <message>
+        <source>No fan emulator or bootloader found.</source>
+        <translation>Эмулятор вентилятора или загрузчик не найден.</translation>
+    </message>
+    <message>
+        <source>No fan emulator or bootloader with serial number %1 found.</source>
+        <translation>Эмулятор вентилятора или загрузчик с серийным номером %1 не найден.</translation>
+    </message>
+    <message>
+        <source>Several devices are connected (%1): choose one with --serial, or flash them all with --all.</source>
+        <translation>Подключено несколько устройств (%1): выберите одно параметром --serial или прошейте все с --all.</translation>
+    </message>
+    <message>
+        <source>firmware %1 written and started; the fan reports %2</source>
+        <translation>прошивка %1 записана и запущена; вентилятор сообщает версию %2</translation>
+    </message>
+    <message>
+        <source>no bootloader answered on the bus</source>
+        <translation>ни один загрузчик на шине не ответил</translation>
+    </message>
+    <message>
+        <source>no answer at address %1</source>
+        <translation>нет ответа по адресу %1</translation>
+    </message>
+    <message>
+        <source>check the speed (--baud) and the wiring</source>
+        <translation>проверьте скорость (--baud) и подключение</translation>
+    </message>
+    <message>
+        <source>check the address and the speed (--baud), or leave out --address to scan the bus</source>
+        <translation>проверьте адрес и скорость (--baud) или уберите --address, чтобы просканировать шину</translation>
+    </message>
+    <message>
+        <source>--wait waits for USB devices; an RS-485 bus is there already.</source>
+        <translation>--wait ждёт USB-устройства; шина RS-485 уже подключена.</translation>
+    </message>
+</context>
+<context>
+    <name>FlashJob</name>
+    <message>
+        <source>the firmware was written and started, but the fan did not come back within %1 s%2</source>
+        <translation>прошивка записана и запущена, но вентилятор не вернулся за %1 с%2</translation>
+    </message>
+    <message>
+        <source>the fan did not identify itself%1; nothing was changed</source>
+        <translation>вентилятор не представился%1; ничего не изменено</translation>
+    </message>
+    <message>
+        <source>the fan was sent to its bootloader, but no bootloader with serial number %1 appeared within %2 s: check the USB connection and run the command again</source>
+        <translation>вентилятор переведён в загрузчик, но загрузчик с серийным номером %1 не появился за %2 с: проверьте USB-подключение и запустите команду снова</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(нет)</translation>
+    </message>
+    <message>
+        <source>the fan reports %1 after flashing %2</source>
+        <translation>вентилятор сообщает версию %1 после прошивки %2</translation>
+    </message>
+    <message>
+        <source>the firmware was written and started; interrupted before the fan came back</source>
+        <translation>прошивка записана и запущена; прервано до возвращения вентилятора</translation>
     </message>
 </context>
 <context>
@@ -561,6 +657,21 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     <message>
         <source>Block: %1 bytes at %2</source>
         <translation>Блок: %1 байт по адресу %2</translation>
+    </message>
+</context>
+<context>
+    <name>PortProbe</name>
+    <message>
+        <source>The port %1 does not exist. Ports present: %2 (&quot;vorlan2-cli ports&quot; lists them).</source>
+        <translation>Порт %1 не существует. Имеющиеся порты: %2 (их перечисляет «vorlan2-cli ports»).</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>The port %1 cannot be opened: %2</source>
+        <translation>Не удалось открыть порт %1: %2</translation>
     </message>
 </context>
 <context>

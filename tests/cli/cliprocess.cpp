@@ -1,5 +1,6 @@
 #include "cliprocess.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <csignal>
 #include <sys/resource.h>
@@ -36,7 +37,15 @@ void CliProcess::collect()
 
 bool CliProcess::waitForFinished(int timeoutMs)
 {
-    const bool ended = m_process.waitForFinished(timeoutMs);
+    // The test's own events run meanwhile: a board's way through its
+    // bootloader and back (DeviceLifecycle) is timed in this thread.
+    QElapsedTimer timer;
+    timer.start();
+    bool ended = false;
+    while (!ended && timer.elapsed() < timeoutMs) {
+        ended = m_process.waitForFinished(20) || m_process.state() == QProcess::NotRunning;
+        QCoreApplication::processEvents();
+    }
     if (!ended) {
         m_process.kill();
         m_process.waitForFinished(5000);

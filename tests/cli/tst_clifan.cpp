@@ -137,6 +137,7 @@ void TestCliFan::status()
     QCOMPARE(device.value("verdict").toString(), verdict);
     if (status != 0) {
         QVERIFY(cli.standardError().contains(QStringLiteral("too old")));
+        QCOMPARE(device.value("code").toString(), QStringLiteral("too-old"));
         // Nothing is asked of a firmware this program cannot work with.
         QCOMPARE(m_lab->fan().receivedCommands(), QList<QByteArray>{"I"});
         return;
@@ -172,8 +173,14 @@ void TestCliFan::readGivesAPreset()
     QCOMPARE(device.value("points").toArray().size(), curve.size());
     QCOMPARE(device.value("flags").toInt(), 3);
 
-    QCOMPARE(cli.run({"read", "-o", "/nonexistent/dir/x.fancfg"}), 1);
-    QVERIFY(cli.standardError().contains(QStringLiteral("/nonexistent/dir/x.fancfg")));
+    // A place that cannot take the preset is found before the device is
+    // asked anything: a usage error, and no read.
+    for (const QString &unwritable : {QStringLiteral("/nonexistent/dir/x.fancfg"), m_dir.path()}) {
+        m_lab->fan().clearReceived();
+        QCOMPARE(cli.run({"read", "-o", unwritable, "--json"}), 2);
+        QVERIFY2(cli.standardError().contains(unwritable), qPrintable(cli.standardError()));
+        QVERIFY(m_lab->fan().receivedCommands().isEmpty());
+    }
 }
 
 // A full disk while read -o replaces a preset: the old one stays whole, the
@@ -349,11 +356,16 @@ void TestCliFan::writeThatFails_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("code");
     QTest::newRow("silent while writing")
-        << "noreply:K@1" << 1 << "its curve was erased and not completely written";
-    QTest::newRow("gone while writing") << "unplug:K@1" << 1 << "disconnected";
-    QTest::newRow("read-back differs") << "badrecord:k@1" << 1 << "Invalid record";
-    QTest::newRow("silent at identification") << "noreply:I" << 1 << "does not respond";
+        << "noreply:K@1" << 1 << "its curve was erased and not completely written"
+        << "no-answer";
+    QTest::newRow("gone while writing") << "unplug:K@1" << 1 << "disconnected"
+                                        << "no-answer";
+    QTest::newRow("read-back differs") << "badrecord:k@1" << 1 << "Invalid record"
+                                       << "device-error";
+    QTest::newRow("silent at identification") << "noreply:I" << 1 << "does not respond"
+                                              << "no-answer";
 }
 
 void TestCliFan::writeThatFails()
@@ -361,6 +373,7 @@ void TestCliFan::writeThatFails()
     QFETCH(QString, fault);
     QFETCH(int, status);
     QFETCH(QString, message);
+    QFETCH(QString, code);
     QString error;
     m_lab->fan().injectFault(FanFault::parse(fault, &error));
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -372,6 +385,7 @@ void TestCliFan::writeThatFails()
     const QJsonObject device = cli.resultEvent().value("devices").toArray().first().toObject();
     QVERIFY(!device.value("ok").toBool());
     QCOMPARE(device.value("error").toString().isEmpty(), false);
+    QCOMPARE(device.value("code").toString(), code);
     if (!m_lab->isFanPlugged())
         QVERIFY(m_lab->plugFan());
 }

@@ -27,6 +27,8 @@ private slots:
     void flash_data();
     void flash();
     void noBootloader();
+    void unusablePackage_data();
+    void unusablePackage();
     void interruptLeavesTheBootloader();
     void doctorSeesTheBootloader();
     void everyBootloader();
@@ -80,33 +82,36 @@ void TestCliFlash::flash_data()
     QTest::addColumn<QString>("outcome");
     // Off the bus afterwards: started, or gone.
     QTest::addColumn<bool>("started");
+    QTest::addColumn<QString>("code");
 
     const quint32 board = BootloaderModel::kDefaultBoardId;
-    QTest::newRow("bulk, launched")
-        << 9000 << board << true << QString() << QStringList() << 0 << "flashed" << true;
-    QTest::newRow("reports, launched")
-        << 3000 << board << false << QString() << QStringList() << 0 << "flashed" << true;
+    QTest::newRow("bulk, launched") << 9000 << board << true << QString() << QStringList() << 0
+                                    << "flashed" << true << QString();
+    QTest::newRow("reports, launched") << 3000 << board << false << QString() << QStringList() << 0
+                                       << "flashed" << true << QString();
     QTest::newRow("left in the bootloader")
         << 9000 << board << true << QString() << QStringList{"--no-launch"} << 0 << "flashed"
-        << false;
+        << false << QString();
     QTest::newRow("by serial number")
         << 600 << board << true << QString() << QStringList{"--serial", "VL2F-000417"} << 0
-        << "flashed" << true;
+        << "flashed" << true << QString();
     // Status as input reports only, the report-ID quirk the window takes.
     QTest::newRow("status only as input reports")
-        << 3000 << board << true << "featurefail*all" << QStringList() << 0 << "flashed" << true;
+        << 3000 << board << true << "featurefail*all" << QStringList() << 0 << "flashed" << true
+        << QString();
     QTest::newRow("other board") << 9000 << 0x4C520001u << true << QString() << QStringList() << 1
-                                 << "refused" << false;
+                                 << "refused" << false << "refused-board";
     QTest::newRow("larger than the space")
         << int(BootloaderModel::kDefaultSpace) + 1 << board << true << QString() << QStringList()
-        << 1 << "refused" << false;
+        << 1 << "refused" << false << "refused-size";
     QTest::newRow("block refused, reports")
-        << 3000 << board << false << "blockerror@3=5" << QStringList() << 1 << "failed" << false;
+        << 3000 << board << false << "blockerror@3=5" << QStringList() << 1 << "failed" << false
+        << "device-error";
     // Gone from the bus in the middle: not started, not plugged, and said so.
-    QTest::newRow("vanishes while writing")
-        << 9000 << board << true << "unplug@3" << QStringList() << 1 << "failed" << true;
+    QTest::newRow("vanishes while writing") << 9000 << board << true << "unplug@3" << QStringList()
+                                            << 1 << "failed" << true << "device-error";
     QTest::newRow("erase fails") << 3000 << board << true << "eraseerror" << QStringList() << 1
-                                 << "failed" << false;
+                                 << "failed" << false << "device-error";
 }
 
 void TestCliFlash::flash()
@@ -119,6 +124,7 @@ void TestCliFlash::flash()
     QFETCH(int, status);
     QFETCH(QString, outcome);
     QFETCH(bool, started);
+    QFETCH(QString, code);
 
     if (!bulk) {
         m_lab->unplugBootloader();
@@ -149,6 +155,8 @@ void TestCliFlash::flash()
     const QJsonObject device = devices.first().toObject();
     QCOMPARE(device.value("device").toString(), QStringLiteral("VL2F-000417"));
     QCOMPARE(device.value("outcome").toString(), outcome);
+    // A failure's code, for scripts: what kind of refusal or failure.
+    QCOMPARE(device.value("code").toString(), code);
 
     QCOMPARE(m_lab->isBootloaderPlugged(), !started);
     if (status == 0) {
@@ -183,11 +191,42 @@ void TestCliFlash::noBootloader()
     const QString package = writePackage(QByteArray(100, '\1'), BootloaderModel::kDefaultBoardId);
     CliProcess cli;
     QCOMPARE(cli.run({"flash", package, "--json"}), 3);
-    QVERIFY(cli.standardError().contains(QStringLiteral("No bootloader found.")));
+    QVERIFY(cli.standardError().contains(QStringLiteral("No fan emulator or bootloader found.")));
     QCOMPARE(cli.resultEvent().value("status").toInt(), 3);
     QVERIFY(m_lab->plugBootloader());
     QCOMPARE(cli.run({"flash", package, "--serial", "OTHER-1"}), 3);
     QVERIFY(cli.standardError().contains(QStringLiteral("OTHER-1")));
+}
+
+void TestCliFlash::unusablePackage_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // empty: no file at all
+    QTest::addColumn<QString>("said");
+    QTest::newRow("missing") << QByteArray() << "No such file";
+    QTest::newRow("not a package") << QByteArray(64, 'x') << "fw.dfu";
+    QTest::newRow("text past the end")
+        << FirmwarePackageCodec::build(BootloaderModel::kDefaultBoardId, QStringLiteral("fw 3.3Z"),
+                                       QByteArray(8, '\1'))
+               .left(14)
+        << "fw.dfu";
+}
+
+// A package file the tool cannot use is the command line's fault, exit 2 as
+// for "package", found before a device is touched.
+void TestCliFlash::unusablePackage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, said);
+    const QString path = m_dir.filePath(QStringLiteral("fw.dfu"));
+    QFile::remove(path);
+    if (!bytes.isEmpty())
+        QVERIFY(!writeTestFile(path, bytes).isEmpty());
+    CliProcess cli;
+    QCOMPARE(cli.run({"flash", path, "--json"}), 2);
+    QVERIFY2(cli.standardError().contains(said), qPrintable(cli.standardError()));
+    QCOMPARE(cli.resultEvent().value("code").toString(), QStringLiteral("bad-package"));
+    QVERIFY(m_lab->bootloader().flashWrites().isEmpty());
+    QVERIFY(m_lab->isBootloaderPlugged());
 }
 
 // Ctrl+C in the middle of the writing: the worker stops between blocks, the

@@ -49,14 +49,27 @@ void TestCliRs485::flash_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("flashed");
-    QTest::newRow("address 9") << QStringList{"--address", "9"} << 0 << 9;
-    QTest::newRow("address in hex") << QStringList{"--address", "0x5"} << 0 << 5;
+    // What the tool says: each failure in words of its own.
+    QTest::addColumn<QString>("said");
+    QTest::newRow("address 9") << QStringList{"--address", "9"} << 0 << 9 << "ttyUSB";
+    QTest::newRow("address in hex") << QStringList{"--address", "0x5"} << 0 << 5 << "@5";
     // A path, as the fan commands take it.
-    QTest::newRow("port as a path") << QStringList{"--address", "9", "--port-as-path"} << 0 << 9;
-    QTest::newRow("nobody at 7") << QStringList{"--address", "7"} << 3 << -1;
-    QTest::newRow("address out of range") << QStringList{"--address", "300"} << 2 << -1;
-    QTest::newRow("no port") << QStringList{"--no-port"} << 2 << -1;
-    QTest::newRow("--all is for USB") << QStringList{"--address", "5", "--all"} << 2 << -1;
+    QTest::newRow("port as a path")
+        << QStringList{"--address", "9", "--port-as-path"} << 0 << 9 << "@9";
+    QTest::newRow("nobody at 7")
+        << QStringList{"--address", "7"} << 3 << -1
+        << "no answer at address 7: check the address and the speed (--baud)";
+    QTest::newRow("address out of range") << QStringList{"--address", "300"} << 2 << -1 << "300";
+    QTest::newRow("no port") << QStringList{"--no-port"} << 2 << -1 << "--port";
+    QTest::newRow("--all is for USB")
+        << QStringList{"--address", "5", "--all"} << 2 << -1 << "--all";
+    QTest::newRow("port that does not exist")
+        << QStringList{"--port", "/dev/ttyVL2GONE", "--address", "5"} << 3 << -1
+        << "The port /dev/ttyVL2GONE does not exist. Ports present: ";
+    const QString file = writeTestFile(m_dir.filePath(QStringLiteral("not-a-port")), "x");
+    QTest::newRow("port that cannot be opened")
+        << QStringList{"--port", file, "--address", "5"} << 3 << -1
+        << QStringLiteral("The port %1 cannot be opened: ").arg(file);
 }
 
 void TestCliRs485::flash()
@@ -64,6 +77,7 @@ void TestCliRs485::flash()
     QFETCH(QStringList, options);
     QFETCH(int, status);
     QFETCH(int, flashed);
+    QFETCH(QString, said);
     for (const quint8 address : {quint8(5), quint8(9)}) {
         m_lab->bootloader(address).setFirmwareValid(true);
         m_lab->bootloader(address).setTiming(UartBootloaderTiming::instant());
@@ -72,13 +86,12 @@ void TestCliRs485::flash()
     QStringList arguments{"flash", m_package, "--transport", "rs485", "--no-launch"};
     if (options.removeOne(QStringLiteral("--port-as-path")))
         arguments << "--port" << QStringLiteral("/dev/") + m_lab->portName();
-    else if (!options.removeOne(QStringLiteral("--no-port")))
+    else if (!options.removeOne(QStringLiteral("--no-port")) && !options.contains("--port"))
         arguments << "--port" << m_lab->portName();
 
     CliProcess cli;
-    const int exitStatus = cli.run(arguments + options, 120000);
-    QVERIFY2(exitStatus == status, qPrintable(cli.standardError()));
-    QVERIFY(!cli.standardError().isEmpty() || status == 0);
+    QCOMPARE(cli.run(arguments + options, 120000), status);
+    QVERIFY2(cli.standardError().contains(said), qPrintable(cli.standardError()));
     for (const quint8 address : {quint8(5), quint8(9)})
         QCOMPARE(m_lab->bootloader(address).flashContents().left(m_image.size()) == m_image,
                  address == flashed);
