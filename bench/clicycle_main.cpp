@@ -161,6 +161,11 @@ double parallelRatio(DeviceLab &lab, int repeats, const QString &dir)
 // writes (left in the bootloader, so the next round finds it again).
 double flashRatio(DeviceLab &lab, int repeats, int imageSize, const QString &dir)
 {
+    // A board is a running fan or a bootloader, never both: with its fan still
+    // on the bus the tool would see two devices to flash (it takes running fans
+    // to their bootloader too) and ask which one.
+    if (!plugFans(lab, 0))
+        return -1;
     lab.unplugBootloader();
     lab.bootloader().reset();
     lab.bootloader().setTiming(BootloaderTiming());
