@@ -3,8 +3,12 @@
 #include "cliexit.h"
 #include "clioutput.h"
 #include "devicearrival.h"
+#include "portprobe.h"
+#include "rs485line.h"
+#include "uartbusscan.h"
 
 #include <QJsonObject>
+#include <QMetaObject>
 
 CliCommand::CliCommand(CliOutput &output, QObject *parent) : QObject(parent), out(output) {}
 
@@ -21,6 +25,31 @@ void CliCommand::interrupt()
 void CliCommand::relayProgress(int devices, const QString &label, const QString &phase, int percent)
 {
     out.progress(devices > 1 ? label : QString(), phase, percent);
+}
+
+void CliCommand::endEarly(const QString &command, int status, const QString &code)
+{
+    out.result(command, status, QJsonObject{{QStringLiteral("code"), code}});
+    QMetaObject::invokeMethod(
+        this, [this, status] { emit finished(status); }, Qt::QueuedConnection);
+}
+
+int CliCommand::scanBus(UartBusScan &scan, const QString &port, const Rs485Line &line,
+                        const std::function<void()> &scanned)
+{
+    const int status = PortProbe::check(out, port);
+    if (status != CliExit_Ok)
+        return status;
+    connect(&scan, &UartBusScan::listening, this, [this](int address) {
+        out.progress(QString(), QStringLiteral("scan"), address * 100 / UartBusScan::kAddresses,
+                     address, UartBusScan::kAddresses);
+    });
+    connect(&scan, &UartBusScan::finished, this, scanned);
+    QString error;
+    if (scan.start(port, line.baud(), line.parameters(), &error))
+        return CliExit_Ok;
+    out.message(CliOutput::escaped(error));
+    return CliExit_NoDevice;
 }
 
 void CliCommand::beginOnArrival(DeviceArrival &arrival, int waitMs,

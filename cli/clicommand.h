@@ -7,6 +7,8 @@
 class CliOutput;
 class DeviceArrival;
 class QCommandLineParser;
+class Rs485Line;
+class UartBusScan;
 
 // One command of the tool. The application adds the command's options to a
 // parser, lets the command take its values (a refusal there is a usage
@@ -36,6 +38,15 @@ signals:
 protected:
     // Progress of one of `devices` devices: named only when there are several.
     void relayProgress(int devices, const QString &label, const QString &phase, int percent);
+
+    // Ends the command before any device was touched (the reason already
+    // told): the result with its code, then finished(status).
+    void endEarly(const QString &command, int status, const QString &code);
+    // The port checked, then a scan of the bus there on that line, shown as
+    // "scanning the bus... n/255"; scanned() once it is over. CliExit_Ok
+    // while it runs, else the exit status after telling why.
+    int scanBus(UartBusScan &scan, const QString &port, const Rs485Line &line,
+                const std::function<void()> &scanned);
 
     // --wait: begin() at once when waitMs < 0, else once present() holds
     // or the limit passed, with a progress line meanwhile.

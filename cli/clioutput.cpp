@@ -127,7 +127,8 @@ void CliOutput::result(const QString &command, int status, QJsonObject fields)
     event(fields);
 }
 
-QString CliOutput::progressText(const QString &device, const QString &phase, int percent) const
+QString CliOutput::progressText(const QString &device, const QString &phase, int percent, int done,
+                                int total) const
 {
     QString name;
     if (phase == QLatin1String("erase"))
@@ -148,9 +149,13 @@ QString CliOutput::progressText(const QString &device, const QString &phase, int
         name = tr("waiting for the fan");
     else if (phase == QLatin1String("wait-device"))
         name = tr("waiting for a device");
+    else if (phase == QLatin1String("scan"))
+        name = tr("scanning the bus");
     else
         name = phase;
     const QString prefix = device.isEmpty() ? QString() : device + QStringLiteral(": ");
+    if (total > 0)
+        return prefix + name + QStringLiteral("... %1/%2").arg(done).arg(total);
     if (percent < 0)
         return prefix + name + QStringLiteral("...");
     if (!m_terminal)
@@ -163,7 +168,8 @@ QString CliOutput::progressText(const QString &device, const QString &phase, int
                         .arg(name);
 }
 
-void CliOutput::progress(const QString &device, const QString &phase, int percent)
+void CliOutput::progress(const QString &device, const QString &phase, int percent, int done,
+                         int total)
 {
     if (m_json) {
         QJsonObject object{{QStringLiteral("event"), QStringLiteral("progress")},
@@ -171,10 +177,14 @@ void CliOutput::progress(const QString &device, const QString &phase, int percen
                            {QStringLiteral("percent"), percent}};
         if (!device.isEmpty())
             object.insert(QStringLiteral("device"), device);
+        if (total > 0) {
+            object.insert(QStringLiteral("done"), done);
+            object.insert(QStringLiteral("total"), total);
+        }
         event(object);
         return;
     }
-    const QString text = progressText(device, phase, percent);
+    const QString text = progressText(device, phase, percent, done, total);
     if (!m_terminal) {
         // A log or a pipe gets a line per phase and per tenth, not per step.
         const QString key = phase + QLatin1Char('/') + QString::number(percent / 10);

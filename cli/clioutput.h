@@ -32,9 +32,11 @@ public:
 
     // Where a device stands: phase is a stable word ("erase", "write",
     // "read", "verify", "reset", "identify", "wait-bootloader", "wait-fan",
-    // "wait-device"),
-    // percent -1 for a step without a measure.
-    void progress(const QString &device, const QString &phase, int percent);
+    // "wait-device", "scan"),
+    // percent -1 for a step without a measure; a step counted in units of
+    // its own (the addresses of a bus scan) gives done of total as well.
+    void progress(const QString &device, const QString &phase, int percent, int done = -1,
+                  int total = -1);
     // Ends the progress display, so the next message starts on a new line.
     void endProgress();
 
@@ -51,7 +53,8 @@ public:
     static QString escaped(const QString &text);
 
 private:
-    QString progressText(const QString &device, const QString &phase, int percent) const;
+    QString progressText(const QString &device, const QString &phase, int percent, int done,
+                         int total) const;
     void writeOut(const QString &text);
     void writeErr(const QString &text);
 

@@ -11,15 +11,14 @@
 #include "portprobe.h"
 #include "bootloaderwait.h"
 #include "serialportcatalog.h"
-#include "serialportsettings.h"
 #include "uartcommunicator.h"
+#include "zarada_uart_worker.h"
 
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMetaObject>
-#include <QSettings>
 
 namespace {
 const char kTransportOption[] = "transport";
@@ -29,23 +28,6 @@ const char kAllOption[] = "all";
 const char kNoLaunchOption[] = "no-launch";
 
 // The tool's names for the outcomes, as its JSON has always had them.
-// The line parameters stored for the updater, read without writing: the
-// options given override them one by one.
-QVariantHash storedLine()
-{
-    const QString group = UARTCommunicator::kSettingsGroup;
-    const QSettings settings;
-    QVariantHash line;
-    for (const QString &key :
-         {SerialPortSettings::baudKey(group), SerialPortSettings::dataBitsKey(group),
-          SerialPortSettings::parityKey(group), SerialPortSettings::flowControlKey(group),
-          SerialPortSettings::stopBitsKey(group)}) {
-        if (settings.contains(key))
-            line.insert(key, settings.value(key));
-    }
-    return line;
-}
-
 QString outcomeName(UpdateOutcome::Kind kind)
 {
     switch (kind) {
@@ -89,7 +71,7 @@ QString failureCode(const FlashJob &job, quint32 boardId, qint64 imageSize)
     }
     switch (job.outcome().kind) {
     case UpdateOutcome::Kind::NotFound:
-        return QStringLiteral("no-device");
+        return job.deviceAnswered() ? QStringLiteral("bad-reply") : QStringLiteral("no-device");
     case UpdateOutcome::Kind::Refused:
         if (job.hasBootloaderStatus() && job.bootloaderStatus().boardId != boardId)
             return QStringLiteral("refused-board");
@@ -118,9 +100,10 @@ void FlashCommand::addOptions(QCommandLineParser &parser)
                                         QStringLiteral("port")));
     parser.addOption(QCommandLineOption(
         QLatin1String(kSerialOption),
-        QStringLiteral("USB: the bootloader with this serial number."), QStringLiteral("serial")));
-    parser.addOption(QCommandLineOption(QLatin1String(kAllOption),
-                                        QStringLiteral("USB: every bootloader, in parallel.")));
+        QStringLiteral("USB: the board (fan or bootloader) with this serial number."),
+        QStringLiteral("serial")));
+    parser.addOption(QCommandLineOption(
+        QLatin1String(kAllOption), QStringLiteral("USB: every fan and bootloader, in parallel.")));
     DeviceArrival::addOption(parser);
     parser.addOption(
         QCommandLineOption(QLatin1String(kNoLaunchOption),
@@ -168,20 +151,9 @@ bool FlashCommand::configure(const QCommandLineParser &parser, QString *error)
             *error = tr("--all and --serial choose USB bootloaders.");
             return false;
         }
-        // Used as given: a production line's command never changes what the
-        // window has stored, and never depends on the store being writable.
-        QVariantHash given;
-        if (!UARTCommunicator::readOptions(parser, &given, error))
+        if (!m_line.read(parser, error))
             return false;
-        m_line = storedLine();
-        for (auto it = given.constBegin(); it != given.constEnd(); ++it)
-            m_line.insert(it.key(), it.value());
-        m_address = given.value(UARTCommunicator::addressKey(), -1).toInt();
-        bool ok = false;
-        m_baud =
-            m_line.value(SerialPortSettings::baudKey(UARTCommunicator::kSettingsGroup)).toUInt(&ok);
-        if (!ok || m_baud == 0)
-            m_baud = UARTCommunicator::kDefaultBaud;
+        m_address = m_line.address();
     } else if (!m_port.isEmpty() || UARTCommunicator::optionsSet(parser)) {
         *error = tr("--port and the serial options belong to --transport rs485.");
         return false;
@@ -274,22 +246,69 @@ int FlashCommand::usbTargets(QList<Target> *targets)
     return CliExit_Ok;
 }
 
-int FlashCommand::rs485Targets(QList<Target> *targets)
+FlashCommand::Target FlashCommand::rs485Target() const
 {
-    const int status = PortProbe::check(out, m_port);
-    if (status != CliExit_Ok)
-        return status;
-    const QString label =
-        m_address < 0 ? m_port : QStringLiteral("%1@%2").arg(m_port).arg(m_address);
+    // Named by the address flashed, also when a scan found it, so a line's
+    // log says which device on the bus got the firmware.
     Target target;
-    target.label = label;
+    target.label =
+        QStringLiteral("%1@%2").arg(zarada_uart_worker::listedPortName(m_port)).arg(m_address);
     target.target.mode = zarada_runner::UART;
     target.target.port = m_port;
-    target.target.baud = m_baud;
+    target.target.baud = m_line.baud();
     target.target.address = m_address;
-    target.target.line = m_line;
-    targets->append(target);
-    return CliExit_Ok;
+    target.target.line = m_line.parameters();
+    return target;
+}
+
+void FlashCommand::beginRs485()
+{
+    const int status = m_address < 0 ? scanBus(m_scan, m_port, m_line, [this] { scanned(); })
+                                     : PortProbe::check(out, m_port);
+    if (status != CliExit_Ok)
+        refuse(status, cliTargetCode(status));
+    else if (m_address >= 0)
+        startJobs({rs485Target()});
+}
+
+void FlashCommand::scanned()
+{
+    out.endProgress();
+    const QList<UartBusScan::Device> devices = m_scan.devices();
+    const QString port = CliOutput::escaped(m_port);
+    if (devices.size() == 1) {
+        m_address = devices.constFirst().address;
+        startJobs({rs485Target()});
+        return;
+    }
+    if (devices.isEmpty() && m_scan.malformedReplies() > 0) {
+        out.message(tr("The bus at %1 answered the scan with %n malformed reply(s) and no "
+                       "device's identity: check the line settings (--baud, --parity, --stop) "
+                       "and the wiring.",
+                       nullptr, m_scan.malformedReplies())
+                        .arg(port));
+        refuse(CliExit_Failure, QStringLiteral("bad-reply"));
+        return;
+    }
+    if (devices.isEmpty()) {
+        out.message(tr("No bootloader answered on the bus at %1: check the speed (--baud) and "
+                       "the wiring.")
+                        .arg(port));
+        refuse(CliExit_NoDevice, cliTargetCode(CliExit_NoDevice));
+        return;
+    }
+    QStringList found;
+    for (const UartBusScan::Device &device : devices)
+        found.append(
+            QStringLiteral("%1 (%2)").arg(device.address).arg(CliOutput::escaped(device.identity)));
+    out.message(tr("Several devices answered on the bus at %1: %2. Choose one with --address.")
+                    .arg(port, found.join(QStringLiteral(", "))));
+    refuse(CliExit_Usage, cliTargetCode(CliExit_Usage));
+}
+
+void FlashCommand::refuse(int status, const QString &code)
+{
+    endEarly(QStringLiteral("flash"), status, code);
 }
 
 bool FlashCommand::anyPresent() const
@@ -311,16 +330,22 @@ void FlashCommand::start()
 
 void FlashCommand::begin()
 {
-    QList<Target> targets;
-    const int status = m_rs485 ? rs485Targets(&targets) : usbTargets(&targets);
-    if (status != CliExit_Ok) {
-        out.result(QStringLiteral("flash"), status,
-                   QJsonObject{{QStringLiteral("code"), cliTargetCode(status)}});
-        QMetaObject::invokeMethod(
-            this, [this, status] { emit finished(status); }, Qt::QueuedConnection);
+    if (m_rs485) {
+        beginRs485();
         return;
     }
-    for (const Target &target : qAsConst(targets)) {
+    QList<Target> targets;
+    const int status = usbTargets(&targets);
+    if (status != CliExit_Ok) {
+        refuse(status, cliTargetCode(status));
+        return;
+    }
+    startJobs(targets);
+}
+
+void FlashCommand::startJobs(const QList<Target> &targets)
+{
+    for (const Target &target : targets) {
         auto *job = new FlashJob(target.target, target.label, m_file, m_launch, this);
         if (!target.fanPort.isEmpty())
             job->setRunningFan(target.fanPort, target.fanSerial);
@@ -343,6 +368,13 @@ void FlashCommand::interrupt()
 {
     if (endWaitOnInterrupt(m_arrival, QStringLiteral("flash")))
         return;
+    if (m_scan.isRunning()) {
+        m_scan.cancel();
+        out.endProgress();
+        out.message(tr("Interrupted while scanning the bus; nothing was done."));
+        refuse(CliExit_Failure, QStringLiteral("interrupted"));
+        return;
+    }
     if (!m_interrupted)
         out.message(tr("Interrupted: stopping at the next safe step..."));
     m_interrupted = true;
@@ -367,14 +399,23 @@ QString FlashCommand::outcomeText(const FlashJob &job) const
                 .arg(firmware, job.firmwareAfter());
         return tr("firmware %1 written and started").arg(firmware);
     case UpdateOutcome::Kind::NotFound:
-        if (m_rs485)
-            return (m_address < 0 ? tr("no bootloader answered on the bus")
-                                  : tr("no answer at address %1").arg(m_address)) +
+        if (job.deviceAnswered())
+            return (m_rs485 ? tr("the device at address %1 answered, but its replies were "
+                                 "malformed or incomplete")
+                                  .arg(m_address)
+                            : tr("the bootloader answered, but its replies were malformed or "
+                                 "incomplete")) +
                    (errors.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(errors)) +
                    QStringLiteral(": ") +
-                   (m_address < 0 ? tr("check the speed (--baud) and the wiring")
-                                  : tr("check the address and the speed (--baud), or leave out "
-                                       "--address to scan the bus"));
+                   (m_rs485 ? tr("check the line settings (--baud, --parity, --stop) and the "
+                                 "wiring")
+                            : tr("unplug it, plug it in again and run the command again"));
+        if (m_rs485)
+            return tr("no answer at address %1").arg(m_address) +
+                   (errors.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(errors)) +
+                   QStringLiteral(": ") +
+                   tr("check the address and the speed (--baud), or leave out --address to "
+                      "scan the bus");
         return tr("the bootloader did not answer") +
                (errors.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(errors));
     case UpdateOutcome::Kind::Refused:
@@ -405,7 +446,7 @@ void FlashCommand::jobDone()
         const bool ok = job->ok();
         tally.add(ok ? CliExit_Ok
                   : kind == UpdateOutcome::Kind::NotFound &&
-                          job->failure() == FlashJob::Failure::None
+                          job->failure() == FlashJob::Failure::None && !job->deviceAnswered()
                       ? CliExit_NoDevice
                       : CliExit_Failure);
         // Device serials, package texts and the worker's words come from

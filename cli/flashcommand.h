@@ -3,12 +3,13 @@
 #include "clicommand.h"
 #include "devicearrival.h"
 #include "flashjob.h"
+#include "rs485line.h"
+#include "uartbusscan.h"
 #include "updatehistory.h"
 #include "updatetypes.h"
 
 #include <QList>
 #include <QStringList>
-#include <QVariantHash>
 
 // "flash FILE.dfu": the updater's package check, erase, write and launch on
 // one USB bootloader, on every one with --all (in parallel, one runner each),
@@ -42,9 +43,17 @@ private:
     // file cannot be read or is no valid firmware package.
     bool readPackage(QString *error);
     int usbTargets(QList<Target> *targets);
-    int rs485Targets(QList<Target> *targets);
+    // The device at m_address on the bus.
+    Target rs485Target() const;
     // Flashes the devices present (after --wait, once they are).
     void begin();
+    // The port checked, then the address given or the one device a bus scan
+    // finds; a bus of several is refused as several USB boards are.
+    void beginRs485();
+    void scanned();
+    void startJobs(const QList<Target> &targets);
+    // Ends the command before any device was touched: the reason is told.
+    void refuse(int status, const QString &code);
     // A bootloader or a running fan that the command would take is there.
     bool anyPresent() const;
     void jobDone();
@@ -60,9 +69,8 @@ private:
     QString m_serial;
     QString m_port;
     int m_address = -1;
-    uint m_baud = 0;
-    // The line parameters given on the command line, used as they are.
-    QVariantHash m_line;
+    Rs485Line m_line;
+    UartBusScan m_scan;
     QList<FlashJob *> m_jobs;
     UpdateHistory m_history;
     bool m_interrupted = false;

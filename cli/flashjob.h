@@ -51,6 +51,9 @@ public:
     // What the bootloader said about itself (board, space), once it did.
     bool hasBootloaderStatus() const { return m_engine && m_engine->hasStatus(); }
     DFUStatus bootloaderStatus() const { return m_engine ? m_engine->status() : DFUStatus(); }
+    // The bootloader announced itself (identity or HID name): an update
+    // that then found nothing had replies it could not use.
+    bool deviceAnswered() const { return m_engine && !m_engine->deviceName().isEmpty(); }
     // The firmware the fan identified with before the update and after the
     // launch (the version where it names one); empty when not known.
     QString firmwareBefore() const { return m_before; }

@@ -8,12 +8,25 @@
 #include "hidproxydesktop.h"
 #include "serialaccesscheck.h"
 #include "serialportcatalog.h"
+#include "uartcommunicator.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
 #include <QMetaObject>
 
-void PortsCommand::addOptions(QCommandLineParser &) {}
+namespace {
+const char kRs485Option[] = "rs485";
+} // namespace
+
+void PortsCommand::addOptions(QCommandLineParser &parser)
+{
+    parser.addOption(QCommandLineOption(QLatin1String(kRs485Option),
+                                        QStringLiteral("The UART bootloaders on the RS-485 bus at "
+                                                       "<port> (a scan of every address)."),
+                                        QStringLiteral("port")));
+    // The bus's line, as flash takes it.
+    UARTCommunicator::addOptions(parser);
+}
 
 bool PortsCommand::configure(const QCommandLineParser &parser, QString *error)
 {
@@ -21,11 +34,29 @@ bool PortsCommand::configure(const QCommandLineParser &parser, QString *error)
         *error = tr("ports takes no arguments.");
         return false;
     }
+    m_busPort = parser.value(QLatin1String(kRs485Option));
+    if (m_busPort.isEmpty()) {
+        if (UARTCommunicator::optionsSet(parser)) {
+            *error = tr("The serial options belong to --rs485.");
+            return false;
+        }
+        return true;
+    }
+    if (!m_line.read(parser, error))
+        return false;
+    if (m_line.address() >= 0) {
+        *error = tr("ports --rs485 scans every address; --address is for flash.");
+        return false;
+    }
     return true;
 }
 
 void PortsCommand::start()
 {
+    if (!m_busPort.isEmpty()) {
+        listBus();
+        return;
+    }
     QJsonArray serial;
     QJsonArray bootloaders;
     listSerialPorts(&serial);
@@ -35,6 +66,52 @@ void PortsCommand::start()
                            {QStringLiteral("bootloaders"), bootloaders}});
     QMetaObject::invokeMethod(
         this, [this] { emit finished(CliExit_Ok); }, Qt::QueuedConnection);
+}
+
+void PortsCommand::listBus()
+{
+    const int status = scanBus(m_scan, m_busPort, m_line, [this] { busScanned(); });
+    if (status != CliExit_Ok)
+        endEarly(QStringLiteral("ports"), status, cliTargetCode(status));
+}
+
+void PortsCommand::busScanned()
+{
+    out.endProgress();
+    QJsonArray devices;
+    out.data(tr("Devices on the RS-485 bus at %1 (%2 bit/s):")
+                 .arg(CliOutput::escaped(m_busPort))
+                 .arg(m_line.baud()));
+    if (m_scan.devices().isEmpty())
+        out.data(QStringLiteral("  ") + tr("none"));
+    for (const UartBusScan::Device &device : m_scan.devices()) {
+        out.data(QStringLiteral("  %1  %2")
+                     .arg(device.address, 3)
+                     .arg(CliOutput::escaped(device.identity)));
+        devices.append(QJsonObject{{QStringLiteral("address"), device.address},
+                                   {QStringLiteral("identity"), device.identity}});
+    }
+    if (m_scan.malformedReplies() > 0)
+        out.message(tr("%n reply(s) to the scan were malformed: check the line settings "
+                       "(--baud, --parity, --stop) and the wiring.",
+                       nullptr, m_scan.malformedReplies()));
+    out.result(QStringLiteral("ports"), CliExit_Ok,
+               QJsonObject{{QStringLiteral("port"), m_busPort},
+                           {QStringLiteral("devices"), devices},
+                           {QStringLiteral("malformed"), m_scan.malformedReplies()}});
+    emit finished(CliExit_Ok);
+}
+
+void PortsCommand::interrupt()
+{
+    if (!m_scan.isRunning()) {
+        CliCommand::interrupt();
+        return;
+    }
+    m_scan.cancel();
+    out.endProgress();
+    out.message(tr("Interrupted while scanning the bus."));
+    endEarly(QStringLiteral("ports"), CliExit_Failure, QStringLiteral("interrupted"));
 }
 
 void PortsCommand::listSerialPorts(QJsonArray *json)

@@ -1,6 +1,8 @@
 #include "uartbootloadercodec.h"
 
 #include <QtEndian>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr char kControl = 0x01;
@@ -19,6 +21,11 @@ QString textUpToZero(const QByteArray &bytes)
     return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
 }
 } // namespace
+
+int UartBootloaderCodec::identifySlotMs(quint32 baud)
+{
+    return std::max<int>(1, int(std::lround(5000000.0 / std::max<quint32>(1, baud))));
+}
 
 QByteArray UartBootloaderCodec::identify()
 {

@@ -14,6 +14,13 @@ public:
     static constexpr int kBlockBytes = 248;
     static constexpr int kIdentityBytes = 24; // a reply to the bus scan
     static constexpr int kStatusSize = kUartStatusSize;
+    // A bus scan gives every address a slot of its own, 255 broadcast
+    // included.
+    static constexpr int kScanSlots = 256;
+
+    // The time one identify reply may take, and one scan slot: t = 5000000 /
+    // baud milliseconds, rounded, at least 1 (43 at 115200 bit/s).
+    static int identifySlotMs(quint32 baud);
 
     static QByteArray identify();            // 06
     static QByteArray statusRequest();       // 03

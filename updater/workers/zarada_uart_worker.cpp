@@ -7,13 +7,11 @@
 
 #include <QElapsedTimer>
 #include <climits>
-#include <cmath>
 
 namespace {
 using Codec = UartBootloaderCodec;
 constexpr int kBlockBytes = Codec::kBlockBytes;
 constexpr int kLastAddress = 254;
-constexpr int kScanSlots = 256;
 constexpr int kAddressTimeoutMs = 1000;
 constexpr int kExchangeWaits = 50;
 constexpr int kExchangePauseMs = 100;
@@ -32,7 +30,7 @@ int zarada_uart_worker::exchangeWaitMs() const
 
 int zarada_uart_worker::identifyWaitMs() const
 {
-    return std::max<int>(1, int(std::lround(5000000.0 / m_baud)));
+    return Codec::identifySlotMs(m_baud);
 }
 
 void zarada_uart_worker::dropLink()
@@ -111,7 +109,7 @@ QList<UARTMessage> zarada_uart_worker::probe(int address)
     }
 
     // Every device answers the broadcast in a slot of its own address.
-    const qint64 window = qint64(kScanSlots) * slotMs;
+    const qint64 window = qint64(Codec::kScanSlots) * slotMs;
     QElapsedTimer clock;
     clock.start();
     m_link->sendto(UARTMessage::kBroadcast, identify);
