@@ -55,6 +55,22 @@ QString languageArgument(const QStringList &arguments)
     return QString();
 }
 
+// An unknown option as it stands on the command line ("--bogus=1" for
+// "bogus"); Qt names it without dashes or value.
+QString typedOption(const QStringList &arguments, const QString &name)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            break;
+        for (const QString &dashes : {QStringLiteral("--"), QStringLiteral("-")}) {
+            if (argument == dashes + name || argument.startsWith(dashes + name + QLatin1Char('=')))
+                return argument;
+        }
+    }
+    return QStringLiteral("--") + name;
+}
+
 void addGlobalOptions(QCommandLineParser &parser)
 {
     parser.addOption(
@@ -66,27 +82,76 @@ void addGlobalOptions(QCommandLineParser &parser)
 }
 } // namespace
 
+QList<CliApplication::CommandInfo> CliApplication::commands()
+{
+    return {
+        {QStringLiteral("ports"), QString(),
+         tr("serial ports and USB bootloaders; with --rs485 PORT the devices on a bus")},
+        {QStringLiteral("status"), QString(),
+         tr("identification, firmware verdict, speeds, temperature, voltage")},
+        {QStringLiteral("read"), QString(), tr("the stored curve as a preset")},
+        {QStringLiteral("write"), QStringLiteral("FILE"),
+         tr("write a preset's curve, read it back and compare")},
+        {QStringLiteral("reset"), QString(), tr("factory reset (confirmed with --yes)")},
+        {QStringLiteral("monitor"), QString(),
+         tr("speeds, temperature and voltage over time, a line per poll")},
+        {QStringLiteral("flash"), QStringLiteral("FILE.dfu"),
+         tr("update the firmware over USB or RS-485")},
+        {QStringLiteral("package"), QStringLiteral("FILE.dfu"),
+         tr("the package header, without a device")},
+        {QStringLiteral("history"), QString(), tr("the firmware updates done on this computer")},
+        {QStringLiteral("doctor"), QString(), tr("what keeps this user from the devices")},
+        {QStringLiteral("help"), QStringLiteral("[COMMAND]"), tr("a command's options")},
+    };
+}
+
 QString CliApplication::usage()
 {
-    return tr("Usage: vorlan2-cli [--json] [--lang LANG] COMMAND [OPTIONS]\n"
-              "\n"
-              "Commands:\n"
-              "  ports                    serial ports and USB bootloaders\n"
-              "  status [--port P|--all]  identification, firmware verdict, speeds, "
-              "temperature, voltage\n"
-              "  read [--port P] [-o FILE]  the stored curve as a preset\n"
-              "  write FILE [--port P|--all] [--flags N] [--force]  write a preset's curve\n"
-              "  reset --yes [--port P|--all]  factory reset\n"
-              "  monitor [--port P|--all] [--interval SECONDS] [--count N] [--csv]  "
-              "speeds, temperature and voltage over time, a line per poll\n"
-              "  flash FILE.dfu [--all|--serial S] [--transport usb|rs485] [--port P "
-              "--address A] [--no-launch]\n"
-              "  package FILE.dfu         the package header, without a device\n"
-              "  history [--last N]       the firmware updates done on this computer\n"
-              "  doctor                   what keeps this user from the devices\n"
-              "\n"
-              "Exit status: 0 success, 1 device or protocol failure, 2 usage error, "
-              "3 no device or no access.\n");
+    const QList<CommandInfo> list = commands();
+    int width = 0;
+    for (const CommandInfo &command : list)
+        width = qMax(width, int(command.name.size()));
+    QString text =
+        tr("Usage: %1")
+            .arg(QStringLiteral("vorlan2-cli [--json] [--lang LANG] COMMAND [OPTIONS]")) +
+        QStringLiteral("\n\n") + tr("Commands:") + QLatin1Char('\n');
+    for (const CommandInfo &command : list)
+        text += QStringLiteral("  %1  %2\n").arg(command.name, -width).arg(command.summary);
+    return text + QLatin1Char('\n') +
+           tr("\"vorlan2-cli help COMMAND\" or \"vorlan2-cli COMMAND --help\" lists the "
+              "options of a command.") +
+           QStringLiteral("\n\n") +
+           tr("Exit status: 0 success, 1 device or protocol failure, 2 usage error, "
+              "3 no device or no access.") +
+           QLatin1Char('\n');
+}
+
+QString CliApplication::commandHelp(const QString &name)
+{
+    CliOutput silent(false, stdout, stderr);
+    std::unique_ptr<CliCommand> command(createCommand(name, silent));
+    if (!command)
+        return QString();
+    QCommandLineParser parser;
+    addGlobalOptions(parser);
+    command->addOptions(parser);
+    QString summary;
+    QString arguments;
+    for (const CommandInfo &info : commands()) {
+        if (info.name == name) {
+            summary = info.summary;
+            arguments = info.arguments;
+        }
+    }
+    parser.setApplicationDescription(summary);
+    // Qt's text, with its aligned options, under a usage line that names the
+    // command (Qt's would name the program only).
+    const QString help = parser.helpText();
+    QString usageLine = QStringLiteral("vorlan2-cli ") + name;
+    if (!arguments.isEmpty())
+        usageLine += QLatin1Char(' ') + arguments;
+    return tr("Usage: %1").arg(usageLine + QStringLiteral(" [OPTIONS]")) +
+           help.mid(help.indexOf(QLatin1Char('\n')));
 }
 
 CliCommand *CliApplication::createCommand(const QString &name, CliOutput &output)
@@ -156,8 +221,23 @@ int CliApplication::execute(const QString &name, const QStringList &arguments, C
         return CliExit_Usage;
     };
 
-    // Help wins wherever it stands, also after a command.
-    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+    // Help wins wherever it stands: the command's own after a command.
+    const bool helpAsked =
+        arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
+    if (name == QLatin1String("help") || (helpAsked && !name.isEmpty())) {
+        QString topic = name;
+        if (name == QLatin1String("help")) {
+            QStringList rest = arguments;
+            const QString next = takeCommand(rest);
+            topic = next.isEmpty() ? name : next;
+        }
+        const QString help = topic == QLatin1String("help") ? usage() : commandHelp(topic);
+        if (help.isEmpty())
+            return usageError(tr("Unknown command: %1").arg(CliOutput::escaped(topic)));
+        std::fputs(help.toUtf8().constData(), stdout);
+        return CliExit_Ok;
+    }
+    if (helpAsked) {
         std::fputs(usage().toUtf8().constData(), stdout);
         return CliExit_Ok;
     }
@@ -176,8 +256,19 @@ int CliApplication::execute(const QString &name, const QStringList &arguments, C
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     addGlobalOptions(parser);
     command->addOptions(parser);
-    if (!parser.parse(DeviceArrival::withWaitValue(arguments)))
-        return usageError(parser.errorText());
+    const QStringList given = DeviceArrival::withWaitValue(arguments);
+    if (!parser.parse(given)) {
+        // The option as it was typed, not Qt's name without its dashes.
+        const QStringList unknown = parser.unknownOptionNames();
+        const QString error =
+            unknown.isEmpty()
+                ? parser.errorText()
+                : tr("Unknown option: %1")
+                      .arg(CliOutput::escaped(typedOption(given, unknown.constFirst())));
+        return usageError(error + QLatin1Char('\n') +
+                              tr("\"vorlan2-cli help %1\" lists its options.").arg(name),
+                          false);
+    }
     QString error;
     if (!command->configure(parser, &error))
         return usageError(error, false, command->refusalCode());

@@ -6,6 +6,8 @@
 
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 // The commands that need no device: the package header and the command line
@@ -29,6 +31,8 @@ private slots:
     void usage_data();
     void usage();
     void help();
+    void commandHelp_data();
+    void commandHelp();
     void language_data();
     void language();
 
@@ -145,7 +149,15 @@ void TestCliPackage::usage_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("nothing") << QStringList() << "No command given.";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << "Unknown command: frobnicate";
-    QTest::newRow("unknown option") << QStringList{"package", "--bogus", "x.dfu"} << "bogus";
+    // Echoed as typed, not as Qt names it.
+    QTest::newRow("unknown option")
+        << QStringList{"package", "--bogus", "x.dfu"} << "Unknown option: --bogus\n";
+    QTest::newRow("unknown option with a value")
+        << QStringList{"flash", "x.dfu", "--bogus=1"} << "Unknown option: --bogus=1\n";
+    QTest::newRow("unknown single-dash option")
+        << QStringList{"status", "-q"} << "Unknown option: -q\n\"vorlan2-cli help status\"";
+    QTest::newRow("help on an unknown command")
+        << QStringList{"help", "frobnicate"} << "Unknown command: frobnicate";
     QTest::newRow("no file") << QStringList{"package"} << "Name one package file.";
     QTest::newRow("two files") << QStringList{"package", "a", "b"} << "Name one package file.";
     QTest::newRow("missing package")
@@ -174,11 +186,69 @@ void TestCliPackage::help()
 {
     CliProcess cli;
     for (const QStringList &arguments :
-         {QStringList{"--help"}, QStringList{"flash", "--help"}, QStringList{"write", "-h"}}) {
+         {QStringList{"--help"}, QStringList{"help"}, QStringList{"help", "help"}}) {
         QCOMPARE(cli.run(arguments), 0);
-        QVERIFY(cli.standardOutput().startsWith(QStringLiteral("Usage: vorlan2-cli")));
+        QVERIFY(cli.standardOutput().startsWith(QStringLiteral("Usage: vorlan2-cli [--json]")));
         QVERIFY(cli.standardError().isEmpty());
+        // Every command, its summary in one column.
+        QSet<int> columns;
+        for (const char *command : {"ports", "status", "read", "write", "reset", "monitor", "flash",
+                                    "package", "history", "doctor", "help"}) {
+            const QRegularExpressionMatch line =
+                QRegularExpression(QStringLiteral("\n  %1 +").arg(command))
+                    .match(cli.standardOutput());
+            QVERIFY2(line.hasMatch(), qPrintable(command));
+            columns << line.capturedLength();
+        }
+        QCOMPARE(columns.size(), 1);
     }
+}
+
+void TestCliPackage::commandHelp_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("usage");
+    QTest::addColumn<QStringList>("options");
+    const QStringList flash{"--transport", "--port",      "--serial", "--all",
+                            "--wait",      "--no-launch", "--baud",   "--parity",
+                            "--stop",      "--address",   "--json",   "--lang"};
+    QTest::newRow("flash --help") << QStringList{"flash", "--help"}
+                                  << "vorlan2-cli flash FILE.dfu [OPTIONS]" << flash;
+    QTest::newRow("help flash") << QStringList{"help", "flash"}
+                                << "vorlan2-cli flash FILE.dfu [OPTIONS]" << flash;
+    QTest::newRow("write -h") << QStringList{"write", "-h"} << "vorlan2-cli write FILE [OPTIONS]"
+                              << QStringList{"--port", "--all", "--wait", "--flags", "--force"};
+    QTest::newRow("help ports") << QStringList{"help", "ports"} << "vorlan2-cli ports [OPTIONS]"
+                                << QStringList{"--rs485", "--baud", "--parity", "--stop"};
+    QTest::newRow("--help before the command")
+        << QStringList{"--help", "read"} << "vorlan2-cli read [OPTIONS]"
+        << QStringList{"--port", "-o, --output"};
+}
+
+// A command's help: its usage line and every option it takes, the
+// descriptions in one column.
+void TestCliPackage::commandHelp()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, usage);
+    QFETCH(QStringList, options);
+    CliProcess cli;
+    QCOMPARE(cli.run(arguments), 0);
+    QVERIFY(cli.standardError().isEmpty());
+    const QString help = cli.standardOutput();
+    QVERIFY2(help.startsWith(QStringLiteral("Usage: ") + usage + QLatin1Char('\n')),
+             qPrintable(help));
+    QSet<int> columns;
+    for (const QString &option : options) {
+        // "  -b, --baud <baud>   Baud <rate> ...": where the description starts.
+        const QRegularExpressionMatch line =
+            QRegularExpression(QStringLiteral("\n  (-\\w, )?%1( <[^>]+>)? +\\S")
+                                   .arg(QRegularExpression::escape(option)))
+                .match(help);
+        QVERIFY2(line.hasMatch(), qPrintable(option + QLatin1Char('\n') + help));
+        columns << line.capturedLength() - 1;
+    }
+    QCOMPARE(columns.size(), 1);
 }
 
 // The stored language of the windows applies, and --lang overrides it for
