@@ -2,6 +2,7 @@
 
 #include "cliexit.h"
 #include "clioutput.h"
+#include "invokinguser.h"
 #include "serialaccesscheck.h"
 #include "usbaccesscheck.h"
 
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QMetaObject>
+
+#include <unistd.h>
 
 namespace {
 const char kPrintRulesOption[] = "print-rules";
@@ -47,10 +50,25 @@ void DoctorCommand::start()
 QList<DoctorCheck> DoctorCommand::runChecks() const
 {
     QList<DoctorCheck> checks;
-    checks.append(SerialAccessCheck::groupMembership());
-    checks.append(SerialAccessCheck::fanPorts());
+    // Root opens everything: what matters is the user who will work with
+    // the devices, who ran sudo where it was sudo.
+    InvokingUser invoking;
+    const InvokingUser *user = InvokingUser::find(&invoking) ? &invoking : nullptr;
+    if (geteuid() == 0) {
+        DoctorCheck root;
+        root.id = QStringLiteral("root");
+        root.subject = user ? user->name() : QStringLiteral("root");
+        root.detail = user ? tr("Running as root through sudo: the checks below are for %1, "
+                                "who ran sudo.")
+                                 .arg(user->name())
+                           : tr("Running as root: every device opens for root. Run doctor as "
+                                "the user who works with the devices to check for them.");
+        checks.append(root);
+    }
+    checks.append(SerialAccessCheck::groupMembership(user));
+    checks.append(SerialAccessCheck::fanPorts(user));
     checks.append(UsbAccessCheck::udevRule());
-    checks.append(UsbAccessCheck::bootloaderNodes());
+    checks.append(UsbAccessCheck::bootloaderNodes(user));
     return checks;
 }
 

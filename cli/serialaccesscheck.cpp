@@ -1,5 +1,7 @@
 #include "serialaccesscheck.h"
 
+#include "invokinguser.h"
+
 #include "serialaccessdiagnosis.h"
 #include "serialportcatalog.h"
 
@@ -8,11 +10,11 @@
 
 #include <unistd.h>
 
-DoctorCheck SerialAccessCheck::groupMembership()
+DoctorCheck SerialAccessCheck::groupMembership(const InvokingUser *user)
 {
     DoctorCheck check;
     check.id = QStringLiteral("serial-group");
-    if (geteuid() == 0) {
+    if (geteuid() == 0 && !user) {
         check.subject = QStringLiteral("root");
         check.detail = tr("Running as root: every serial port opens.");
         return check;
@@ -31,11 +33,14 @@ DoctorCheck SerialAccessCheck::groupMembership()
             break;
         }
     }
+    if (user)
+        return groupFinding(port.systemLocation, user->inspect(port.systemLocation), user->name());
     return groupFinding(port.systemLocation, SerialAccessDiagnosis::inspect(port.systemLocation));
 }
 
 DoctorCheck SerialAccessCheck::groupFinding(const QString &location,
-                                            const SerialAccessDiagnosis::NodeFacts &facts)
+                                            const SerialAccessDiagnosis::NodeFacts &facts,
+                                            const QString &userName)
 {
     DoctorCheck check;
     check.id = QStringLiteral("serial-group");
@@ -67,13 +72,13 @@ DoctorCheck SerialAccessCheck::groupFinding(const QString &location,
     } else {
         check.ok = false;
         check.detail = tr("You are not in the serial device group: serial ports will not open.");
-        check.fix = QStringLiteral("sudo usermod -aG %1 $USER").arg(check.subject) +
+        check.fix = QStringLiteral("sudo usermod -aG %1 %2").arg(check.subject, userName) +
                     QStringLiteral(" (") + tr("then log out and log in again") + QLatin1Char(')');
     }
     return check;
 }
 
-QList<DoctorCheck> SerialAccessCheck::fanPorts()
+QList<DoctorCheck> SerialAccessCheck::fanPorts(const InvokingUser *user)
 {
     QList<DoctorCheck> checks;
     for (const SerialPortEntry &entry : SerialPortCatalog::list()) {
@@ -83,7 +88,8 @@ QList<DoctorCheck> SerialAccessCheck::fanPorts()
         check.id = QStringLiteral("serial-port");
         check.subject = entry.systemLocation;
         SerialAccessDiagnosis::NodeFacts facts =
-            SerialAccessDiagnosis::inspect(entry.systemLocation);
+            user ? user->inspect(entry.systemLocation)
+                 : SerialAccessDiagnosis::inspect(entry.systemLocation);
         QSerialPort::SerialPortError error = QSerialPort::PermissionError;
         if (facts.accessible) {
             // Held by another program is what an open finds out: the

@@ -2,6 +2,7 @@
 
 #include "deviceids.h"
 #include "hidnodeaccess.h"
+#include "invokinguser.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +56,8 @@ QString UsbAccessCheck::installRulesCommand()
         .arg(rulesFileName(), reloadCommand());
 }
 
-QString UsbAccessCheck::nodeFix(const SerialAccessDiagnosis::NodeFacts &facts)
+QString UsbAccessCheck::nodeFix(const SerialAccessDiagnosis::NodeFacts &facts,
+                                const QString &userName)
 {
     const bool joinable = facts.groupCanReadWrite && !facts.groupIsRoot &&
                           !facts.groupName.isEmpty() && facts.groupName != QLatin1String("root");
@@ -69,8 +71,8 @@ QString UsbAccessCheck::nodeFix(const SerialAccessDiagnosis::NodeFacts &facts)
         return tr("Check the system's security settings for USB devices.");
     if (facts.inGroupDatabase)
         return tr("log out and log in again");
-    return QStringLiteral("sudo usermod -aG %1 $USER  (%2)")
-        .arg(facts.groupName, tr("then log in again"));
+    return QStringLiteral("sudo usermod -aG %1 %2  (%3)")
+        .arg(facts.groupName, userName, tr("then log in again"));
 }
 
 DoctorCheck UsbAccessCheck::udevRule()
@@ -104,18 +106,19 @@ DoctorCheck UsbAccessCheck::udevRule()
     return check;
 }
 
-QList<DoctorCheck> UsbAccessCheck::bootloaderNodes()
+QList<DoctorCheck> UsbAccessCheck::bootloaderNodes(const InvokingUser *user)
 {
     QList<DoctorCheck> checks;
-    const auto nodeCheck = [&checks](const QString &id, const QString &node) {
+    const auto nodeCheck = [&checks, user](const QString &id, const QString &node) {
         DoctorCheck check;
         check.id = id;
         check.subject = node;
-        check.ok = !HIDNodeAccess::isDenied(node);
+        check.ok = user ? user->mayOpen(node) : !HIDNodeAccess::isDenied(node);
         check.detail = check.ok ? tr("A bootloader's node; this user may open it.")
                                 : tr("A bootloader's node; this user may not open it.");
         if (!check.ok)
-            check.fix = nodeFix(SerialAccessDiagnosis::inspect(node));
+            check.fix = user ? nodeFix(user->inspect(node), user->name())
+                             : nodeFix(SerialAccessDiagnosis::inspect(node));
         checks.append(check);
     };
 

@@ -48,6 +48,8 @@ private slots:
     void portChoice();
     void heldByAnotherProgram();
     void doctorSeesTheFans();
+    void doctorAsRoot_data();
+    void doctorAsRoot();
     void allInParallel();
     void interruptFinishesTheWrite_data();
     void interruptFinishesTheWrite();
@@ -487,6 +489,58 @@ void TestCliFan::doctorSeesTheFans()
     ports.sort();
     expected.sort();
     QCOMPARE(ports, expected);
+}
+
+void TestCliFan::doctorAsRoot_data()
+{
+    QTest::addColumn<QByteArray>("sudoUser");
+    QTest::addColumn<QString>("checkedFor");
+    QTest::addColumn<bool>("portsOpen");
+    QTest::newRow("root itself") << QByteArray() << "root" << true;
+    QTest::newRow("root for nobody, who ran sudo") << QByteArray("nobody") << "nobody" << false;
+    // No such user, or root again: root's own view, said as such.
+    QTest::newRow("sudo by root") << QByteArray("root") << "root" << true;
+    QTest::newRow("sudo by a user who is gone") << QByteArray("vl2-no-such-user") << "root" << true;
+}
+
+// Run as root, doctor says so; through sudo it checks for the user who ran
+// it (the lab's ports belong to root and the group tty, closed to nobody).
+void TestCliFan::doctorAsRoot()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root, as sudo gives it");
+    QFETCH(QByteArray, sudoUser);
+    QFETCH(QString, checkedFor);
+    QFETCH(bool, portsOpen);
+    const QByteArray saved = qgetenv("SUDO_USER");
+    if (sudoUser.isEmpty())
+        qunsetenv("SUDO_USER");
+    else
+        qputenv("SUDO_USER", sudoUser);
+    CliProcess cli;
+    cli.run({"doctor", "--json"});
+    if (saved.isEmpty())
+        qunsetenv("SUDO_USER");
+    else
+        qputenv("SUDO_USER", saved);
+
+    QString rootSubject;
+    int ports = 0;
+    for (const QJsonObject &event : cli.events()) {
+        if (event.value("check") == QLatin1String("root")) {
+            rootSubject = event.value("subject").toString();
+            QVERIFY(event.value("ok").toBool());
+        }
+        if (event.value("check") != QLatin1String("serial-port"))
+            continue;
+        ++ports;
+        QVERIFY2(event.value("ok").toBool() == portsOpen,
+                 qPrintable(event.value("detail").toString()));
+    }
+    QCOMPARE(rootSubject, checkedFor);
+    QVERIFY(ports > 0);
+    if (!portsOpen)
+        QCOMPARE(cli.exitStatus(), 3);
 }
 
 // Every fan written at once, one progress line each by serial number, a
