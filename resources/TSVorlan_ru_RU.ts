@@ -12,42 +12,76 @@
         <translation>Неизвестная команда: %1</translation>
     </message>
     <message>
-        <source>Usage: vorlan2-cli [--json] [--lang LANG] COMMAND [OPTIONS]
-
-Commands:
-  ports                    serial ports and USB bootloaders
-  status [--port P|--all]  identification, firmware verdict, speeds, temperature, voltage
-  read [--port P] [-o FILE]  the stored curve as a preset
-  write FILE [--port P|--all] [--flags N] [--force]  write a preset&apos;s curve
-  reset --yes [--port P|--all]  factory reset
-  monitor [--port P|--all] [--interval SECONDS] [--count N] [--csv]  speeds, temperature and voltage over time, a line per poll
-  flash FILE.dfu [--all|--serial S] [--transport usb|rs485] [--port P --address A] [--no-launch]
-  package FILE.dfu         the package header, without a device
-  history [--last N]       the firmware updates done on this computer
-  doctor                   what keeps this user from the devices
-
-Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device or no access.
-</source>
-        <translation>Использование: vorlan2-cli [--json] [--lang ЯЗЫК] КОМАНДА [ПАРАМЕТРЫ]
-
-Команды:
-  ports                    последовательные порты и USB-загрузчики
-  status [--port P|--all]  идентификация, оценка прошивки, обороты, температура, напряжение
-  read [--port P] [-o ФАЙЛ]  сохранённая кривая в виде пресета
-  write ФАЙЛ [--port P|--all] [--flags N] [--force]  записать кривую из пресета
-  reset --yes [--port P|--all]  сброс к заводским настройкам
-  monitor [--port P|--all] [--interval СЕКУНДЫ] [--count N] [--csv]  обороты, температура и напряжение во времени, строка на каждый опрос
-  flash ФАЙЛ.dfu [--all|--serial S] [--transport usb|rs485] [--port P --address A] [--no-launch]
-  package ФАЙЛ.dfu         заголовок пакета, без устройства
-  history [--last N]       обновления прошивки, сделанные на этом компьютере
-  doctor                   что мешает этому пользователю работать с устройствами
-
-Код завершения: 0 успех, 1 сбой устройства или протокола, 2 ошибка вызова, 3 нет устройства или доступа.
-</translation>
-    </message>
-    <message>
         <source>Cannot write the output: %1</source>
         <translation>Не удалось записать вывод: %1</translation>
+    </message>
+    <message>
+        <source>serial ports and USB bootloaders; with --rs485 PORT the devices on a bus</source>
+        <translation>последовательные порты и USB-загрузчики; с --rs485 ПОРТ — устройства на шине</translation>
+    </message>
+    <message>
+        <source>identification, firmware verdict, speeds, temperature, voltage</source>
+        <translation>идентификация, оценка прошивки, обороты, температура, напряжение</translation>
+    </message>
+    <message>
+        <source>the stored curve as a preset</source>
+        <translation>сохранённая кривая в виде пресета</translation>
+    </message>
+    <message>
+        <source>write a preset&apos;s curve, read it back and compare</source>
+        <translation>записать кривую из пресета, прочитать обратно и сравнить</translation>
+    </message>
+    <message>
+        <source>factory reset (confirmed with --yes)</source>
+        <translation>сброс к заводским настройкам (с подтверждением --yes)</translation>
+    </message>
+    <message>
+        <source>speeds, temperature and voltage over time, a line per poll</source>
+        <translation>обороты, температура и напряжение во времени, строка на каждый опрос</translation>
+    </message>
+    <message>
+        <source>update the firmware over USB or RS-485</source>
+        <translation>обновить прошивку через USB или RS-485</translation>
+    </message>
+    <message>
+        <source>the package header, without a device</source>
+        <translation>заголовок пакета, без устройства</translation>
+    </message>
+    <message>
+        <source>the firmware updates done on this computer</source>
+        <translation>обновления прошивки, сделанные на этом компьютере</translation>
+    </message>
+    <message>
+        <source>what keeps this user from the devices</source>
+        <translation>что мешает этому пользователю работать с устройствами</translation>
+    </message>
+    <message>
+        <source>a command&apos;s options</source>
+        <translation>параметры команды</translation>
+    </message>
+    <message>
+        <source>Usage: %1</source>
+        <translation>Использование: %1</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>Команды:</translation>
+    </message>
+    <message>
+        <source>&quot;vorlan2-cli help COMMAND&quot; or &quot;vorlan2-cli COMMAND --help&quot; lists the options of a command.</source>
+        <translation>«vorlan2-cli help КОМАНДА» или «vorlan2-cli КОМАНДА --help» выводит параметры команды.</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device or no access.</source>
+        <translation>Код завершения: 0 успех, 1 сбой устройства или протокола, 2 ошибка вызова, 3 нет устройства или доступа.</translation>
+    </message>
+    <message>
+        <source>Unknown option: %1</source>
+        <translation>Неизвестный параметр: %1</translation>
+    </message>
+    <message>
+        <source>&quot;vorlan2-cli help %1&quot; lists its options.</source>
+        <translation>«vorlan2-cli help %1» выводит её параметры.</translation>
     </message>
 </context>
 <context>
@@ -94,6 +128,10 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     <message>
         <source>waiting for a device</source>
         <translation>ожидание устройства</translation>
+    </message>
+    <message>
+        <source>scanning the bus</source>
+        <translation>сканирование шины</translation>
     </message>
 </context>
 <context>
@@ -146,6 +184,14 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     <message>
         <source>Nothing stands in the way.</source>
         <translation>Препятствий нет.</translation>
+    </message>
+    <message>
+        <source>Running as root through sudo: the checks below are for %1, who ran sudo.</source>
+        <translation>Запуск от root через sudo: проверки ниже выполнены для пользователя %1, который запустил sudo.</translation>
+    </message>
+    <message>
+        <source>Running as root: every device opens for root. Run doctor as the user who works with the devices to check for them.</source>
+        <translation>Запуск от root: для root открывается любое устройство. Запустите doctor от имени пользователя, который работает с устройствами, чтобы проверить доступ для него.</translation>
     </message>
 </context>
 <context>
@@ -481,16 +527,8 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
         <translation>прошивка %1 записана и запущена; вентилятор сообщает версию %2</translation>
     </message>
     <message>
-        <source>no bootloader answered on the bus</source>
-        <translation>ни один загрузчик на шине не ответил</translation>
-    </message>
-    <message>
         <source>no answer at address %1</source>
         <translation>нет ответа по адресу %1</translation>
-    </message>
-    <message>
-        <source>check the speed (--baud) and the wiring</source>
-        <translation>проверьте скорость (--baud) и подключение</translation>
     </message>
     <message>
         <source>check the address and the speed (--baud), or leave out --address to scan the bus</source>
@@ -499,6 +537,42 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     <message>
         <source>--wait waits for USB devices; an RS-485 bus is there already.</source>
         <translation>--wait ждёт USB-устройства; шина RS-485 уже подключена.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The bus at %1 answered the scan with %n malformed reply(s) and no device&apos;s identity: check the line settings (--baud, --parity, --stop) and the wiring.</source>
+        <translation>
+            <numerusform>Шина %1 ответила на сканирование %n искажённым ответом и ни одной идентификацией устройства: проверьте параметры линии (--baud, --parity, --stop) и подключение.</numerusform>
+            <numerusform>Шина %1 ответила на сканирование %n искажёнными ответами и ни одной идентификацией устройства: проверьте параметры линии (--baud, --parity, --stop) и подключение.</numerusform>
+            <numerusform>Шина %1 ответила на сканирование %n искажёнными ответами и ни одной идентификацией устройства: проверьте параметры линии (--baud, --parity, --stop) и подключение.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No bootloader answered on the bus at %1: check the speed (--baud) and the wiring.</source>
+        <translation>Ни один загрузчик на шине %1 не ответил: проверьте скорость (--baud) и подключение.</translation>
+    </message>
+    <message>
+        <source>Several devices answered on the bus at %1: %2. Choose one with --address.</source>
+        <translation>На шине %1 ответили несколько устройств: %2. Выберите одно параметром --address.</translation>
+    </message>
+    <message>
+        <source>Interrupted while scanning the bus; nothing was done.</source>
+        <translation>Прервано во время сканирования шины; ничего не сделано.</translation>
+    </message>
+    <message>
+        <source>the device at address %1 answered, but its replies were malformed or incomplete</source>
+        <translation>устройство по адресу %1 ответило, но его ответы искажены или неполны</translation>
+    </message>
+    <message>
+        <source>the bootloader answered, but its replies were malformed or incomplete</source>
+        <translation>загрузчик ответил, но его ответы искажены или неполны</translation>
+    </message>
+    <message>
+        <source>check the line settings (--baud, --parity, --stop) and the wiring</source>
+        <translation>проверьте параметры линии (--baud, --parity, --stop) и подключение</translation>
+    </message>
+    <message>
+        <source>unplug it, plug it in again and run the command again</source>
+        <translation>отключите его, подключите снова и повторите команду</translation>
     </message>
 </context>
 <context>
@@ -703,6 +777,30 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     <message>
         <source>no access (%1)</source>
         <translation>нет доступа (%1)</translation>
+    </message>
+    <message>
+        <source>The serial options belong to --rs485.</source>
+        <translation>Параметры линии относятся к --rs485.</translation>
+    </message>
+    <message>
+        <source>ports --rs485 scans every address; --address is for flash.</source>
+        <translation>ports --rs485 сканирует все адреса; --address предназначен для flash.</translation>
+    </message>
+    <message>
+        <source>Devices on the RS-485 bus at %1 (%2 bit/s):</source>
+        <translation>Устройства на шине RS-485 %1 (%2 бит/с):</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n reply(s) to the scan were malformed: check the line settings (--baud, --parity, --stop) and the wiring.</source>
+        <translation>
+            <numerusform>%n ответ на сканирование искажён: проверьте параметры линии (--baud, --parity, --stop) и подключение.</numerusform>
+            <numerusform>%n ответа на сканирование искажены: проверьте параметры линии (--baud, --parity, --stop) и подключение.</numerusform>
+            <numerusform>%n ответов на сканирование искажены: проверьте параметры линии (--baud, --parity, --stop) и подключение.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Interrupted while scanning the bus.</source>
+        <translation>Прервано во время сканирования шины.</translation>
     </message>
 </context>
 <context>
@@ -1482,6 +1580,13 @@ Do you want to replace it?</source>
     <message>
         <source>Invalid stop bits value %1</source>
         <translation>Недопустимое число стоп-битов %1</translation>
+    </message>
+</context>
+<context>
+    <name>UartBusScan</name>
+    <message>
+        <source>Cannot connect to %1</source>
+        <translation>Не удаётся подключиться к %1</translation>
     </message>
 </context>
 <context>
