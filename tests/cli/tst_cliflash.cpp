@@ -112,6 +112,10 @@ void TestCliFlash::flash_data()
                                             << 1 << "failed" << true << "device-error";
     QTest::newRow("erase fails") << 3000 << board << true << "eraseerror" << QStringList() << 1
                                  << "failed" << false << "device-error";
+    // Found, then no status to be had: a device there, not "no device".
+    QTest::newRow("status replies empty")
+        << 3000 << board << true << "emptystatus*all" << QStringList() << 1 << "notfound" << false
+        << "bad-reply";
 }
 
 void TestCliFlash::flash()
@@ -178,6 +182,11 @@ void TestCliFlash::flash()
         QVERIFY(m_lab->bootloader().flashWrites().isEmpty());
         QCOMPARE(m_lab->bootloader().firmwareValid(), validBefore);
         QVERIFY(cli.standardError().contains(QStringLiteral("nothing was erased")));
+    } else if (outcome == QLatin1String("notfound")) {
+        QCOMPARE(m_lab->bootloader().firmwareValid(), validBefore);
+        QVERIFY2(cli.standardError().contains(QStringLiteral("the bootloader answered, but its "
+                                                             "replies were malformed")),
+                 qPrintable(cli.standardError()));
     } else {
         QVERIFY(!m_lab->bootloader().firmwareValid());
         QVERIFY2(cli.standardError().contains(QStringLiteral("stays in its bootloader")),
