@@ -150,7 +150,9 @@ QString CliOutput::progressText(const QString &device, const QString &phase, int
         name = tr("waiting for a device");
     else
         name = phase;
-    const QString prefix = device.isEmpty() ? QString() : device + QStringLiteral(": ");
+    // The label is a device's serial number or a port: outside text, which
+    // must not drive the terminal the bar is drawn on.
+    const QString prefix = device.isEmpty() ? QString() : escaped(device) + QStringLiteral(": ");
     if (percent < 0)
         return prefix + name + QStringLiteral("...");
     if (!m_terminal)

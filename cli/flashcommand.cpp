@@ -380,8 +380,10 @@ QString FlashCommand::outcomeText(const FlashJob &job) const
     case UpdateOutcome::Kind::Refused:
         return tr("the package was refused, nothing was erased: %1").arg(errors);
     case UpdateOutcome::Kind::Failed:
-        return tr("flashing failed (%1); the device stays in its bootloader, flash it again")
-            .arg(errors);
+        // The engine names the step and what happened there; the device's
+        // state follows.
+        return tr("%1; %2").arg(errors.isEmpty() ? tr("flashing failed") : errors,
+                                UpdateOutcome::stateText(job.outcome().state));
     case UpdateOutcome::Kind::Cancelled:
         return job.outcome().state != UpdateOutcome::DeviceState::Untouched
                    ? tr("interrupted; the device stays in its bootloader with an incomplete "

@@ -142,6 +142,11 @@ bool UARTCommunicator::open(const QString &port)
     return open(port, QVariantHash());
 }
 
+QSerialPort::SerialPortError UARTCommunicator::portError() const
+{
+    return m_port->error();
+}
+
 void UARTCommunicator::close()
 {
     if (m_port->isOpen())

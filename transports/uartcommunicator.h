@@ -91,6 +91,8 @@ public slots:
     // otherwise. Queued messages stay queued.
     bool open(const QString &port, const QVariantHash &cfg);
     bool open(const QString &port);
+    // Why the last open failed (NoError when no listed port had the name).
+    QSerialPort::SerialPortError portError() const;
     // Flushes and closes the port and empties the receive buffer; queued
     // messages stay queued.
     void close();

@@ -45,6 +45,8 @@ public:
     // The listed name of the port that port names: itself, or for a path
     // the port at that location (a path no listed port has stays as it is).
     static QString listedPortName(const QString &port);
+    // The device node of a listed port ("/dev/ttyUSB0").
+    static QString systemLocation(const QString &portName);
 
 private:
     enum class BlockResult
