@@ -141,7 +141,8 @@ private slots:
     // where it sits and its serial number, cut to the caller's buffer.
     void hidrawNames()
     {
-        const int fd = ::open("/dev/hidraw0", O_RDWR | O_CLOEXEC);
+        const QByteArray node = "/dev/" + m_lab->bootloaderNodeName().toLatin1();
+        const int fd = ::open(node.constData(), O_RDWR | O_CLOEXEC);
         QVERIFY(fd >= 0);
         int returned = 0;
         QCOMPARE(hidrawText(fd, HIDIOCGRAWNAME(256), &returned),
