@@ -9,6 +9,7 @@
 #include "hidnodeaccess.h"
 #include "packagemessages.h"
 #include "portprobe.h"
+#include "rs485options.h"
 #include "bootloaderwait.h"
 #include "serialportcatalog.h"
 #include "serialportsettings.h"
@@ -33,7 +34,7 @@ const char kNoLaunchOption[] = "no-launch";
 // options given override them one by one.
 QVariantHash storedLine()
 {
-    const QString group = UARTCommunicator::kSettingsGroup;
+    const QString group = Rs485Options::kSettingsGroup;
     const QSettings settings;
     QVariantHash line;
     for (const QString &key :
@@ -127,7 +128,7 @@ void FlashCommand::addOptions(QCommandLineParser &parser)
                            QStringLiteral("Leave the device in its bootloader after writing.")));
     // The serial line options and the device address of the updater's
     // RS-485 start, with the same meaning.
-    UARTCommunicator::addOptions(parser);
+    Rs485Options::addOptions(parser);
 }
 
 bool FlashCommand::configure(const QCommandLineParser &parser, QString *error)
@@ -171,18 +172,18 @@ bool FlashCommand::configure(const QCommandLineParser &parser, QString *error)
         // Used as given: a production line's command never changes what the
         // window has stored, and never depends on the store being writable.
         QVariantHash given;
-        if (!UARTCommunicator::readOptions(parser, &given, error))
+        if (!Rs485Options::readOptions(parser, &given, error))
             return false;
         m_line = storedLine();
         for (auto it = given.constBegin(); it != given.constEnd(); ++it)
             m_line.insert(it.key(), it.value());
-        m_address = given.value(UARTCommunicator::addressKey(), -1).toInt();
+        m_address = given.value(Rs485Options::addressKey(), -1).toInt();
         bool ok = false;
         m_baud =
-            m_line.value(SerialPortSettings::baudKey(UARTCommunicator::kSettingsGroup)).toUInt(&ok);
+            m_line.value(SerialPortSettings::baudKey(Rs485Options::kSettingsGroup)).toUInt(&ok);
         if (!ok || m_baud == 0)
             m_baud = UARTCommunicator::kDefaultBaud;
-    } else if (!m_port.isEmpty() || UARTCommunicator::optionsSet(parser)) {
+    } else if (!m_port.isEmpty() || Rs485Options::optionsSet(parser)) {
         *error = tr("--port and the serial options belong to --transport rs485.");
         return false;
     }

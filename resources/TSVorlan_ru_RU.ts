@@ -768,6 +768,25 @@ Exit status: 0 success, 1 device or protocol failure, 2 usage error, 3 no device
     </message>
 </context>
 <context>
+    <name>Rs485Options</name>
+    <message>
+        <source>Invalid address %1</source>
+        <translation>Недопустимый адрес %1</translation>
+    </message>
+    <message>
+        <source>Invalid parity value %1</source>
+        <translation>Недопустимое значение чётности %1</translation>
+    </message>
+    <message>
+        <source>Invalid baudrate %1</source>
+        <translation>Недопустимая скорость %1</translation>
+    </message>
+    <message>
+        <source>Invalid stop bits value %1</source>
+        <translation>Недопустимое число стоп-битов %1</translation>
+    </message>
+</context>
+<context>
     <name>SerialAccessCheck</name>
     <message>
         <source>Running as root: every serial port opens.</source>
@@ -1467,25 +1486,6 @@ Do you want to replace it?</source>
     <message>
         <source>Start the firmware update now?</source>
         <translation>Начать обновление прошивки?</translation>
-    </message>
-</context>
-<context>
-    <name>UARTCommunicator</name>
-    <message>
-        <source>Invalid address %1</source>
-        <translation>Недопустимый адрес %1</translation>
-    </message>
-    <message>
-        <source>Invalid parity value %1</source>
-        <translation>Недопустимое значение чётности %1</translation>
-    </message>
-    <message>
-        <source>Invalid baudrate %1</source>
-        <translation>Недопустимая скорость %1</translation>
-    </message>
-    <message>
-        <source>Invalid stop bits value %1</source>
-        <translation>Недопустимое число стоп-битов %1</translation>
     </message>
 </context>
 <context>

@@ -620,6 +620,8 @@ void tst_UartWorker::commandsWithoutConnection()
                                      {zarada_worker::Setup, false},
                                      {zarada_worker::Status, false}}));
     QVERIFY(m_lab->bus().hostFrames().isEmpty());
+    // A port that is not there leaves the stored line as it was.
+    QVERIFY(QSettings().allKeys().isEmpty());
 }
 
 // A port that another program holds is said to be held, naming the step;

@@ -1,5 +1,6 @@
 #include "zarada_uart_worker.h"
 
+#include "rs485options.h"
 #include "serialaccessdiagnosis.h"
 #include "serialportcatalog.h"
 #include "uartbootloadercodec.h"
@@ -7,6 +8,7 @@
 #include "uartmessage.h"
 
 #include <QElapsedTimer>
+#include <QSettings>
 #include <climits>
 #include <cmath>
 
@@ -62,6 +64,16 @@ QString zarada_uart_worker::listedPortName(const QString &port)
     return port;
 }
 
+SerialPortSettings zarada_uart_worker::lineParameters(const QVariantHash &given)
+{
+    // Line parameters given with the request are used as they are; without
+    // them the stored "RS485" group governs the line.
+    if (!given.isEmpty())
+        return SerialPortSettings::fromHash(given, Rs485Options::kSettingsGroup);
+    QSettings settings;
+    return SerialPortSettings::load(settings, Rs485Options::kSettingsGroup);
+}
+
 QString zarada_uart_worker::systemLocation(const QString &portName)
 {
     const QList<SerialPortEntry> entries = SerialPortCatalog::list();
@@ -69,7 +81,7 @@ QString zarada_uart_worker::systemLocation(const QString &portName)
         if (entry.portName == portName)
             return entry.systemLocation;
     }
-    return portName.startsWith(QLatin1Char('/')) ? portName : QStringLiteral("/dev/") + portName;
+    return QString();
 }
 
 void zarada_uart_worker::setup(QVariantMap params)
@@ -90,14 +102,17 @@ void zarada_uart_worker::setup(QVariantMap params)
     m_link->setBaud(int(m_baud));
     const int address = params.value(QStringLiteral("address"), -1).toInt(&ok);
 
-    // Line parameters given with the request are used as they are; without
-    // them the stored "RS485" group governs the line.
+    // The stored line is read (and repaired) only for a port that is there.
     const QString name = listedPortName(port);
-    if (!m_link->open(name, params.value(QStringLiteral("line")).toHash())) {
+    const QString location = systemLocation(name);
+    if (location.isEmpty() ||
+        !m_link->open(name, lineParameters(params.value(QStringLiteral("line")).toHash()))) {
         // Why, in the words the fan commands use: a port another program
         // holds is no missing bootloader.
         setStep(tr("opening %1").arg(port));
-        setCause(SerialAccessDiagnosis::diagnose(name, systemLocation(name), m_link->portError())
+        setCause(SerialAccessDiagnosis::diagnose(
+                     name, location.isEmpty() ? QStringLiteral("/dev/") + name : location,
+                     m_link->portError())
                      .text());
         failCommand(Setup, ERR_COMM, tr("Cannot connect to %1").arg(port));
         return;
