@@ -1,9 +1,9 @@
 #include "rs485start.h"
 
+#include "rs485options.h"
 #include "rs485setupdialog.h"
 #include "serialoptionvalues.h"
 #include "serialportsettings.h"
-#include "uartcommunicator.h"
 #include "zarada.h"
 
 #include <QCommandLineOption>
@@ -22,12 +22,12 @@ void Rs485Start::addOptions(QCommandLineParser &parser)
                        "<port>, with the stored RS-485 settings, which the options below set; asks "
                        "for the device address when none is stored."),
         QStringLiteral("port")));
-    UARTCommunicator::addOptions(parser);
+    Rs485Options::addOptions(parser);
 }
 
 bool Rs485Start::applyOptions(const QCommandLineParser &parser, QString *error)
 {
-    return !UARTCommunicator::optionsSet(parser) || UARTCommunicator::applyOptions(parser, error);
+    return !Rs485Options::optionsSet(parser) || Rs485Options::applyOptions(parser, error);
 }
 
 QString Rs485Start::port(const QCommandLineParser &parser)
@@ -39,7 +39,7 @@ namespace {
 // The stored device address, or -1 when there is none a device could have.
 int storedAddress()
 {
-    return SerialOptionValues::storedAddress(QSettings().value(UARTCommunicator::addressKey()));
+    return SerialOptionValues::storedAddress(QSettings().value(Rs485Options::addressKey()));
 }
 } // namespace
 
@@ -54,7 +54,7 @@ bool Rs485Start::prepareWindow(ZARAda &window, const QString &port)
         dialog.saveSettings();
     }
     const quint32 baud = SerialOptionValues::storedBaud(
-        QSettings().value(SerialPortSettings::baudKey(UARTCommunicator::kSettingsGroup)));
+        QSettings().value(SerialPortSettings::baudKey(Rs485Options::kSettingsGroup)));
     window.setTransport(QStringLiteral("rs485"));
     window.setMedium(port);
     // The window takes 0 (a rate no port could use) for its default rate.

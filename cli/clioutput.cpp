@@ -153,7 +153,9 @@ QString CliOutput::progressText(const QString &device, const QString &phase, int
         name = tr("scanning the bus");
     else
         name = phase;
-    const QString prefix = device.isEmpty() ? QString() : device + QStringLiteral(": ");
+    // The label is a device's serial number or a port: outside text, which
+    // must not drive the terminal the bar is drawn on.
+    const QString prefix = device.isEmpty() ? QString() : escaped(device) + QStringLiteral(": ");
     if (total > 0)
         return prefix + name + QStringLiteral("... %1/%2").arg(done).arg(total);
     if (percent < 0)

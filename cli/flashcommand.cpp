@@ -9,6 +9,7 @@
 #include "hidnodeaccess.h"
 #include "packagemessages.h"
 #include "portprobe.h"
+#include "rs485options.h"
 #include "bootloaderwait.h"
 #include "serialportcatalog.h"
 #include "uartcommunicator.h"
@@ -110,7 +111,7 @@ void FlashCommand::addOptions(QCommandLineParser &parser)
                            QStringLiteral("Leave the device in its bootloader after writing.")));
     // The serial line options and the device address of the updater's
     // RS-485 start, with the same meaning.
-    UARTCommunicator::addOptions(parser);
+    Rs485Options::addOptions(parser);
 }
 
 bool FlashCommand::configure(const QCommandLineParser &parser, QString *error)
@@ -154,7 +155,7 @@ bool FlashCommand::configure(const QCommandLineParser &parser, QString *error)
         if (!m_line.read(parser, error))
             return false;
         m_address = m_line.address();
-    } else if (!m_port.isEmpty() || UARTCommunicator::optionsSet(parser)) {
+    } else if (!m_port.isEmpty() || Rs485Options::optionsSet(parser)) {
         *error = tr("--port and the serial options belong to --transport rs485.");
         return false;
     }
@@ -421,8 +422,10 @@ QString FlashCommand::outcomeText(const FlashJob &job) const
     case UpdateOutcome::Kind::Refused:
         return tr("the package was refused, nothing was erased: %1").arg(errors);
     case UpdateOutcome::Kind::Failed:
-        return tr("flashing failed (%1); the device stays in its bootloader, flash it again")
-            .arg(errors);
+        // The engine names the step and what happened there; the device's
+        // state follows.
+        return tr("%1; %2").arg(errors.isEmpty() ? tr("flashing failed") : errors,
+                                UpdateOutcome::stateText(job.outcome().state));
     case UpdateOutcome::Kind::Cancelled:
         return job.outcome().state != UpdateOutcome::DeviceState::Untouched
                    ? tr("interrupted; the device stays in its bootloader with an incomplete "

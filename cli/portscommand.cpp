@@ -8,6 +8,7 @@
 #include "hidproxydesktop.h"
 #include "serialaccesscheck.h"
 #include "serialportcatalog.h"
+#include "rs485options.h"
 #include "uartcommunicator.h"
 
 #include <QCommandLineParser>
@@ -25,7 +26,7 @@ void PortsCommand::addOptions(QCommandLineParser &parser)
                                                        "<port> (a scan of every address)."),
                                         QStringLiteral("port")));
     // The bus's line, as flash takes it.
-    UARTCommunicator::addOptions(parser);
+    Rs485Options::addOptions(parser);
 }
 
 bool PortsCommand::configure(const QCommandLineParser &parser, QString *error)
@@ -36,7 +37,7 @@ bool PortsCommand::configure(const QCommandLineParser &parser, QString *error)
     }
     m_busPort = parser.value(QLatin1String(kRs485Option));
     if (m_busPort.isEmpty()) {
-        if (UARTCommunicator::optionsSet(parser)) {
+        if (Rs485Options::optionsSet(parser)) {
             *error = tr("The serial options belong to --rs485.");
             return false;
         }

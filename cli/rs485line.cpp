@@ -1,6 +1,7 @@
 #include "rs485line.h"
 
 #include "serialportsettings.h"
+#include "rs485options.h"
 #include "uartcommunicator.h"
 
 #include <QSettings>
@@ -8,9 +9,9 @@
 bool Rs485Line::read(const QCommandLineParser &parser, QString *error)
 {
     QVariantHash given;
-    if (!UARTCommunicator::readOptions(parser, &given, error))
+    if (!Rs485Options::readOptions(parser, &given, error))
         return false;
-    const QString group = UARTCommunicator::kSettingsGroup;
+    const QString group = Rs485Options::kSettingsGroup;
     const QSettings settings;
     m_parameters.clear();
     for (const QString &key :
@@ -22,7 +23,7 @@ bool Rs485Line::read(const QCommandLineParser &parser, QString *error)
     }
     for (auto it = given.constBegin(); it != given.constEnd(); ++it)
         m_parameters.insert(it.key(), it.value());
-    m_address = given.value(UARTCommunicator::addressKey(), -1).toInt();
+    m_address = given.value(Rs485Options::addressKey(), -1).toInt();
     bool ok = false;
     m_baud = m_parameters.value(SerialPortSettings::baudKey(group)).toUInt(&ok);
     if (!ok || m_baud == 0)
@@ -31,6 +32,6 @@ bool Rs485Line::read(const QCommandLineParser &parser, QString *error)
     // defaults there when it has none.
     m_parameters.insert(SerialPortSettings::baudKey(group), m_baud);
     // The address belongs to the bus, not to the line.
-    m_parameters.remove(UARTCommunicator::addressKey());
+    m_parameters.remove(Rs485Options::addressKey());
     return true;
 }

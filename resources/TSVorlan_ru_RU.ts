@@ -495,10 +495,6 @@
         <translation>пакет отклонён, ничего не стёрто: %1</translation>
     </message>
     <message>
-        <source>flashing failed (%1); the device stays in its bootloader, flash it again</source>
-        <translation>прошивка не удалась (%1); устройство остаётся в загрузчике, прошейте его снова</translation>
-    </message>
-    <message>
         <source>interrupted; the device stays in its bootloader with an incomplete image, which it does not start: flash it again</source>
         <translation>прервано; устройство остаётся в загрузчике с неполным образом, который оно не запускает: прошейте его снова</translation>
     </message>
@@ -573,6 +569,14 @@
     <message>
         <source>unplug it, plug it in again and run the command again</source>
         <translation>отключите его, подключите снова и повторите команду</translation>
+    </message>
+    <message>
+        <source>%1; %2</source>
+        <translation>%1; %2</translation>
+    </message>
+    <message>
+        <source>flashing failed</source>
+        <translation>прошивка не удалась</translation>
     </message>
 </context>
 <context>
@@ -859,6 +863,25 @@
     <message>
         <source>Stop Bits:</source>
         <translation>Стоп-биты:</translation>
+    </message>
+</context>
+<context>
+    <name>Rs485Options</name>
+    <message>
+        <source>Invalid address %1</source>
+        <translation>Недопустимый адрес %1</translation>
+    </message>
+    <message>
+        <source>Invalid parity value %1</source>
+        <translation>Недопустимое значение чётности %1</translation>
+    </message>
+    <message>
+        <source>Invalid baudrate %1</source>
+        <translation>Недопустимая скорость %1</translation>
+    </message>
+    <message>
+        <source>Invalid stop bits value %1</source>
+        <translation>Недопустимое число стоп-битов %1</translation>
     </message>
 </context>
 <context>
@@ -1564,25 +1587,6 @@ Do you want to replace it?</source>
     </message>
 </context>
 <context>
-    <name>UARTCommunicator</name>
-    <message>
-        <source>Invalid address %1</source>
-        <translation>Недопустимый адрес %1</translation>
-    </message>
-    <message>
-        <source>Invalid parity value %1</source>
-        <translation>Недопустимое значение чётности %1</translation>
-    </message>
-    <message>
-        <source>Invalid baudrate %1</source>
-        <translation>Недопустимая скорость %1</translation>
-    </message>
-    <message>
-        <source>Invalid stop bits value %1</source>
-        <translation>Недопустимое число стоп-битов %1</translation>
-    </message>
-</context>
-<context>
     <name>UartBusScan</name>
     <message>
         <source>Cannot connect to %1</source>
@@ -1610,6 +1614,10 @@ Do you want to replace it?</source>
     <message>
         <source>the image of %1 is %2 bytes, the device has room for %3 bytes</source>
         <translation>образ %1 занимает %2 байт, а в устройстве есть место для %3 байт</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -1657,6 +1665,25 @@ Do you want to replace it?</source>
     <message>
         <source>%1 s</source>
         <translation>%1 с</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateOutcome</name>
+    <message>
+        <source>nothing was erased, the old firmware is still there</source>
+        <translation>ничего не стёрто, старая прошивка на месте</translation>
+    </message>
+    <message>
+        <source>the old firmware is erased; the device stays in its bootloader: flash it again</source>
+        <translation>старая прошивка стёрта; устройство остаётся в загрузчике: прошейте его снова</translation>
+    </message>
+    <message>
+        <source>the new firmware is incomplete, and the bootloader never starts it; the device stays in its bootloader: flash it again</source>
+        <translation>новая прошивка записана не полностью, и загрузчик её не запустит; устройство остаётся в загрузчике: прошейте его снова</translation>
+    </message>
+    <message>
+        <source>the new firmware is written completely</source>
+        <translation>новая прошивка записана полностью</translation>
     </message>
 </context>
 <context>
@@ -2046,6 +2073,26 @@ Do you want to replace it?</source>
         <source>Flashing</source>
         <translation>Запись</translation>
     </message>
+    <message>
+        <source>opening %1</source>
+        <translation>открытие %1</translation>
+    </message>
+    <message>
+        <source>erasing the configuration storage</source>
+        <translation>стирание хранилища конфигурации</translation>
+    </message>
+    <message>
+        <source>starting the firmware</source>
+        <translation>запуск прошивки</translation>
+    </message>
+    <message>
+        <source>restarting the device</source>
+        <translation>перезапуск устройства</translation>
+    </message>
+    <message>
+        <source>erasing</source>
+        <translation>стирание</translation>
+    </message>
 </context>
 <context>
     <name>zarada_usb_worker</name>
@@ -2132,6 +2179,26 @@ Do you want to replace it?</source>
     <message>
         <source>stopped flashing at %1 - internal error %2</source>
         <translation>запись остановлена на %1% - внутренняя ошибка: %2</translation>
+    </message>
+    <message>
+        <source>starting the firmware</source>
+        <translation>запуск прошивки</translation>
+    </message>
+    <message>
+        <source>restarting the bootloader</source>
+        <translation>перезапуск загрузчика</translation>
+    </message>
+    <message>
+        <source>erasing the configuration storage</source>
+        <translation>стирание хранилища конфигурации</translation>
+    </message>
+    <message>
+        <source>erasing</source>
+        <translation>стирание</translation>
+    </message>
+    <message>
+        <source>the block could not be sent and the device no longer answers; it may have been unplugged</source>
+        <translation>блок не удалось отправить, и устройство больше не отвечает; возможно, оно отключено</translation>
     </message>
 </context>
 <context>
@@ -2257,6 +2324,42 @@ Do you want to replace it?</source>
     <message>
         <source>the firmware file grew while it was read; nothing was erased</source>
         <translation>файл прошивки вырос во время чтения; ничего не стёрто</translation>
+    </message>
+    <message>
+        <source>writing block %1 of %2 (byte %3)</source>
+        <translation>запись блока %1 из %2 (байт %3)</translation>
+    </message>
+    <message>
+        <source>the device did not answer its status request (GET_STATUS); it may have been unplugged</source>
+        <translation>устройство не ответило на запрос состояния (GET_STATUS); возможно, оно отключено</translation>
+    </message>
+    <message>
+        <source>the request did not reach the device; it may have been unplugged</source>
+        <translation>запрос не дошёл до устройства; возможно, оно отключено</translation>
+    </message>
+    <message>
+        <source>the bootloader reported error %1 (%2)</source>
+        <translation>загрузчик сообщил об ошибке %1 (%2)</translation>
+    </message>
+    <message>
+        <source>checking the package</source>
+        <translation>проверка пакета</translation>
+    </message>
+    <message>
+        <source>the bootloader did not reach byte %1 within %2 ms (SET_ADDRESS)</source>
+        <translation>загрузчик не перешёл к байту %1 за %2 мс (SET_ADDRESS)</translation>
+    </message>
+    <message>
+        <source>the firmware file cannot be read: %1</source>
+        <translation>файл прошивки не читается: %1</translation>
+    </message>
+    <message>
+        <source>the block was still being programmed after %1 s</source>
+        <translation>блок всё ещё программировался через %1 с</translation>
+    </message>
+    <message>
+        <source>the device still reported erasing after %1 s</source>
+        <translation>устройство всё ещё сообщало о стирании через %1 с</translation>
     </message>
 </context>
 </TS>

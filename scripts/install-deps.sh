@@ -15,6 +15,8 @@ PACKAGES=(
     qt6-l10n-tools qt6-translations-l10n
     libhidapi-dev libusb-1.0-0-dev
     umockdev libumockdev-dev
+    # lsusb and usbhid-dump: the lab as generic USB tools see it (a test).
+    usbutils
     fonts-material-design-icons-iconfont fonts-dejavu-core
     dbus xvfb xauth libxcb1-dev
     librsvg2-bin python3

@@ -1,8 +1,8 @@
 #include "rs485setupdialog.h"
 
+#include "rs485options.h"
 #include "serialoptionvalues.h"
 #include "serialportsettings.h"
-#include "uartcommunicator.h"
 #include "ui_rs485setupdialog.h"
 
 #include <QSerialPort>
@@ -38,19 +38,19 @@ enum StopBitsItem
 
 QString baudKey()
 {
-    return SerialPortSettings::baudKey(UARTCommunicator::kSettingsGroup);
+    return SerialPortSettings::baudKey(Rs485Options::kSettingsGroup);
 }
 QString parityKey()
 {
-    return SerialPortSettings::parityKey(UARTCommunicator::kSettingsGroup);
+    return SerialPortSettings::parityKey(Rs485Options::kSettingsGroup);
 }
 QString stopBitsKey()
 {
-    return SerialPortSettings::stopBitsKey(UARTCommunicator::kSettingsGroup);
+    return SerialPortSettings::stopBitsKey(Rs485Options::kSettingsGroup);
 }
 QString flowControlKey()
 {
-    return SerialPortSettings::flowControlKey(UARTCommunicator::kSettingsGroup);
+    return SerialPortSettings::flowControlKey(Rs485Options::kSettingsGroup);
 }
 
 // A value of the hash as an int, or the default when it is missing or not a number.
@@ -130,7 +130,7 @@ QVariantHash RS485SetupDialog::parameters() const
         stopBits = QSerialPort::TwoStop;
 
     return {
-        {UARTCommunicator::addressKey(), all ? broadcastAddress() : ui->addressSpin->value()},
+        {Rs485Options::addressKey(), all ? broadcastAddress() : ui->addressSpin->value()},
         {baudKey(), ok ? typed : SerialPortSettings::kDefaultBaud},
         {parityKey(), parity},
         {stopBitsKey(), stopBits},
@@ -140,7 +140,7 @@ QVariantHash RS485SetupDialog::parameters() const
 
 void RS485SetupDialog::setParameters(const QVariantHash &params)
 {
-    const int address = intOf(params, UARTCommunicator::addressKey(), kDefaultAddress);
+    const int address = intOf(params, Rs485Options::addressKey(), kDefaultAddress);
     if (address == broadcastAddress() && scanning()) {
         ui->addressScanCheck->setChecked(true);
     } else {
@@ -181,8 +181,7 @@ void RS485SetupDialog::loadSettings()
 {
     QSettings settings;
     setParameters({
-        {UARTCommunicator::addressKey(),
-         settings.value(UARTCommunicator::addressKey(), kDefaultAddress)},
+        {Rs485Options::addressKey(), settings.value(Rs485Options::addressKey(), kDefaultAddress)},
         {baudKey(), settings.value(baudKey(), SerialPortSettings::kDefaultBaud)},
         {parityKey(), settings.value(parityKey(), SerialPortSettings::kDefaultParity)},
         {flowControlKey(),

@@ -1,8 +1,6 @@
-# What the transports read from outside, on its own: serial option values
-# (command line, settings store), HID device names and USB string
-# descriptors. Plain Qt Core values, so the fuzzer builds them too.
+# What the transports read from outside, on its own: HID device names and
+# USB string descriptors. Plain Qt Core values, so the fuzzer builds them too.
 add_library(vorlan2_transportcodecs STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/serialoptionvalues.h ${CMAKE_CURRENT_LIST_DIR}/serialoptionvalues.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hiddevicename.h ${CMAKE_CURRENT_LIST_DIR}/hiddevicename.cpp
     ${CMAKE_CURRENT_LIST_DIR}/usbstringdescriptor.h ${CMAKE_CURRENT_LIST_DIR}/usbstringdescriptor.cpp
 )

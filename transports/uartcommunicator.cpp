@@ -1,11 +1,9 @@
 #include "uartcommunicator.h"
 
-#include "serialportsettings.h"
-#include "settingskeys.h"
+#include "serialportio.h"
 #include "uartframecodec.h"
 
 #include <QEventLoop>
-#include <QSettings>
 #include <QTimer>
 #include <climits>
 
@@ -14,13 +12,6 @@ namespace {
 constexpr int kWaitSlackMs = 500;
 constexpr int kDefaultWaitMs = 30000;
 } // namespace
-
-const QString UARTCommunicator::kSettingsGroup = QLatin1String(SettingsKeys::kRs485Group);
-
-QString UARTCommunicator::addressKey()
-{
-    return kSettingsGroup + QLatin1Char('/') + QLatin1String(SettingsKeys::kRs485Address);
-}
 
 UARTCommunicator::UARTCommunicator(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
 {
@@ -128,18 +119,15 @@ bool UARTCommunicator::isOpen() const
     return m_port->isOpen();
 }
 
-bool UARTCommunicator::open(const QString &port, const QVariantHash &cfg)
+bool UARTCommunicator::open(const QString &port, const SerialPortSettings &line)
 {
     m_receiver.clear();
-    if (!cfg.isEmpty())
-        return openSerialPort(port, cfg, kSettingsGroup, *m_port);
-    QSettings settings;
-    return openSerialPort(port, settings, kSettingsGroup, *m_port);
+    return openSerialPort(port, line, *m_port);
 }
 
-bool UARTCommunicator::open(const QString &port)
+QSerialPort::SerialPortError UARTCommunicator::portError() const
 {
-    return open(port, QVariantHash());
+    return m_port->error();
 }
 
 void UARTCommunicator::close()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serialportsettings.h"
 #include "uartframereceiver.h"
 #include "uartmessage.h"
 
@@ -8,9 +9,6 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
-#include <QVariantHash>
-
-class QCommandLineParser;
 
 // Addressed frames over a serial line, usually an RS-485 bus where every
 // device answers to a one-byte address. Frames go out in one write each;
@@ -21,8 +19,8 @@ class QCommandLineParser;
 // Lives in the thread that created it (the updater's worker thread): every
 // call and every port signal happens there.
 //
-// The static members are the serial options of the command line: they preset
-// the "RS485" settings group the link opens its port with.
+// The line parameters come with open(), as plain values: where they are kept
+// (the "RS485" settings group) is its users' business.
 class UARTCommunicator : public QObject
 {
     Q_OBJECT
@@ -32,10 +30,6 @@ class UARTCommunicator : public QObject
 
 public:
     static constexpr int kDefaultBaud = 115200;
-    // The settings group that holds the line parameters and the address.
-    static const QString kSettingsGroup;
-    // The device address inside that group ("RS485/Address").
-    static QString addressKey();
 
     explicit UARTCommunicator(QObject *parent = nullptr);
     ~UARTCommunicator() override;
@@ -48,20 +42,6 @@ public:
     // Empty while closed; otherwise the port's name, a colon and the target
     // in decimal ("ttyUSB0:5").
     QString portName() const;
-
-    // The four serial options: baud, parity, stop bits, device address.
-    static void addOptions(QCommandLineParser &parser);
-    // Whether any of the four was given.
-    static bool optionsSet(const QCommandLineParser &parser);
-    // Checks the given options in the order address, parity, baud (50 to
-    // 12000000), stop bits, and stores them under "RS485" in the application's
-    // settings when all are valid. At the first invalid value: false with a
-    // translated message in *error, and nothing stored.
-    static bool applyOptions(const QCommandLineParser &parser, QString *error);
-    // Reads the given options into *values, keyed as in the settings store
-    // ("RS485/Address", "RS485/Baud", ...), without storing them; stops at the
-    // first invalid value as applyOptions does, keeping what came before.
-    static bool readOptions(const QCommandLineParser &parser, QVariantHash *values, QString *error);
 
 signals:
     // Once for each frame just appended to the queue.
@@ -86,11 +66,11 @@ private slots:
 
 public slots:
     bool isOpen() const;
-    // Empties the receive buffer and opens the port with the "RS485" line
-    // parameters: from cfg when it is not empty, from the settings store
-    // otherwise. Queued messages stay queued.
-    bool open(const QString &port, const QVariantHash &cfg);
-    bool open(const QString &port);
+    // Empties the receive buffer and opens the port with the line
+    // parameters (115200 8N1 unless given). Queued messages stay queued.
+    bool open(const QString &port, const SerialPortSettings &line = SerialPortSettings());
+    // Why the last open failed (NoError when no listed port had the name).
+    QSerialPort::SerialPortError portError() const;
     // Flushes and closes the port and empties the receive buffer; queued
     // messages stay queued.
     void close();

@@ -1,6 +1,6 @@
 #include "fanlink.h"
 
-#include "serialportsettings.h"
+#include "serialportio.h"
 
 #include <QVariantHash>
 
@@ -48,7 +48,7 @@ bool FanLink::open(const QString &portName, QString *error, QSerialPort::SerialP
 {
     close();
     m_port.clearError();
-    if (!openSerialPort(portName, QVariantHash(), QString(), m_port)) {
+    if (!openSerialPort(portName, SerialPortSettings(), m_port)) {
         if (portError)
             *portError = m_port.error();
         if (error) {

@@ -7,6 +7,7 @@
 #include "deferredcompletions.h"
 #include "labserver.h"
 
+#include <QMutexLocker>
 #include <cerrno>
 #include <cstring>
 #include <linux/hidraw.h>
@@ -18,6 +19,9 @@ namespace {
 constexpr unsigned long kRawDescriptorSize = 0x01;
 constexpr unsigned long kRawDescriptor = 0x02;
 constexpr unsigned long kRawInfo = 0x03;
+constexpr unsigned long kRawName = 0x04;
+constexpr unsigned long kRawPhys = 0x05;
+constexpr unsigned long kRawUniq = 0x08;
 constexpr unsigned long kSetFeature = 0x06;
 constexpr unsigned long kGetFeature = 0x07;
 constexpr unsigned long kGetInput = 0x0A;
@@ -36,6 +40,31 @@ void HidrawIoctl::setIdentity(quint16 vendorId, quint16 productId)
 {
     m_vendorId = vendorId;
     m_productId = productId;
+}
+
+void HidrawIoctl::setNames(const QByteArray &name, const QByteArray &phys, const QByteArray &uniq)
+{
+    QMutexLocker lock(&m_namesMutex);
+    m_name = name;
+    m_phys = phys;
+    m_uniq = uniq;
+}
+
+bool HidrawIoctl::answerString(UMockdevIoctlClient *client, const QByteArray &text, int length)
+{
+    // As hidraw does: the text and its zero, cut to the buffer; the call
+    // returns how many bytes it copied.
+    QByteArray copied = text + '\0';
+    copied.truncate(length);
+    UMockdevIoctlData *data = copied.isEmpty() ? nullptr : argument(client, size_t(copied.size()));
+    if (!copied.isEmpty() && !data) {
+        fail(client, EFAULT);
+        return true;
+    }
+    if (data)
+        std::memcpy(data->data, copied.constData(), size_t(copied.size()));
+    umockdev_ioctl_client_complete(client, copied.size(), 0);
+    return true;
 }
 
 void HidrawIoctl::setOpenHandler(std::function<void()> handler)
@@ -86,6 +115,18 @@ bool HidrawIoctl::handleIoctl(UMockdevIoctlClient *client, unsigned long request
         const hidraw_devinfo info{BUS_USB, __s16(m_vendorId.load()), __s16(m_productId.load())};
         answer(client, &info, sizeof info);
         return true;
+    }
+    case kRawName:
+    case kRawPhys:
+    case kRawUniq: {
+        QByteArray text;
+        {
+            QMutexLocker lock(&m_namesMutex);
+            text = _IOC_NR(request) == kRawName   ? m_name
+                   : _IOC_NR(request) == kRawPhys ? m_phys
+                                                  : m_uniq;
+        }
+        return answerString(client, text, int(_IOC_SIZE(request)));
     }
     case kGetFeature:
     case kGetInput:

@@ -3,6 +3,7 @@
 #include "deviceioctl.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <atomic>
 #include <functional>
 
@@ -23,6 +24,8 @@ public:
 
     // The identity that HIDIOCGRAWINFO gives; set while unplugged.
     void setIdentity(quint16 vendorId, quint16 productId);
+    // What HIDIOCGRAWNAME, HIDIOCGRAWPHYS and HIDIOCGRAWUNIQ answer.
+    void setNames(const QByteArray &name, const QByteArray &phys, const QByteArray &uniq);
 
     // Told (on umockdev's thread) when the host opens the node, before the
     // new descriptor's first call.
@@ -37,9 +40,17 @@ private:
     void finish(UMockdevIoctlClient *client, const BootloaderResponse &response, long result);
     bool getReport(UMockdevIoctlClient *client, bool feature, int length);
     bool setFeature(UMockdevIoctlClient *client, int length);
+    // A name query: the text and its zero, cut to the caller's length.
+    bool answerString(UMockdevIoctlClient *client, const QByteArray &text, int length);
 
     BootloaderModel &m_model;
     DeferredCompletions &m_completions;
+    // The name, physical path and unique id: set while unplugged, read on
+    // umockdev's thread.
+    mutable QMutex m_namesMutex;
+    QByteArray m_name;
+    QByteArray m_phys;
+    QByteArray m_uniq;
     std::atomic<quint16> m_vendorId{0};
     std::atomic<quint16> m_productId{0};
     const QByteArray m_reportDescriptor;

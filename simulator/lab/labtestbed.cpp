@@ -49,6 +49,11 @@ void LabTestbed::removeDevice(const QString &sysPath)
     umockdev_testbed_remove_device(m_bed, path.constData());
 }
 
+bool LabTestbed::hasDevice(const QString &sysPath) const
+{
+    return QFileInfo(m_rootDir + sysPath).isDir();
+}
+
 QString LabTestbed::nodePath(const QString &node) const
 {
     return m_rootDir + QStringLiteral("/dev/") + node;

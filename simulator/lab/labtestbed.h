@@ -25,6 +25,8 @@ public:
     // Removes one device (sysfs path below /sys) after a "remove" uevent; the
     // children must have been removed first.
     void removeDevice(const QString &sysPath);
+    // Whether a device (sysfs path below /sys) is there.
+    bool hasDevice(const QString &sysPath) const;
 
     // Makes /dev/<node> an existing pty slave, tied to the device number
     // "major:minor" so that the preload maps the open descriptor back to it.

@@ -1,5 +1,6 @@
 #include "labttynode.h"
 
+#include "usbhostrecord.h"
 #include "labtestbed.h"
 #include "modemcontrolioctl.h"
 #include "usbserialrecord.h"
@@ -26,7 +27,7 @@ bool LabTtyNode::open(LabTestbed &bed, const UsbSerialRecord &record, QString *e
     m_sysPaths = record.sysPaths();
     if (!m_pty.open(error))
         return false;
-    if (!bed.addDevices(record.text(), error) ||
+    if (!bed.addDevices(UsbHostRecord::missingParents(bed, record.bus) + record.text(), error) ||
         !bed.linkDeviceNode(m_nodeName, m_pty.path(), record.majorMinor())) {
         if (error && error->isEmpty())
             *error = QStringLiteral("cannot create %1").arg(devNode());

@@ -6,6 +6,7 @@
 #include "hidrawioctl.h"
 #include "labtestbed.h"
 #include "usbfsioctl.h"
+#include "usbhostrecord.h"
 
 #include <QMutexLocker>
 #include <algorithm>
@@ -20,12 +21,6 @@ namespace {
 // While a report waits unread in the hidraw node, look again this often.
 constexpr qint64 kInputRetryMicros = 500;
 constexpr int kArrivalTimeoutMs = 20;
-
-// An ASCII sysfs attribute value as umockdev-record escapes it.
-QByteArray attributeValue(const QString &text)
-{
-    return text.toUtf8().replace('\\', "\\\\").replace('\n', "\\n");
-}
 
 // A udev property value: one line.
 QByteArray propertyValue(const QString &text)
@@ -109,6 +104,7 @@ QString UsbBootloaderDevice::hidrawPath() const
 
 QByteArray UsbBootloaderDevice::sysfsRecord() const
 {
+    using H = UsbHostRecord;
     const QString product = m_model.product();
     const QString serial = m_model.serialNumber();
     const BootloaderDescriptors descriptors(DeviceIds::kVendorId, DeviceIds::kBootloaderProductId,
@@ -121,36 +117,37 @@ QByteArray UsbBootloaderDevice::sysfsRecord() const
     const QByteArray usbDev = QByteArray::number(kUsbMajor) + ':' + QByteArray::number(usbMinor);
     const QByteArray node = usbNode().mid(5).toLatin1();
 
-    QByteArray record =
-        "P: " + usbPath().mid(4).toLatin1() + "\nN: " + node +
-        "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: DEVNAME=/dev/" + node +
-        "\nE: BUSNUM=" + threeDigits(kBus) + "\nE: DEVNUM=" + threeDigits(deviceNumber()) +
-        "\nE: MAJOR=" + QByteArray::number(kUsbMajor) +
-        "\nE: MINOR=" + QByteArray::number(usbMinor) + "\nE: PRODUCT=" + vid + '/' + pid +
-        "/100\nE: ID_VENDOR_ID=" + vid + "\nE: ID_MODEL_ID=" + pid + "\nA: idVendor=" + vid +
-        "\nA: idProduct=" + pid +
-        "\nA: bcdDevice=0100\nA: bDeviceClass=00\nA: bNumConfigurations=1" +
-        "\nA: bConfigurationValue=1\\n\nA: bNumInterfaces= " +
-        QByteArray::number(descriptors.interfaceCount()) + "\\n\nA: manufacturer=" + manufacturer +
-        "\nA: product=" + attributeValue(product) + '\n';
+    QByteArray record = H::missingParents(*m_bed, kBus);
+    record += "P: " + usbPath().mid(4).toLatin1() + "\nN: " + node +
+              "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: DEVNAME=/dev/" + node +
+              "\nE: BUSNUM=" + threeDigits(kBus) + "\nE: DEVNUM=" + threeDigits(deviceNumber()) +
+              "\nE: MAJOR=" + QByteArray::number(kUsbMajor) +
+              "\nE: MINOR=" + QByteArray::number(usbMinor) + "\nE: PRODUCT=" + vid + '/' + pid +
+              "/100\nE: ID_VENDOR_ID=" + vid + "\nE: ID_MODEL_ID=" + pid + '\n' +
+              H::attribute("idVendor", vid) + H::attribute("idProduct", pid) +
+              H::attribute("bcdDevice", "0100") + H::attribute("bDeviceClass", "00") +
+              H::deviceAttributes(m_index + 1, descriptors.interfaceCount()) +
+              H::attribute("manufacturer", manufacturer) +
+              H::attribute("product", product.toUtf8());
     if (!serial.isEmpty())
-        record += "A: serial=" + attributeValue(serial) + '\n';
-    record += "A: busnum=" + QByteArray::number(kBus) +
-              "\\n\nA: devnum=" + QByteArray::number(deviceNumber()) +
-              "\\n\nA: speed=12\\n\nA: dev=" + usbDev + "\\n\nH: descriptors=" +
+        record += H::attribute("serial", serial.toUtf8());
+    record += H::attribute("busnum", QByteArray::number(kBus)) +
+              H::attribute("devnum", QByteArray::number(deviceNumber())) +
+              H::attribute("dev", usbDev) + "H: descriptors=" +
               BootloaderDescriptors::hex(descriptors.device() + descriptors.configuration()) +
               "\n\n";
 
     record += "P: " + interfacePath(BootloaderDescriptors::kHidInterface).mid(4).toLatin1() +
               "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=usbhid\n"
-              "E: INTERFACE=3/0/0\nA: bInterfaceNumber=00\nA: bAlternateSetting= 0\n"
-              "A: bInterfaceClass=03\nA: bInterfaceSubClass=00\nA: bInterfaceProtocol=00\n"
-              "A: bNumEndpoints=01\n\n";
+              "E: INTERFACE=3/0/0\n" +
+              H::interfaceAttributes(BootloaderDescriptors::kHidInterface, "030000", "usbhid") +
+              '\n';
     if (descriptors.hasBulkInterface())
-        record += "P: " + interfacePath(BootloaderDescriptors::kBulkInterface).mid(4).toLatin1() +
-                  "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: INTERFACE=255/0/0\n"
-                  "A: bInterfaceNumber=01\nA: bAlternateSetting= 0\nA: bInterfaceClass=ff\n"
-                  "A: bInterfaceSubClass=00\nA: bInterfaceProtocol=00\nA: bNumEndpoints=01\n\n";
+        record +=
+            "P: " + interfacePath(BootloaderDescriptors::kBulkInterface).mid(4).toLatin1() +
+            "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: INTERFACE=255/0/0\n" +
+            H::interfaceAttributes(BootloaderDescriptors::kBulkInterface, "ff0000", QByteArray()) +
+            '\n';
 
     // hidapi reads the identity of a hidraw node from its HID parent's
     // properties (through the node's "device" link when it filters by vendor
@@ -158,18 +155,28 @@ QByteArray UsbBootloaderDevice::sysfsRecord() const
     record +=
         "P: " + hidPath().mid(4).toLatin1() +
         "\nE: SUBSYSTEM=hid\nE: DRIVER=hid-generic\nE: HID_ID=0003:0000" + vid.toUpper() + ":0000" +
-        pid.toUpper() + "\nE: HID_NAME=" + manufacturer + ' ' + propertyValue(product) +
-        "\nE: HID_PHYS=usb-0000:00:14.0-" + QByteArray::number(m_index + 1) +
-        "/input0\nE: HID_UNIQ=" + propertyValue(serial) + "\nE: MODALIAS=hid:b0003g0001v0000" +
+        pid.toUpper() + "\nE: HID_NAME=" + propertyValue(hidName()) + "\nE: HID_PHYS=" + hidPhys() +
+        "\nE: HID_UNIQ=" + propertyValue(serial) + "\nE: MODALIAS=hid:b0003g0001v0000" +
         vid.toUpper() + "p0000" + pid.toUpper() +
         "\nH: report_descriptor=" + BootloaderDescriptors::hex(BootloaderDescriptors::hidReport()) +
         "\n\n";
-    record += "P: " + hidrawPath().mid(4).toLatin1() + "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/" +
-              nodeName().toLatin1() + "\nE: MAJOR=" + QByteArray::number(kHidrawMajor) +
-              "\nE: MINOR=" + QByteArray::number(m_index) +
-              "\nA: dev=" + QByteArray::number(kHidrawMajor) + ':' + QByteArray::number(m_index) +
-              "\\n\nL: device=../..\n";
+    record +=
+        "P: " + hidrawPath().mid(4).toLatin1() + "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/" +
+        nodeName().toLatin1() + "\nE: MAJOR=" + QByteArray::number(kHidrawMajor) +
+        "\nE: MINOR=" + QByteArray::number(m_index) + '\n' +
+        H::attribute("dev", QByteArray::number(kHidrawMajor) + ':' + QByteArray::number(m_index)) +
+        "L: device=../..\n";
     return record;
+}
+
+QString UsbBootloaderDevice::hidName() const
+{
+    return QString::fromLatin1(DeviceIds::kManufacturer) + QLatin1Char(' ') + m_model.product();
+}
+
+QByteArray UsbBootloaderDevice::hidPhys() const
+{
+    return "usb-0000:00:14.0-" + QByteArray::number(m_index + 1) + "/input0";
 }
 
 bool UsbBootloaderDevice::attachHandlers(QString *error)
@@ -195,6 +202,7 @@ bool UsbBootloaderDevice::plug(LabTestbed &bed, QString *error)
                               QString::fromLatin1(DeviceIds::kManufacturer), m_model.product(),
                               m_model.serialNumber(), m_model.hasBulkInterface()));
     m_hidraw->setIdentity(DeviceIds::kVendorId, DeviceIds::kBootloaderProductId);
+    m_hidraw->setNames(hidName().toUtf8(), hidPhys(), m_model.serialNumber().toUtf8());
 
     if (!m_pty.open(error))
         return false;

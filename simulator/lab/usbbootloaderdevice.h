@@ -68,6 +68,9 @@ private:
     void dropInput();
     int deviceNumber() const { return kFirstDeviceNumber + m_index; }
     QString usbPath() const;
+    // The HID device's name and physical path, as hidraw reports them.
+    QString hidName() const;
+    QByteArray hidPhys() const;
     QString interfacePath(int number) const;
     QString hidPath() const;
     QString hidrawPath() const;

@@ -17,8 +17,19 @@
 
 namespace {
 constexpr int kSetupBytes = 8;
+constexpr quint8 kGetStatus = 0;
 constexpr quint8 kGetDescriptor = 6;
+constexpr quint8 kGetConfiguration = 8;
+constexpr quint8 kGetInterface = 10;
+constexpr quint8 kSetIdle = 0x0A;
 constexpr quint8 kStandardDeviceIn = 0x80;
+constexpr quint8 kStandardInterfaceIn = 0x81;
+constexpr quint8 kStandardEndpointIn = 0x82;
+constexpr quint8 kClassInterfaceOut = 0x21;
+constexpr quint8 kReportDescriptorType = 0x22;
+// The kernel's name for an interface that a usbfs client holds.
+constexpr char kUsbfsDriver[] = "usbfs";
+constexpr char kHidDriver[] = "usbhid";
 // Larger transfers are refused, as usbfs refuses what exceeds its memory.
 constexpr int kMaxTransfer = 1 << 20;
 
@@ -48,6 +59,8 @@ void UsbfsIoctl::setDescriptors(const BootloaderDescriptors &descriptors)
 {
     QMutexLocker lock(&m_mutex);
     m_descriptors = descriptors;
+    // A device plugged in anew comes with the kernel's driver bound.
+    m_hidDriverBound = true;
 }
 
 bool UsbfsIoctl::handleIoctl(UMockdevIoctlClient *client, unsigned long request)
@@ -71,6 +84,12 @@ bool UsbfsIoctl::handleIoctl(UMockdevIoctlClient *client, unsigned long request)
         return true;
     case USBDEVFS_DISCARDURB:
         discard(client);
+        return true;
+    case USBDEVFS_GETDRIVER:
+        getDriver(client);
+        return true;
+    case USBDEVFS_IOCTL:
+        driverIoctl(client);
         return true;
     default:
         return false;
@@ -99,8 +118,8 @@ void UsbfsIoctl::claim(UMockdevIoctlClient *client, bool release)
             umockdev_ioctl_client_complete(client, 0, 0);
         else
             fail(client, EINVAL);
-    } else if (number == BootloaderDescriptors::kHidInterface) {
-        // The kernel's HID driver holds it.
+    } else if (number == BootloaderDescriptors::kHidInterface && m_hidDriverBound) {
+        // The kernel's HID driver holds it until a host detaches it.
         fail(client, EBUSY);
     } else {
         claimed.insert(number);
@@ -108,33 +127,135 @@ void UsbfsIoctl::claim(UMockdevIoctlClient *client, bool release)
     }
 }
 
+QByteArray UsbfsIoctl::driverOf(int interface) const
+{
+    if (interface == BootloaderDescriptors::kHidInterface && m_hidDriverBound)
+        return kHidDriver;
+    for (const QSet<int> &claimed : m_claims) {
+        if (claimed.contains(interface))
+            return kUsbfsDriver;
+    }
+    return QByteArray();
+}
+
+void UsbfsIoctl::getDriver(UMockdevIoctlClient *client)
+{
+    UMockdevIoctlData *data = argument(client, sizeof(usbdevfs_getdriver));
+    if (!data) {
+        fail(client, EFAULT);
+        return;
+    }
+    auto *query = reinterpret_cast<usbdevfs_getdriver *>(data->data);
+    const QByteArray driver = driverOf(int(query->interface));
+    if (driver.isEmpty()) {
+        fail(client, ENODATA);
+        return;
+    }
+    std::memset(query->driver, 0, sizeof query->driver);
+    std::memcpy(query->driver, driver.constData(), size_t(driver.size()));
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+void UsbfsIoctl::driverIoctl(UMockdevIoctlClient *client)
+{
+    UMockdevIoctlData *data = argument(client, sizeof(usbdevfs_ioctl));
+    if (!data) {
+        fail(client, EFAULT);
+        return;
+    }
+    usbdevfs_ioctl command = {};
+    std::memcpy(&command, data->data, sizeof command);
+    int interfaces = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        interfaces = m_descriptors.interfaceCount();
+    }
+    if (command.ifno < 0 || command.ifno >= interfaces) {
+        fail(client, EINVAL);
+        return;
+    }
+    // Only the HID interface has a kernel driver to let go of and take back.
+    const bool hid = command.ifno == BootloaderDescriptors::kHidInterface;
+    switch (command.ioctl_code) {
+    case USBDEVFS_DISCONNECT:
+        if (!hid || !m_hidDriverBound) {
+            fail(client, ENODATA);
+            return;
+        }
+        m_hidDriverBound = false;
+        break;
+    case USBDEVFS_CONNECT:
+        if (!hid || !driverOf(command.ifno).isEmpty()) {
+            fail(client, EBUSY);
+            return;
+        }
+        m_hidDriverBound = true;
+        // The kernel answers how many drivers it bound.
+        umockdev_ioctl_client_complete(client, 1, 0);
+        return;
+    default:
+        fail(client, ENOTTY);
+        return;
+    }
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
 bool UsbfsIoctl::controlReply(const QByteArray &setup, QByteArray *reply) const
 {
     const quint8 requestType = quint8(setup.at(0));
     const quint8 request = quint8(setup.at(1));
     const quint16 value = qFromLittleEndian<quint16>(setup.constData() + 2);
+    const quint16 index = qFromLittleEndian<quint16>(setup.constData() + 4);
     const quint16 length = qFromLittleEndian<quint16>(setup.constData() + 6);
-    if (requestType != kStandardDeviceIn || request != kGetDescriptor)
-        return false;
     QMutexLocker lock(&m_mutex);
-    switch (value >> 8) {
-    case 1:
-        *reply = m_descriptors.device();
-        break;
-    case 2:
-        *reply = m_descriptors.configuration();
-        break;
-    case 3:
-        *reply = m_descriptors.string(value & 0xFF);
-        break;
-    default:
+    const bool knownInterface = index < m_descriptors.interfaceCount();
+    // The standard requests every device answers, and the HID interface's
+    // report descriptor and idle rate: what generic tools ask.
+    if (request == kGetStatus && (requestType == kStandardDeviceIn ||
+                                  (requestType == kStandardInterfaceIn && knownInterface) ||
+                                  requestType == kStandardEndpointIn)) {
+        // Bus-powered, no remote wake-up, no endpoint halted.
+        *reply = QByteArray(2, '\0');
+    } else if (requestType == kStandardDeviceIn && request == kGetConfiguration) {
+        *reply = QByteArray(1, '\x01');
+    } else if (requestType == kStandardInterfaceIn && request == kGetInterface && knownInterface) {
+        *reply = QByteArray(1, '\0');
+    } else if (requestType == kStandardInterfaceIn && request == kGetDescriptor &&
+               (value >> 8) == kReportDescriptorType &&
+               index == BootloaderDescriptors::kHidInterface) {
+        *reply = BootloaderDescriptors::hidReport();
+    } else if (requestType == kClassInterfaceOut && request == kSetIdle &&
+               index == BootloaderDescriptors::kHidInterface) {
         reply->clear();
-        break;
+        return true;
+    } else if (requestType == kStandardDeviceIn && request == kGetDescriptor) {
+        *reply = descriptor(value);
+    } else {
+        return false;
     }
     if (reply->isEmpty())
         return false;
     reply->truncate(length);
     return true;
+}
+
+QByteArray UsbfsIoctl::descriptor(quint16 value) const
+{
+    QByteArray reply;
+    switch (value >> 8) {
+    case 1:
+        reply = m_descriptors.device();
+        break;
+    case 2:
+        reply = m_descriptors.configuration();
+        break;
+    case 3:
+        reply = m_descriptors.string(value & 0xFF);
+        break;
+    default:
+        break;
+    }
+    return reply;
 }
 
 void UsbfsIoctl::submit(UMockdevIoctlClient *client)
@@ -173,7 +294,8 @@ void UsbfsIoctl::submit(UMockdevIoctlClient *client)
         due = now + m_model.timing().controlMicros;
         if (controlReply(bytes.left(kSetupBytes), &reply)) {
             reply.truncate(length - kSetupBytes);
-            std::memcpy(buffer->data + kSetupBytes, reply.constData(), size_t(reply.size()));
+            if (!reply.isEmpty())
+                std::memcpy(buffer->data + kSetupBytes, reply.constData(), size_t(reply.size()));
             urb->status = 0;
             urb->actual_length = int(reply.size());
         } else {

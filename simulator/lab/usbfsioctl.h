@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSet>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -14,10 +15,12 @@ class DeferredCompletions;
 struct BootloaderResponse;
 
 // The bootloader's usbfs node (/dev/bus/usb/BBB/DDD) as libusb drives it:
-// capabilities, claiming interfaces, and URBs: GET_DESCRIPTOR control
-// transfers on endpoint 0 and bulk OUT transfers to the vendor interface,
-// reaped once the transfer has ended on the bus. Interface 0 belongs to the
-// kernel's HID driver and cannot be claimed.
+// capabilities, claiming interfaces, and URBs: the standard control requests
+// on endpoint 0 (descriptors, status, configuration; the HID report
+// descriptor) and bulk OUT transfers to the vendor interface, reaped once the
+// transfer has ended on the bus. Interface 0 belongs to the kernel's HID
+// driver and can be claimed only once a host has detached that driver; the
+// driver of each interface is told as the kernel tells it.
 class UsbfsIoctl : public DeviceIoctl
 {
 public:
@@ -52,8 +55,15 @@ private:
     // before it is due.
     void reap(UMockdevIoctlClient *client, bool wait, bool anyTime = false);
     void discard(UMockdevIoctlClient *client);
-    // The data stage of a standard request, or null for a stall.
+    // The data stage of a control request (maybe empty); false for a stall.
     bool controlReply(const QByteArray &setup, QByteArray *reply) const;
+    // The standard descriptor that wValue names; empty when there is none.
+    QByteArray descriptor(quint16 value) const;
+    // "usbhid", "usbfs" or empty (no driver).
+    QByteArray driverOf(int interface) const;
+    void getDriver(UMockdevIoctlClient *client);
+    // USBDEVFS_IOCTL: detaching the kernel driver and binding it again.
+    void driverIoctl(UMockdevIoctlClient *client);
 
     BootloaderModel &m_model;
     DeferredCompletions &m_completions;
@@ -63,4 +73,5 @@ private:
     // Only umockdev's thread touches these.
     std::vector<Urb> m_urbs;
     QHash<const void *, QSet<int>> m_claims;
+    std::atomic<bool> m_hidDriverBound{true};
 };

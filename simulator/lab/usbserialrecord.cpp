@@ -1,5 +1,7 @@
 #include "usbserialrecord.h"
 
+#include "usbhostrecord.h"
+
 #include <QRegularExpression>
 
 int UsbSerialRecord::minor() const
@@ -41,17 +43,18 @@ QByteArray UsbSerialRecord::text() const
                                 "\nE: ID_SERIAL=" + manufacturer + '_' + product + '_' + serial +
                                 "\nE: ID_USB_DRIVER=" + driver + '\n';
     const QByteArray number = QByteArray::number(minor());
+    using H = UsbHostRecord;
     return "P: " + usbPath().mid(4).toLatin1() +
            "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n" + identity +
-           "A: idVendor=" + vendorId + "\nA: idProduct=" + productId +
-           "\nA: manufacturer=" + manufacturer + "\nA: product=" + product +
-           "\nA: serial=" + serial + "\nA: busnum=" + QByteArray::number(bus) +
-           "\\n\nA: devnum=" + QByteArray::number(minor() + 2) + "\\n\nA: speed=12\\n\n\n" +
+           H::attribute("idVendor", vendorId) + H::attribute("idProduct", productId) +
+           H::attribute("bcdDevice", "0100") + H::attribute("bDeviceClass", "00") +
+           H::deviceAttributes(minor() + 1, 1) + H::attribute("manufacturer", manufacturer) +
+           H::attribute("product", product) + H::attribute("serial", serial) +
+           H::attribute("busnum", QByteArray::number(bus)) +
+           H::attribute("devnum", QByteArray::number(minor() + 2)) + '\n' +
            "P: " + interfacePath().mid(4).toLatin1() +
-           "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=" + driver +
-           "\nA: bInterfaceClass=" + interfaceClass.mid(0, 2) +
-           "\nA: bInterfaceSubClass=" + interfaceClass.mid(2, 2) +
-           "\nA: bInterfaceProtocol=" + interfaceClass.mid(4, 2) + "\n\n" +
+           "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=" + driver + '\n' +
+           H::interfaceAttributes(0, interfaceClass, driver) + '\n' +
            "P: " + ttyPath().mid(4).toLatin1() +
            "\nE: SUBSYSTEM=tty\nE: DEVNAME=" + devNode().toLatin1() +
            "\nE: MAJOR=" + QByteArray::number(major) + "\nE: MINOR=" + number + '\n' + identity +

@@ -83,39 +83,48 @@ void TestCliFlash::flash_data()
     // Off the bus afterwards: started, or gone.
     QTest::addColumn<bool>("started");
     QTest::addColumn<QString>("code");
+    // How a failure is told: the step, what happened, the device's state.
+    QTest::addColumn<QString>("said");
 
     const quint32 board = BootloaderModel::kDefaultBoardId;
     QTest::newRow("bulk, launched") << 9000 << board << true << QString() << QStringList() << 0
-                                    << "flashed" << true << QString();
+                                    << "flashed" << true << QString() << QString();
     QTest::newRow("reports, launched") << 3000 << board << false << QString() << QStringList() << 0
-                                       << "flashed" << true << QString();
+                                       << "flashed" << true << QString() << QString();
     QTest::newRow("left in the bootloader")
         << 9000 << board << true << QString() << QStringList{"--no-launch"} << 0 << "flashed"
-        << false << QString();
+        << false << QString() << QString();
     QTest::newRow("by serial number")
         << 600 << board << true << QString() << QStringList{"--serial", "VL2F-000417"} << 0
-        << "flashed" << true << QString();
+        << "flashed" << true << QString() << QString();
     // Status as input reports only, the report-ID quirk the window takes.
     QTest::newRow("status only as input reports")
         << 3000 << board << true << "featurefail*all" << QStringList() << 0 << "flashed" << true
-        << QString();
+        << QString() << QString();
     QTest::newRow("other board") << 9000 << 0x4C520001u << true << QString() << QStringList() << 1
-                                 << "refused" << false << "refused-board";
+                                 << "refused" << false << "refused-board" << QString();
     QTest::newRow("larger than the space")
         << int(BootloaderModel::kDefaultSpace) + 1 << board << true << QString() << QStringList()
-        << 1 << "refused" << false << "refused-size";
+        << 1 << "refused" << false << "refused-size" << QString();
     QTest::newRow("block refused, reports")
         << 3000 << board << false << "blockerror@3=5" << QStringList() << 1 << "failed" << false
-        << "device-error";
+        << "device-error"
+        << "VL2F-000417: writing block 5 of 54 (byte 224): the bootloader reported error 5 (write "
+           "to non-erased area); the new firmware is incomplete, and the bootloader never starts "
+           "it; the device stays in its bootloader: flash it again";
     // Gone from the bus in the middle: not started, not plugged, and said so.
     QTest::newRow("vanishes while writing") << 9000 << board << true << "unplug@3" << QStringList()
-                                            << 1 << "failed" << true << "device-error";
+                                            << 1 << "failed" << true << "device-error"
+                                            << "VL2F-000417: writing block 5 of 18 (byte 2048): ";
     QTest::newRow("erase fails") << 3000 << board << true << "eraseerror" << QStringList() << 1
-                                 << "failed" << false << "device-error";
+                                 << "failed" << false << "device-error"
+                                 << "VL2F-000417: erasing: the bootloader reported error 1 (flash "
+                                    "operation); the old firmware is erased; the device stays in "
+                                    "its bootloader: flash it again";
     // Found, then no status to be had: a device there, not "no device".
     QTest::newRow("status replies empty")
         << 3000 << board << true << "emptystatus*all" << QStringList() << 1 << "notfound" << false
-        << "bad-reply";
+        << "bad-reply" << QString();
 }
 
 void TestCliFlash::flash()
@@ -129,6 +138,7 @@ void TestCliFlash::flash()
     QFETCH(QString, outcome);
     QFETCH(bool, started);
     QFETCH(QString, code);
+    QFETCH(QString, said);
 
     if (!bulk) {
         m_lab->unplugBootloader();
@@ -191,6 +201,7 @@ void TestCliFlash::flash()
         QVERIFY(!m_lab->bootloader().firmwareValid());
         QVERIFY2(cli.standardError().contains(QStringLiteral("stays in its bootloader")),
                  qPrintable(cli.standardError()));
+        QVERIFY2(cli.standardError().contains(said), qPrintable(cli.standardError()));
     }
 }
 

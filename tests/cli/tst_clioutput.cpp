@@ -17,6 +17,8 @@ private slots:
     void escaped_data();
     void escaped();
     void messagesKeepTheirLines();
+    void progressLabelsAreEscaped_data();
+    void progressLabelsAreEscaped();
     void failedOutputIsReported();
     void fileNamesKeepTheirBytes_data();
     void fileNamesKeepTheirBytes();
@@ -74,6 +76,33 @@ void TestCliOutput::messagesKeepTheirLines()
     }
     std::fclose(stream);
     QCOMPARE(file.readAll(), QByteArray("first\nsecond \\x1b[2J\ndata\\x07\n"));
+}
+
+void TestCliOutput::progressLabelsAreEscaped_data()
+{
+    QTest::addColumn<int>("percent");
+    QTest::newRow("a step without a measure") << -1;
+    QTest::newRow("a percentage") << 40;
+}
+
+// A device label (a serial number the device reports) in a progress line
+// cannot clear the screen or start a line of its own.
+void TestCliOutput::progressLabelsAreEscaped()
+{
+    QFETCH(int, percent);
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    std::FILE *stream = std::fopen(QFile::encodeName(file.fileName()).constData(), "w");
+    QVERIFY(stream);
+    {
+        CliOutput output(false, stream, stream);
+        output.progress(QStringLiteral("VL2F\x1b[2J\nVL2F-000417: written"),
+                        QStringLiteral("write"), percent);
+    }
+    std::fclose(stream);
+    const QByteArray shown = file.readAll();
+    QVERIFY2(!shown.contains('\x1b') && shown.count('\n') == 1, shown.constData());
+    QVERIFY2(shown.startsWith("VL2F\\x1b[2J\\nVL2F-000417: written: writing"), shown.constData());
 }
 
 void TestCliOutput::failedOutputIsReported()

@@ -1,6 +1,6 @@
 #include "mainwindowfixture.h"
 #include "markupprobe.h"
-#include "serialportsettings.h"
+#include "serialportio.h"
 #include "modalwatcher.h"
 #include "splinegraph.h"
 #include "statuschartpanel.h"

@@ -2,7 +2,7 @@
 #include "rs485adapterdevice.h"
 #include "rs485buslab.h"
 #include "serialportcatalog.h"
-#include "serialportsettings.h"
+#include "serialportio.h"
 
 #include <QtTest>
 

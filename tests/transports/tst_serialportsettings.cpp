@@ -1,3 +1,4 @@
+#include "serialportio.h"
 #include "serialportsettings.h"
 
 #include <QSerialPort>
@@ -111,9 +112,13 @@ void TestSerialPortSettings::validation_data()
     QTest::newRow("parity not a number") << with("/Parity", "none") << defaults << all;
     QTest::newRow("numbers as text")
         << with("/Bits", "7") << QList<int>{115200, 7, 0, 0, 1} << with("/Bits", "7");
-    // The line speed is not range-checked: the driver decides.
+    // Any rate some port offers is taken; one no port offers would reach the
+    // driver as it is, or be taken for the default unseen.
     QTest::newRow("any baud") << with("/Baud", 1234567) << QList<int>{1234567, 8, 0, 0, 1}
                               << with("/Baud", 1234567);
+    QTest::newRow("baud 0") << with("/Baud", 0) << defaults << all;
+    QTest::newRow("baud beyond any port") << with("/Baud", "4294967295") << defaults << all;
+    QTest::newRow("baud not a number") << with("/Baud", "fast") << defaults << all;
     // A missing key is defaulted for this open only.
     QTest::newRow("baud present, bits missing")
         << Values{{"/Baud", 57600}, {"/Parity", 3}} << QList<int>{57600, 8, 3, 0, 1}
@@ -193,7 +198,7 @@ void TestSerialPortSettings::appliedToPort()
     s.flowControl = QSerialPort::SoftwareControl;
     s.stopBits = QSerialPort::TwoStop;
     QSerialPort port;
-    s.applyTo(port);
+    applySerialPortSettings(s, port);
     QCOMPARE(port.baudRate(QSerialPort::Input), 38400);
     QCOMPARE(port.baudRate(QSerialPort::Output), 38400);
     QCOMPARE(port.dataBits(), QSerialPort::Data7);
@@ -203,20 +208,17 @@ void TestSerialPortSettings::appliedToPort()
     QVERIFY(!port.isOpen());
 }
 
-// A stale port name fails before anything is stored or applied.
+// A stale port name fails before anything is applied.
 void TestSerialPortSettings::unknownPortTouchesNothing()
 {
     const QString name = QStringLiteral("vorlan2-no-such-port");
     QSerialPort port;
     port.setBaudRate(4800);
-    store->setValue(QStringLiteral("RS485/Bits"), 9);
 
-    QVERIFY(!openSerialPort(name, *store, QStringLiteral("RS485"), port));
-    QVERIFY(!store->contains(QStringLiteral("RS485/Baud")));
-    QCOMPARE(store->value(QStringLiteral("RS485/Bits")).toInt(), 9);
-
-    QVERIFY(!openSerialPort(name, QVariantHash{{"RS485/Bits", 5}}, QStringLiteral("RS485"), port));
-    QVERIFY(!openSerialPort(name, QVariantHash(), QString(), port));
+    SerialPortSettings fiveBits;
+    fiveBits.dataBits = 5;
+    QVERIFY(!openSerialPort(name, fiveBits, port));
+    QVERIFY(!openSerialPort(name, SerialPortSettings(), port));
 
     QVERIFY(!port.isOpen());
     QVERIFY(port.portName().isEmpty());

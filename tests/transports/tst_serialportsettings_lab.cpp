@@ -1,5 +1,6 @@
 #include "devicelab.h"
 #include "serialfandevice.h"
+#include "serialportio.h"
 #include "serialportsettings.h"
 
 #include <QSerialPort>
@@ -171,7 +172,7 @@ void TestSerialPortSettingsLab::storeForm()
 
     fillStore(given);
     QSerialPort port;
-    QVERIFY2(openSerialPort(lab->fanPortName(), *store, kGroup, port),
+    QVERIFY2(openSerialPort(lab->fanPortName(), SerialPortSettings::load(*store, kGroup), port),
              qPrintable(port.errorString()));
     QVERIFY(port.isOpen());
     QCOMPARE(port.openMode(), QIODevice::ReadWrite);
@@ -220,7 +221,7 @@ void TestSerialPortSettingsLab::hashForm()
     const Values before = params;
 
     QSerialPort port;
-    QVERIFY2(openSerialPort(lab->fanPortName(), params, group, port),
+    QVERIFY2(openSerialPort(lab->fanPortName(), SerialPortSettings::fromHash(params, group), port),
              qPrintable(port.errorString()));
     QVERIFY(port.isOpen());
     QCOMPARE(lineOf(port), used);
@@ -258,28 +259,23 @@ void TestSerialPortSettingsLab::nameNotAvailable()
     }
     QVERIFY(!listSerialPorts().contains(name));
 
-    fillStore({{"/Bits", 9}});
-    const Values storedBefore = storedValues(store->fileName());
     QSerialPort port;
     port.setBaudRate(4800);
     port.setDataBits(QSerialPort::Data7);
 
-    QVERIFY(!openSerialPort(name, *store, kGroup, port));
-    QVERIFY(!openSerialPort(name, QVariantHash(), QString(), port));
-    QVERIFY(!openSerialPort(name, Values{{"RS485/Bits", 5}}, kGroup, port));
+    QVERIFY(!openSerialPort(name, SerialPortSettings(), port));
+    QVERIFY(!openSerialPort(name, SerialPortSettings::fromHash({{"RS485/Bits", 5}}, kGroup), port));
 
     QVERIFY(!port.isOpen());
     QVERIFY(port.portName().isEmpty());
     QCOMPARE(port.baudRate(), 4800);
     QCOMPARE(port.dataBits(), QSerialPort::Data7);
     QCOMPARE(port.error(), QSerialPort::NoError);
-    store->sync();
-    QCOMPARE(storedValues(store->fileName()), storedBefore);
 
     // The real name still opens (after the fan is back).
     if (unplugged)
         QVERIFY(lab->plugFan());
-    QVERIFY(openSerialPort(lab->fanPortName(), QVariantHash(), QString(), port));
+    QVERIFY(openSerialPort(lab->fanPortName(), SerialPortSettings(), port));
 }
 
 void TestSerialPortSettingsLab::busyPort_data()
@@ -300,12 +296,12 @@ void TestSerialPortSettingsLab::busyPort()
     QFETCH(Values, storedAfter);
 
     QSerialPort holder;
-    QVERIFY2(openSerialPort(lab->fanPortName(), QVariantHash(), QString(), holder),
+    QVERIFY2(openSerialPort(lab->fanPortName(), SerialPortSettings(), holder),
              qPrintable(holder.errorString()));
 
     fillStore(given);
     QSerialPort port;
-    QVERIFY(!openSerialPort(lab->fanPortName(), *store, kGroup, port));
+    QVERIFY(!openSerialPort(lab->fanPortName(), SerialPortSettings::load(*store, kGroup), port));
     QVERIFY(!port.isOpen());
     // The caller words its own message from the port's error.
     QCOMPARE(port.error(), QSerialPort::PermissionError);
@@ -314,13 +310,13 @@ void TestSerialPortSettingsLab::busyPort()
     QCOMPARE(storedValues(store->fileName()), storedAfter);
 
     QSerialPort second;
-    QVERIFY(!openSerialPort(lab->fanPortName(), QVariantHash(), QString(), second));
+    QVERIFY(!openSerialPort(lab->fanPortName(), SerialPortSettings(), second));
     QCOMPARE(second.error(), QSerialPort::PermissionError);
 
     // The holder is not disturbed, and once it lets go the port opens.
     QCOMPARE(exchange(holder, "I").left(1), QByteArray("I"));
     holder.close();
-    QVERIFY2(openSerialPort(lab->fanPortName(), *store, kGroup, port),
+    QVERIFY2(openSerialPort(lab->fanPortName(), SerialPortSettings::load(*store, kGroup), port),
              qPrintable(port.errorString()));
 }
 
@@ -338,7 +334,7 @@ void TestSerialPortSettingsLab::portList()
 
     // An open port stays listed.
     QSerialPort port;
-    QVERIFY(openSerialPort(name, QVariantHash(), QString(), port));
+    QVERIFY(openSerialPort(name, SerialPortSettings(), port));
     QVERIFY(listSerialPorts().contains(name));
     port.close();
 
@@ -373,8 +369,9 @@ void TestSerialPortSettingsLab::com1IsHiddenButOpens()
     QVERIFY(listed.contains(lab->fanPortName()));
 
     QSerialPort port;
-    QVERIFY(!openSerialPort(QStringLiteral("com1"), QVariantHash(), QString(), port));
-    QVERIFY2(openSerialPort(com1, *store, kGroup, port), qPrintable(port.errorString()));
+    QVERIFY(!openSerialPort(QStringLiteral("com1"), SerialPortSettings(), port));
+    QVERIFY2(openSerialPort(com1, SerialPortSettings::load(*store, kGroup), port),
+             qPrintable(port.errorString()));
     QCOMPARE(port.portName(), com1);
     QCOMPARE(exchange(port, "I").left(1), QByteArray("I"));
     QCOMPARE(com1Model.receivedCommands(), QList<QByteArray>{"I"});

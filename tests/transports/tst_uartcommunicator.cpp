@@ -131,13 +131,14 @@ void TestUartCommunicator::queuesEachFrameWithOneSignal()
     QFETCH(QString, fault);
     QFETCH(QList<quint8>, repliesFrom);
 
-    QSettings().setValue(QStringLiteral("RS485/Baud"), 921600);
     makeLab(devices, 921600);
     if (!fault.isEmpty())
         injectFault(fault);
     UARTCommunicator link;
     QSignalSpy frames(&link, &UARTCommunicator::readyRead);
-    QVERIFY(link.open(m_lab->portName()));
+    SerialPortSettings line;
+    line.baud = 921600;
+    QVERIFY(link.open(m_lab->portName(), line));
     QVERIFY(link.sendto(UARTMessage::kBroadcast, kIdentify));
     // The slots of addresses 1 and 2 are 5 ms each at this rate.
     QTest::qWait(200);
@@ -209,7 +210,7 @@ void TestUartCommunicator::lineSpeed()
 {
     makeLab({5}, 9600);
     UARTCommunicator link;
-    // The settings store's default rate: the devices hear noise.
+    // The default rate: the devices hear noise.
     QVERIFY(link.open(m_lab->portName()));
     QVERIFY(!identify(link, 5));
     QVERIFY(m_lab->bus().garbledBytes() > 0);
@@ -220,11 +221,11 @@ void TestUartCommunicator::lineSpeed()
     link.close();
     link.drop();
 
-    // Opening from the store filled the group in; the caller's parameters
-    // instead leave the store alone.
-    QCOMPARE(QSettings().value(QStringLiteral("RS485/Baud")).toInt(), 115200);
-    QSettings().clear();
-    QVERIFY(link.open(m_lab->portName(), {{QStringLiteral("RS485/Baud"), 9600}}));
+    // The rate given with open() is the line's; the link keeps no settings
+    // of its own.
+    SerialPortSettings line;
+    line.baud = 9600;
+    QVERIFY(link.open(m_lab->portName(), line));
     QVERIFY(identify(link, 5));
     QVERIFY(QSettings().allKeys().isEmpty());
 }

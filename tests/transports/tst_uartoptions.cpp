@@ -1,7 +1,7 @@
 // The serial options of the command line: what each stores under "RS485",
 // and where an invalid value stops.
 #include "appidentity.h"
-#include "uartcommunicator.h"
+#include "rs485options.h"
 
 #include <QCommandLineParser>
 #include <QSettings>
@@ -126,11 +126,11 @@ void TestUartOptions::applyOptions()
             settings.setValue(it.key(), it.value());
     }
     QCommandLineParser parser;
-    UARTCommunicator::addOptions(parser);
+    Rs485Options::addOptions(parser);
     QVERIFY2(parser.parse(QStringList{"vorlan2"} + arguments), qPrintable(parser.errorText()));
 
     QString message = QStringLiteral("untouched");
-    QCOMPARE(UARTCommunicator::applyOptions(parser, &message), error.isEmpty());
+    QCOMPARE(Rs485Options::applyOptions(parser, &message), error.isEmpty());
     if (!error.isEmpty())
         QCOMPARE(message, error);
     QCOMPARE(storedRs485(), after);
@@ -153,10 +153,10 @@ void TestUartOptions::optionsSet()
     QFETCH(bool, set);
 
     QCommandLineParser parser;
-    UARTCommunicator::addOptions(parser);
+    Rs485Options::addOptions(parser);
     parser.addOption(QCommandLineOption(QStringLiteral("other")));
     QVERIFY(parser.parse(QStringList{"vorlan2"} + arguments));
-    QCOMPARE(UARTCommunicator::optionsSet(parser), set);
+    QCOMPARE(Rs485Options::optionsSet(parser), set);
     // Defaults for the help text, whatever was given.
     if (!set)
         QCOMPARE(parser.value(QStringLiteral("baud")), QStringLiteral("115200"));

@@ -12,6 +12,7 @@
 #include "zarada_uart_worker.h"
 
 #include <QFile>
+#include <QSerialPort>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -70,6 +71,7 @@ private slots:
     void reboot_data();
     void reboot();
     void commandsWithoutConnection();
+    void portHeldByAnotherProgram();
     void packageChangedDuringFlash_data();
     void packageChangedDuringFlash();
     void stopDuringTheChecksPreventsTheErase();
@@ -340,7 +342,8 @@ void tst_UartWorker::badReplies_data()
         << int(zarada_worker::Info) << "silent:describe" << QStringLiteral("3:GET INFO error");
 }
 
-// A reply that does not count ends the command with its error and no info.
+// A reply that does not count ends the command with its error and nothing
+// read.
 void tst_UartWorker::badReplies()
 {
     QFETCH(int, command);
@@ -355,7 +358,9 @@ void tst_UartWorker::badReplies()
         m_worker->getinfo();
     QCOMPARE(m_recorder->ends, (Ends{{command, false}}));
     QCOMPARE(m_recorder->errorTexts(), QStringList{error});
-    QVERIFY(m_recorder->infos.isEmpty());
+    // Nothing read: only the failure's own account.
+    for (const auto &info : qAsConst(m_recorder->infos))
+        QCOMPARE(info.first, int(zarada_worker::IFailure));
 }
 
 void tst_UartWorker::lateReplyIsNotTakenForTheNext()
@@ -615,6 +620,31 @@ void tst_UartWorker::commandsWithoutConnection()
                                      {zarada_worker::Setup, false},
                                      {zarada_worker::Status, false}}));
     QVERIFY(m_lab->bus().hostFrames().isEmpty());
+    // A port that is not there leaves the stored line as it was.
+    QVERIFY(QSettings().allKeys().isEmpty());
+}
+
+// A port that another program holds is said to be held, naming the step;
+// it is no bus where nothing answered.
+void tst_UartWorker::portHeldByAnotherProgram()
+{
+    QSerialPort holder(m_lab->portName());
+    QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+    m_worker->setup(setupParams(115200, kAddress));
+    QCOMPARE(m_recorder->errorTexts(),
+             QStringList{QStringLiteral("3:Cannot connect to %1").arg(m_lab->portName())});
+    QCOMPARE(m_recorder->ends, (Ends{{zarada_worker::Setup, false}}));
+    QList<QStringList> failures;
+    for (const auto &info : qAsConst(m_recorder->infos)) {
+        if (info.first == zarada_worker::IFailure)
+            failures << info.second.toStringList();
+    }
+    QCOMPARE(failures.size(), 1);
+    const QStringList failure = failures.constFirst();
+    QCOMPARE(failure.value(0), QStringLiteral("opening %1").arg(m_lab->portName()));
+    QVERIFY2(failure.value(1).startsWith(
+                 QStringLiteral("The port %1 is locked by another program").arg(m_lab->portName())),
+             qPrintable(failure.value(1)));
 }
 
 void tst_UartWorker::packageChangedDuringFlash_data()

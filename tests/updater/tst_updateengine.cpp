@@ -77,6 +77,8 @@ private slots:
     void run_data();
     void run();
     void notFound();
+    void failureNamesTheStep_data();
+    void failureNamesTheStep();
     void stop_data();
     void stop();
     void packageCheckedOnce();
@@ -203,6 +205,85 @@ void TestUpdateEngine::run()
         QCOMPARE(m_lab->isBootloaderPlugged(), !launch);
         break;
     }
+}
+
+void TestUpdateEngine::failureNamesTheStep_data()
+{
+    using Kind = UpdateOutcome::Kind;
+    using State = UpdateOutcome::DeviceState;
+    QTest::addColumn<bool>("bulk");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<UpdateOutcome::Kind>("kind");
+    QTest::addColumn<UpdateOutcome::DeviceState>("state");
+    // The one message, as it starts; and words it must not have, from
+    // reports of a fallback the update did not survive or of a package that
+    // was not to blame.
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QStringList>("unsaid");
+
+    // 3000 bytes: 6 bulk blocks, 54 reports; each sent first block is the
+    // image's second.
+    const QStringList noFallback{"fallback", "erase request", "()"};
+    QTest::newRow("erase error 3, bulk path")
+        << true << "eraseerror=3" << Kind::Failed << State::Erased
+        << "erasing: the bootloader reported error 3 (invalid address)" << noFallback;
+    QTest::newRow("erase error, report path")
+        << false << "eraseerror=1" << Kind::Failed << State::Erased
+        << "erasing: the bootloader reported error 1 (flash operation)"
+        << QStringList{"cannot erase the old firmware"};
+    QTest::newRow("block refused, report path")
+        << false << "blockerror@3=5" << Kind::Failed << State::PartlyWritten
+        << "writing block 5 of 54 (byte 224): the bootloader reported error 5 (write to "
+           "non-erased area)"
+        << QStringList();
+    QTest::newRow("unplugged at the first bulk block")
+        << true << "unplug" << Kind::Failed << State::Erased
+        << "writing block 2 of 6 (byte 512): " << noFallback;
+    QTest::newRow("unplugged while writing, bulk path")
+        << true << "unplug@3" << Kind::Failed << State::PartlyWritten
+        << "writing block 5 of 6 (byte 2048): " << noFallback;
+    QTest::newRow("unplugged while writing, report path")
+        << false << "unplug@10" << Kind::Failed << State::PartlyWritten
+        << "writing block 12 of 54 (byte 616): " << noFallback;
+    // A feature read that fails is tried once more as an input read: two
+    // failures lose one status. The first read is the search's.
+    QTest::newRow("status lost at the package check")
+        << true << "statusfail@1*2" << Kind::Failed << State::Untouched
+        << "checking the package: the device did not answer its status request (GET_STATUS)"
+        << QStringList{"invalid", "Incompatible", "refused"};
+    QTest::newRow("status lost at the flash's own check")
+        << true << "statusfail@2*2" << Kind::Failed << State::Untouched
+        << "checking the package: the device did not answer its status request (GET_STATUS)"
+        << QStringList{"invalid", "Incompatible", "refused"};
+}
+
+// Every failure ends in one message that names the step and what happened
+// there; the device's state is the outcome's.
+void TestUpdateEngine::failureNamesTheStep()
+{
+    QFETCH(bool, bulk);
+    QFETCH(QString, fault);
+    QFETCH(UpdateOutcome::Kind, kind);
+    QFETCH(UpdateOutcome::DeviceState, state);
+    QFETCH(QString, said);
+    QFETCH(QStringList, unsaid);
+    m_lab->unplugBootloader();
+    m_lab->bootloader().setBulkInterface(bulk);
+    QVERIFY(m_lab->plugBootloader());
+    QString why;
+    m_lab->bootloader().injectFault(BootloaderFault::parse(fault, &why));
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+
+    Run run;
+    run.engine.run(package(3000), true);
+    QVERIFY(run.finish());
+    const QString message = run.outcome.message();
+    QCOMPARE(run.outcome.kind, kind);
+    QCOMPARE(run.outcome.state, state);
+    QVERIFY2(message.startsWith(said), qPrintable(message));
+    QVERIFY2(!message.contains(QLatin1Char('\n')), qPrintable(message));
+    for (const QString &word : unsaid)
+        QVERIFY2(!message.contains(word), qPrintable(message));
 }
 
 // Three attempts with no pause between them: no bootloader is found at once.

@@ -530,9 +530,8 @@ void TestUpdaterWindow::failedFlashEndsInOneMessage_data()
     QTest::addColumn<QStringList>("said"); // in the box, in this order
     QTest::newRow("bootloader refuses a block")
         << QStringLiteral("blockerror@3=1")
-        << QStringList{QStringLiteral("Communication error: SET_ADDRESS"),
-                       QStringLiteral("Error flashing new firmware. Internal error:\nstopped "
-                                      "flashing at 17 - internal error flash operation"),
+        << QStringList{QStringLiteral("writing block 5 of 18 (byte 224): the bootloader "
+                                      "reported error 1 (flash operation)"),
                        QStringLiteral("\"flash operation\": the bootloader could not program or "
                                       "erase its flash memory."),
                        QStringLiteral("The device's firmware is incomplete. The device stays "
@@ -540,7 +539,8 @@ void TestUpdaterWindow::failedFlashEndsInOneMessage_data()
                        QStringLiteral("To flash again, choose the firmware file again")};
     QTest::newRow("bootloader unplugged while writing")
         << QStringLiteral("unplug@3")
-        << QStringList{QStringLiteral("Communication error: data transfer"),
+        << QStringList{QStringLiteral("writing block 5 of 18 (byte 224): the request did not "
+                                      "reach the device; it may have been unplugged"),
                        QStringLiteral("stays safe in its bootloader"),
                        QStringLiteral("To flash again")};
 }
@@ -609,10 +609,13 @@ void TestUpdaterWindow::refusedPackageReturnsToTheDropPage_data()
     QTest::newRow("a directory") << "directory" << error + QStringLiteral("Cannot read from %1: ");
     QTest::newRow("file gone before the check")
         << "gone" << error + QStringLiteral("Cannot read from %1: No such file or directory");
+    // No bootloader to ask is no package for another board.
     QTest::newRow("bootloader unplugged before the check")
         << "unplugged"
-        << error + QStringLiteral("Incompatible hardware detected.\nvalid.dfu firmware package is "
-                                  "designed for a different board");
+        << kTitle +
+               QStringLiteral("|checking the package: the device did not answer its status "
+                              "request (GET_STATUS); it may have been unplugged") +
+               unchanged;
 }
 
 void TestUpdaterWindow::refusedPackageReturnsToTheDropPage()

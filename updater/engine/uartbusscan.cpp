@@ -37,7 +37,8 @@ bool UartBusScan::start(const QString &port, quint32 baud, const QVariantHash &l
     m_windowMs = qint64(Codec::kScanSlots) * m_slotMs + kGraceMs;
     m_link = new UARTCommunicator(this);
     m_link->setBaud(int(rate));
-    if (!m_link->open(zarada_uart_worker::listedPortName(port), line)) {
+    if (!m_link->open(zarada_uart_worker::listedPortName(port),
+                      zarada_uart_worker::lineParameters(line))) {
         *error = tr("Cannot connect to %1").arg(port);
         closeLink();
         return false;

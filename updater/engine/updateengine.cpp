@@ -88,6 +88,8 @@ void UpdateEngine::attempt()
         searchEnded();
         return;
     }
+    m_failureStep.clear();
+    m_failureCause.clear();
     m_runner->exec(zarada_worker::Setup, m_target.setupParams());
 }
 
@@ -97,8 +99,18 @@ void UpdateEngine::searchEnded()
     m_attemptTimer.stop();
     setPhase(UpdatePhase::Idle);
     emit searchFailed();
-    if (m_auto)
-        finish(m_stopRequested ? UpdateOutcome::Kind::Cancelled : UpdateOutcome::Kind::NotFound);
+    if (!m_auto)
+        return;
+    // A port that would not open is no bootloader that did not answer: the
+    // reason is told, as a failure.
+    if (m_stopRequested) {
+        finish(UpdateOutcome::Kind::Cancelled);
+    } else if (!m_setupFailure.isEmpty()) {
+        m_what = m_setupFailure;
+        finish(UpdateOutcome::Kind::Failed);
+    } else {
+        finish(UpdateOutcome::Kind::NotFound);
+    }
 }
 
 void UpdateEngine::checkPackage(const QString &file)
@@ -139,10 +151,11 @@ bool UpdateEngine::refusedForSpace()
     if (FirmwarePackageCodec::excessOver(m_packageImageSize, m_status.space) == 0)
         return false;
     m_packageRefused = true;
-    m_messages.append(tr("the image of %1 is %2 bytes, the device has room for %3 bytes")
-                          .arg(QFileInfo(m_file).fileName())
-                          .arg(m_packageImageSize)
-                          .arg(m_status.space));
+    m_what = tr("the image of %1 is %2 bytes, the device has room for %3 bytes")
+                 .arg(QFileInfo(m_file).fileName())
+                 .arg(m_packageImageSize)
+                 .arg(m_status.space);
+    m_messages.append(m_what);
     return true;
 }
 
@@ -209,6 +222,10 @@ void UpdateEngine::beginAttempt(const QString &file)
     m_writeBegan = false;
     m_written = false;
     m_messages.clear();
+    m_failureStep.clear();
+    m_failureCause.clear();
+    m_setupFailure.clear();
+    m_what.clear();
     m_clock.start();
     m_started = QDateTime::currentDateTimeUtc();
 }
@@ -260,6 +277,7 @@ void UpdateEngine::setupEnded(bool success)
             m_runner->exec(zarada_worker::Status);
         return;
     }
+    m_setupFailure = m_failureCause.isEmpty() ? QString() : failureSentence();
     ++m_attempts;
     emit searchAttemptFailed(m_attempts);
     if (m_attempts >= m_timing.searchAttempts || m_searchCancelled)
@@ -304,7 +322,11 @@ void UpdateEngine::checkEnded(bool success)
 {
     if (!success || refusedForSpace()) {
         emit packageRefused();
-        finish(m_stopRequested ? UpdateOutcome::Kind::Cancelled : UpdateOutcome::Kind::Refused);
+        // Only the package's own fault is a refusal; a link that failed
+        // during the check is a failure, with nothing erased.
+        finish(m_stopRequested    ? UpdateOutcome::Kind::Cancelled
+               : m_packageRefused ? UpdateOutcome::Kind::Refused
+                                  : UpdateOutcome::Kind::Failed);
         return;
     }
     emit packageAccepted(m_packageText);
@@ -384,6 +406,12 @@ void UpdateEngine::onInfo(int type, const QVariant &data)
         m_packageText = textOf(data);
         emit packageOpened(m_packageText);
         return;
+    case zarada_worker::IFailure: {
+        const QStringList parts = data.toStringList();
+        m_failureStep = parts.value(0);
+        m_failureCause = parts.value(1);
+        return;
+    }
     default:
         return;
     }
@@ -478,6 +506,7 @@ bool UpdateEngine::lockDevice()
         text = tr("the device %1 cannot be reserved for the update (%2 cannot be written)")
                    .arg(deviceKey(), folder);
     m_deviceLock.reset();
+    m_what = text;
     m_messages.append(text);
     emit error(zarada_worker::ERR_COMM, text);
     return false;
@@ -540,6 +569,13 @@ UpdateRecord UpdateEngine::record(const UpdateOutcome &outcome) const
     return r;
 }
 
+QString UpdateEngine::failureSentence() const
+{
+    if (m_failureCause.isEmpty() || m_failureStep.isEmpty())
+        return m_failureCause;
+    return tr("%1: %2").arg(m_failureStep, m_failureCause);
+}
+
 void UpdateEngine::setPhase(UpdatePhase phase)
 {
     if (phase == m_phase)
@@ -553,6 +589,12 @@ UpdateOutcome UpdateEngine::outcome(UpdateOutcome::Kind kind) const
     UpdateOutcome result;
     result.kind = kind;
     result.messages = m_messages;
+    if (!m_what.isEmpty())
+        result.what = m_what;
+    else if (kind == UpdateOutcome::Kind::Refused)
+        result.what = m_failureCause; // the package's fault, whatever the step
+    else if (kind != UpdateOutcome::Kind::Done)
+        result.what = failureSentence();
     if (m_written)
         result.state = UpdateOutcome::DeviceState::Written;
     else if (m_writeBegan)

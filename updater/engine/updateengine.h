@@ -147,6 +147,7 @@ private:
     void finish(UpdateOutcome::Kind kind);
     void setPhase(UpdatePhase phase);
     UpdateOutcome outcome(UpdateOutcome::Kind kind) const;
+    QString failureSentence() const;
     UpdateRecord record(const UpdateOutcome &outcome) const;
     void recordAttempt(const UpdateOutcome &outcome);
     // Takes the device for this process until the attempt ends: another
@@ -184,6 +185,13 @@ private:
     bool m_written = false;
     bool m_flashing = false;
     QStringList m_messages;
+    // The worker's last IFailure: the step and what happened there; and
+    // the one the last search's connection attempt ended with.
+    QString m_failureStep;
+    QString m_failureCause;
+    QString m_setupFailure;
+    // What ended the attempt when the engine itself said it.
+    QString m_what;
     QElapsedTimer m_clock;
     QDateTime m_started;
     UpdateHistory *m_history = nullptr;

@@ -16,6 +16,27 @@ QVariantMap UpdateTarget::setupParams() const
     return params;
 }
 
+QString UpdateOutcome::message() const
+{
+    return what.isEmpty() ? messages.join(QStringLiteral("; ")) : what;
+}
+
+QString UpdateOutcome::stateText(DeviceState state)
+{
+    switch (state) {
+    case DeviceState::Untouched:
+        return tr("nothing was erased, the old firmware is still there");
+    case DeviceState::Erased:
+        return tr("the old firmware is erased; the device stays in its bootloader: flash it again");
+    case DeviceState::PartlyWritten:
+        return tr("the new firmware is incomplete, and the bootloader never starts it; the device "
+                  "stays in its bootloader: flash it again");
+    case DeviceState::Written:
+        return tr("the new firmware is written completely");
+    }
+    return QString();
+}
+
 QString UpdateOutcome::kindName(Kind kind)
 {
     switch (kind) {

@@ -2,6 +2,7 @@
 
 #include "zarada_runner.h"
 
+#include <QCoreApplication>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -69,6 +70,9 @@ enum class RebootKind
 // How one update attempt ended, and what it left on the device.
 struct UpdateOutcome
 {
+    Q_DECLARE_TR_FUNCTIONS(UpdateOutcome)
+
+public:
     enum class Kind
     {
         Done,      // written (and started, when asked to)
@@ -89,9 +93,17 @@ struct UpdateOutcome
     DeviceState state = DeviceState::Untouched;
     // The worker's messages, in order (a fallback it survived left out).
     QStringList messages;
+    // What ended it, in one sentence that names the step where it matters
+    // ("erasing: the bootloader reported error 3 (invalid address)"); empty
+    // when it was done, or nobody said why.
+    QString what;
 
     bool ok() const { return kind == Kind::Done; }
-    QString message() const { return messages.join(QStringLiteral("; ")); }
+    // what, or else the messages joined.
+    QString message() const;
+    // What the device holds after an update that did not end done, and what
+    // to do about it, in one sentence.
+    static QString stateText(DeviceState state);
 
     // Plain names for logs and JSON: "done", "notfound", "refused", "failed",
     // "cancelled"; "untouched", "erased", "partly-written", "written".

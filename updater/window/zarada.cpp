@@ -308,7 +308,11 @@ void ZARAda::updateFinished(const UpdateOutcome &outcome)
 
 QString ZARAda::whatHappened(const UpdateOutcome &outcome) const
 {
-    QStringList lines = attemptErrors;
+    // A failure is told in the engine's one sentence (the step and what
+    // happened there); a refusal in the worker's reports as they came.
+    QStringList lines = outcome.kind == UpdateOutcome::Kind::Failed && !outcome.what.isEmpty()
+                            ? QStringList{outcome.what}
+                            : attemptErrors;
     if (lines.isEmpty())
         lines << (outcome.messages.isEmpty() ? tr("Unknown error") : outcome.message());
     // The bootloader's own words are terse: a line on what each one means.

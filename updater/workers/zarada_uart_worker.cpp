@@ -1,11 +1,14 @@
 #include "zarada_uart_worker.h"
 
+#include "rs485options.h"
+#include "serialaccessdiagnosis.h"
 #include "serialportcatalog.h"
 #include "uartbootloadercodec.h"
 #include "uartcommunicator.h"
 #include "uartmessage.h"
 
 #include <QElapsedTimer>
+#include <QSettings>
 #include <climits>
 
 namespace {
@@ -18,6 +21,9 @@ constexpr int kExchangePauseMs = 100;
 constexpr int kEraseSettleMs = 500;
 constexpr int kProgramPollMs = 50;
 constexpr int kRestartSettleMs = 500;
+// The restart kind that starts the firmware (the other one restarts the
+// bootloader).
+constexpr int kStartFirmware = 5;
 } // namespace
 
 zarada_uart_worker::zarada_uart_worker(QObject *parent) : zarada_worker(parent) {}
@@ -56,6 +62,26 @@ QString zarada_uart_worker::listedPortName(const QString &port)
     return port;
 }
 
+SerialPortSettings zarada_uart_worker::lineParameters(const QVariantHash &given)
+{
+    // Line parameters given with the request are used as they are; without
+    // them the stored "RS485" group governs the line.
+    if (!given.isEmpty())
+        return SerialPortSettings::fromHash(given, Rs485Options::kSettingsGroup);
+    QSettings settings;
+    return SerialPortSettings::load(settings, Rs485Options::kSettingsGroup);
+}
+
+QString zarada_uart_worker::systemLocation(const QString &portName)
+{
+    const QList<SerialPortEntry> entries = SerialPortCatalog::list();
+    for (const SerialPortEntry &entry : entries) {
+        if (entry.portName == portName)
+            return entry.systemLocation;
+    }
+    return QString();
+}
+
 void zarada_uart_worker::setup(QVariantMap params)
 {
     dropLink();
@@ -74,9 +100,18 @@ void zarada_uart_worker::setup(QVariantMap params)
     m_link->setBaud(int(m_baud));
     const int address = params.value(QStringLiteral("address"), -1).toInt(&ok);
 
-    // Line parameters given with the request are used as they are; without
-    // them the stored "RS485" group governs the line.
-    if (!m_link->open(listedPortName(port), params.value(QStringLiteral("line")).toHash())) {
+    // The stored line is read (and repaired) only for a port that is there.
+    const QString name = listedPortName(port);
+    const QString location = systemLocation(name);
+    if (location.isEmpty() ||
+        !m_link->open(name, lineParameters(params.value(QStringLiteral("line")).toHash()))) {
+        // Why, in the words the fan commands use: a port another program
+        // holds is no missing bootloader.
+        setStep(tr("opening %1").arg(port));
+        setCause(SerialAccessDiagnosis::diagnose(
+                     name, location.isEmpty() ? QStringLiteral("/dev/") + name : location,
+                     m_link->portError())
+                     .text());
         failCommand(Setup, ERR_COMM, tr("Cannot connect to %1").arg(port));
         return;
     }
@@ -192,6 +227,7 @@ bool zarada_uart_worker::eraseStorage(int command, const QByteArray &request)
         return false;
     }
     if (!m_link->send(request)) {
+        setCause(requestLostCause());
         failCommand(command, ERR_COMM, tr("prepare storage cleanup"));
         return false;
     }
@@ -207,6 +243,7 @@ void zarada_uart_worker::eeprom_erase()
         failCommand(EraseEEPROM, ERR_COMM, tr("Cannot erase - not connected"));
         return;
     }
+    setStep(tr("erasing the configuration storage"));
     if (!checkIdle(EraseEEPROM) || !eraseStorage(EraseEEPROM, Codec::eraseConfigStorage()))
         return;
     emit info(INotify, tr("Device config storage has been erased"));
@@ -219,7 +256,9 @@ void zarada_uart_worker::reboot(int kind)
         failCommand(Reboot, ERR_COMM, tr("Cannot reboot - not connected"));
         return;
     }
+    setStep(kind == kStartFirmware ? tr("starting the firmware") : tr("restarting the device"));
     if (!m_link->send(Codec::restart(kind))) {
+        setCause(requestLostCause());
         failCommand(Reboot, ERR_COMM, tr("Reboot request failure"));
         return;
     }
@@ -234,6 +273,7 @@ void zarada_uart_worker::reboot(int kind)
 bool zarada_uart_worker::setWriteAddress(DFUStatus &status, quint32 address)
 {
     if (!m_link->send(Codec::setAddress(address))) {
+        setCause(requestLostCause());
         failCommand(Flash, ERR_COMM, QLatin1String(kSetAddressStep));
         return false;
     }
@@ -248,6 +288,7 @@ zarada_uart_worker::BlockResult zarada_uart_worker::writeBlock(const QByteArray 
                                                                quint32 offset, DFUStatus &status)
 {
     if (!m_link->send(Codec::data(block))) {
+        setCause(requestLostCause());
         failCommand(Flash, ERR_COMM, tr("data transfer"));
         return BlockResult::Failed;
     }
@@ -274,6 +315,7 @@ zarada_uart_worker::BlockResult zarada_uart_worker::writeBlock(const QByteArray 
 
 void zarada_uart_worker::stopFlashing(const DFUStatus &status, qint64 written, qint64 imageSize)
 {
+    setCause(bootloaderErrorCause(status.errorCode));
     failCommand(Flash, ERR_FLASH,
                 tr("stopped flashing at %1 - internal error %2")
                     .arg(progressPercent(written, imageSize))
@@ -298,7 +340,9 @@ void zarada_uart_worker::flash(QString source)
     if (stoppedBeforeErase())
         return;
 
+    setStep(tr("erasing"));
     if (!m_link->send(Codec::eraseFirmware())) {
+        setCause(requestLostCause());
         failCommand(Flash, ERR_COMM, tr("erase"));
         return;
     }
@@ -315,6 +359,7 @@ void zarada_uart_worker::flash(QString source)
     DFUStatus status;
     qint64 written = 0;
     const auto write = [&](quint32 offset) {
+        setStep(blockStep(offset, kBlockBytes, imageSize));
         const QByteArray block = image.mid(int(offset), kBlockBytes);
         const BlockResult result = writeBlock(block, offset, status);
         if (result == BlockResult::Stopped)
@@ -325,6 +370,7 @@ void zarada_uart_worker::flash(QString source)
         return true;
     };
     if (imageSize > kBlockBytes) {
+        setStep(blockStep(kBlockBytes, kBlockBytes, imageSize));
         if (!setWriteAddress(status, kBlockBytes))
             return;
         for (quint32 offset = kBlockBytes; offset < imageSize; offset += kBlockBytes) {
@@ -338,6 +384,7 @@ void zarada_uart_worker::flash(QString source)
         }
     }
 
+    setStep(blockStep(0, kBlockBytes, imageSize));
     if (!setWriteAddress(status, 0) || !write(0))
         return;
     emit progress(100);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serialportsettings.h"
 #include "zarada_worker.h"
 
 #include "uartmessage.h"
@@ -45,6 +46,11 @@ public:
     // The listed name of the port that port names: itself, or for a path
     // the port at that location (a path no listed port has stays as it is).
     static QString listedPortName(const QString &port);
+    // The device node of a listed port ("/dev/ttyUSB0"); empty when no port
+    // of that name is listed.
+    static QString systemLocation(const QString &portName);
+    // The line parameters given with a setup, or else the stored ones.
+    static SerialPortSettings lineParameters(const QVariantHash &given);
 
 private:
     enum class BlockResult

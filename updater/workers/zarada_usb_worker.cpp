@@ -123,7 +123,10 @@ void zarada_usb_worker::reboot(int kind)
         failCommand(Reboot, ERR_COMM, tr("Unknown restart kind %1").arg(kind));
         return;
     }
+    setStep(restart == Command::StartFirmware ? tr("starting the firmware")
+                                              : tr("restarting the bootloader"));
     if (!sendCommand(restart, 0)) {
+        setCause(requestLostCause());
         failCommand(Reboot, ERR_COMM, tr("Reboot request failure"));
         return;
     }
@@ -136,6 +139,7 @@ void zarada_usb_worker::reboot(int kind)
 
 void zarada_usb_worker::eeprom_erase()
 {
+    setStep(tr("erasing the configuration storage"));
     if (!checkIdle(EraseEEPROM))
         return;
     if (!eraseRegion(EraseEEPROM, Command::EraseConfigStorage))
@@ -147,6 +151,7 @@ void zarada_usb_worker::eeprom_erase()
 bool zarada_usb_worker::eraseRegion(int command, UsbBootloaderCodec::Command code)
 {
     if (!sendCommand(code, 0)) {
+        setCause(requestLostCause());
         failCommand(command, ERR_COMM, tr("prepare storage cleanup"));
         return false;
     }
@@ -155,7 +160,9 @@ bool zarada_usb_worker::eraseRegion(int command, UsbBootloaderCodec::Command cod
 
 bool zarada_usb_worker::eraseForFlash(quint32 imageSize, bool fastPath)
 {
+    setStep(tr("erasing"));
     if (!sendCommand(Command::Erase, imageSize)) {
+        setCause(requestLostCause());
         failCommand(Flash, ERR_COMM, fastPath ? QStringLiteral("erase") : tr("erase"));
         return false;
     }
@@ -209,6 +216,7 @@ bool zarada_usb_worker::waitWhileProgramming(DFUStatus &status, bool &bootloader
             return false;
         }
         if (!readStatus(status)) {
+            setCause(statusLostCause());
             failCommand(Flash, ERR_COMM, QLatin1String(kGetStatusStep));
             return false;
         }
@@ -237,6 +245,16 @@ zarada_usb_worker::FastResult zarada_usb_worker::fastFlash(const QByteArray &ima
     DFUStatus status;
     bool bootloaderError = false;
     const auto bulkFailed = [&]() {
+        // A device that no longer answers has left the bus: no slower path
+        // reaches it either, and its erase would only hide what happened.
+        DFUStatus now;
+        if (!readStatus(now)) {
+            setCause(tr("the block could not be sent and the device no longer answers; it may "
+                        "have been unplugged"));
+            failCommand(Flash, ERR_COMM, QLatin1String(kGetStatusStep));
+            return FastResult::Handled;
+        }
+        forgetCause();
         if (confirmed == 0)
             emit error(
                 ERR_COMM,
@@ -245,9 +263,13 @@ zarada_usb_worker::FastResult zarada_usb_worker::fastFlash(const QByteArray &ima
             emit error(ERR_COMM_NONF, tr("data bulk transfer"));
         return FastResult::NotHandled;
     };
-    const auto stopped = [&]() { emit error(ERR_FLASH, stoppedAt(status, sent, imageSize)); };
+    const auto stopped = [&]() {
+        setCause(bootloaderErrorCause(status.errorCode));
+        emit error(ERR_FLASH, stoppedAt(status, sent, imageSize));
+    };
     const auto moveTo = [&](quint32 address) {
         if (!sendCommand(Command::SetAddress, address)) {
+            setCause(requestLostCause());
             failCommand(Flash, ERR_COMM, QLatin1String(kSetAddressStep));
             return false;
         }
@@ -261,9 +283,11 @@ zarada_usb_worker::FastResult zarada_usb_worker::fastFlash(const QByteArray &ima
     // The first block goes last: an image cut short never has a valid start.
     quint32 offset = 0;
     if (imageSize > kBulkBlock) {
+        setStep(blockStep(kBulkBlock, kBulkBlock, imageSize));
         if (!moveTo(kBulkBlock))
             return FastResult::Handled;
         for (offset = kBulkBlock; offset < imageSize; offset += kBulkBlock) {
+            setStep(blockStep(offset, kBulkBlock, imageSize));
             if (abortRequested()) {
                 failCommand(Flash, ERR_COMM, tr("aborted"));
                 return FastResult::Handled;
@@ -289,6 +313,7 @@ zarada_usb_worker::FastResult zarada_usb_worker::fastFlash(const QByteArray &ima
         stopped();
         return FastResult::NotHandled;
     }
+    setStep(blockStep(0, kBulkBlock, imageSize));
     if (!moveTo(0))
         return FastResult::Handled;
     if (!m_hid->bulkWrite(kBulkInterface, image.left(kBulkBlock), kBulkTimeoutMs))
@@ -307,6 +332,8 @@ zarada_usb_worker::FastResult zarada_usb_worker::fastFlash(const QByteArray &ima
 
 void zarada_usb_worker::slowFlash(const QByteArray &image)
 {
+    // Whatever the bulk path met, the update goes on here.
+    forgetCause();
     const quint32 imageSize = quint32(image.size());
     if (!eraseForFlash(imageSize, false))
         return;
@@ -316,6 +343,7 @@ void zarada_usb_worker::slowFlash(const QByteArray &image)
     const auto sendPiece = [&](quint32 offset) {
         if (!m_hid->send(Codec::dataReport(image.mid(int(offset), kDataPerReport)),
                          Codec::kDataReport)) {
+            setCause(requestLostCause());
             failCommand(Flash, ERR_COMM, tr("data transfer"));
             return false;
         }
@@ -323,6 +351,7 @@ void zarada_usb_worker::slowFlash(const QByteArray &image)
     };
     const auto moveTo = [&](quint32 address) {
         if (!sendCommand(Command::SetAddress, address)) {
+            setCause(requestLostCause());
             failCommand(Flash, ERR_COMM, QLatin1String(kSetAddressStep));
             return false;
         }
@@ -331,16 +360,20 @@ void zarada_usb_worker::slowFlash(const QByteArray &image)
     const auto waitFor = [&](quint32 address) {
         if (waitForAddress(status, address, kAddressTimeoutMs))
             return true;
-        if (status.errorCode != 0)
+        if (status.errorCode != 0) {
+            setCause(bootloaderErrorCause(status.errorCode));
             emit error(ERR_FLASH, stoppedAt(status, sent, imageSize));
+        }
         emit finished(Flash, false);
         return false;
     };
 
     if (imageSize > kDataPerReport) {
+        setStep(blockStep(kDataPerReport, kDataPerReport, imageSize));
         if (!moveTo(kDataPerReport) || !waitFor(kDataPerReport))
             return;
         for (quint32 offset = kDataPerReport; offset < imageSize; offset += kDataPerReport) {
+            setStep(blockStep(offset, kDataPerReport, imageSize));
             if (abortRequested()) {
                 failCommand(Flash, ERR_COMM, tr("aborted"));
                 return;
@@ -352,6 +385,7 @@ void zarada_usb_worker::slowFlash(const QByteArray &image)
         }
     }
 
+    setStep(blockStep(0, kDataPerReport, imageSize));
     if (!moveTo(0) || !waitFor(0))
         return;
     if (!sendPiece(0) || !waitFor(kDataPerReport))

@@ -46,9 +46,53 @@ void setIfWanted(QString *out, const QString &value)
 zarada_worker::zarada_worker(QObject *parent) : QObject(parent)
 {
     registerDFUStatusMetaType();
-    // A stop belongs to the command it was asked in: one that ends with it
-    // must not stop the next.
-    connect(this, &zarada_worker::finished, this, [this] { clearAbort(); });
+    // Connected before anyone else listens: the IFailure goes out ahead of
+    // the finished it explains.
+    connect(this, &zarada_worker::error, this, [this](int code, const QVariant &param) {
+        if (code != ERR_COMM_NONF && m_firstError.isEmpty())
+            m_firstError = param.toString();
+    });
+    connect(this, &zarada_worker::finished, this, [this](int, bool ok) {
+        const QString cause = m_cause.isEmpty() ? m_firstError : m_cause;
+        if (!ok && !cause.isEmpty())
+            emit info(IFailure, QStringList{m_step, cause});
+        m_step.clear();
+        forgetCause();
+        // A stop belongs to the command it was asked in: one that ends with
+        // it must not stop the next.
+        clearAbort();
+    });
+}
+
+void zarada_worker::forgetCause()
+{
+    m_cause.clear();
+    m_firstError.clear();
+}
+
+QString zarada_worker::blockStep(quint32 offset, int blockSize, qint64 imageSize)
+{
+    const qint64 blocks = std::max<qint64>(1, (imageSize + blockSize - 1) / blockSize);
+    return tr("writing block %1 of %2 (byte %3)")
+        .arg(qint64(offset) / blockSize + 1)
+        .arg(blocks)
+        .arg(offset);
+}
+
+QString zarada_worker::statusLostCause()
+{
+    return tr("the device did not answer its status request (GET_STATUS); it may have been "
+              "unplugged");
+}
+
+QString zarada_worker::requestLostCause()
+{
+    return tr("the request did not reach the device; it may have been unplugged");
+}
+
+QString zarada_worker::bootloaderErrorCause(int errorCode)
+{
+    return tr("the bootloader reported error %1 (%2)").arg(errorCode).arg(statusText(errorCode));
 }
 
 int zarada_worker::eraseLimitMs(quint32 space) const
@@ -102,6 +146,7 @@ void zarada_worker::checkfw(QString file)
     m_packageChecked = false;
     // A stop asked after an earlier command had ended is no stop of this one.
     clearAbort();
+    setStep(tr("checking the package"));
     QString reason;
     m_package = openRegularFile(file, &reason);
     if (!m_package) {
@@ -111,7 +156,7 @@ void zarada_worker::checkfw(QString file)
     QString message;
     if (!checkFirmwarePackage(m_package.get(), &m_packageText, &message)) {
         m_package.reset();
-        failCommand(CheckFW, ERR_DFU, message);
+        failCommand(CheckFW, m_statusLost ? ERR_COMM : ERR_DFU, message);
         return;
     }
     // Kept open: the flash that follows writes the very file checked here,
@@ -135,10 +180,16 @@ bool zarada_worker::checkFirmwarePackage(QIODevice *device, QString *text, QStri
         setIfWanted(errorMessage, PackageMessages::firmware(header.error, name));
         return false;
     }
-    // No bootloader to ask is reported like another board: either way the
-    // package cannot be shown to fit this device.
+    // No bootloader to ask is a failed link, not a package for another
+    // board: the step's name, and the package is not refused for it.
     DFUStatus status;
-    if (!readStatus(status) || status.boardId != header.boardId) {
+    m_statusLost = !readStatus(status);
+    if (m_statusLost) {
+        setCause(statusLostCause());
+        setIfWanted(errorMessage, QString::fromLatin1(kGetStatusStep));
+        return false;
+    }
+    if (status.boardId != header.boardId) {
         setIfWanted(errorMessage, PackageMessages::otherBoard(name));
         return false;
     }
@@ -203,12 +254,13 @@ bool zarada_worker::checkFirmwareFile(QFile &file)
     QString text;
     QString message;
     if (!checkFirmwarePackage(&file, &text, &message)) {
-        emit error(ERR_DFU, message);
+        emit error(m_statusLost ? ERR_COMM : ERR_DFU, message);
         return false;
     }
     emit info(IDfuDescr, text);
     DFUStatus status;
-    if (!pollStatus(status))
+    m_statusLost = !pollStatus(status);
+    if (m_statusLost)
         return false;
     const qint64 excess = FirmwarePackageCodec::excessOver(file.size() - file.pos(), status.space);
     if (excess > 0) {
@@ -233,6 +285,12 @@ bool zarada_worker::waitForAddress(DFUStatus &status, quint32 address, int timeo
             return true;
         waitMs(kAddressPollMs);
     }
+    if (status.errorCode != 0)
+        setCause(bootloaderErrorCause(status.errorCode));
+    else
+        setCause(tr("the bootloader did not reach byte %1 within %2 ms (SET_ADDRESS)")
+                     .arg(address)
+                     .arg(timeoutMs));
     emit error(ERR_COMM, QString::fromLatin1(kSetAddressStep));
     return false;
 }
@@ -253,6 +311,7 @@ bool zarada_worker::pollStatus(DFUStatus &status)
 {
     if (readStatus(status))
         return true;
+    setCause(statusLostCause());
     emit error(ERR_COMM, QString::fromLatin1(kGetStatusStep));
     return false;
 }
@@ -268,6 +327,7 @@ bool zarada_worker::openPackageForFlash(const QString &source, const QString &ca
 {
     const bool checked = m_package && m_packageChecked && m_package->fileName() == source;
     m_packageChecked = false;
+    setStep(tr("checking the package"));
     if (checked)
         return checkedPackageFits(invalid, image);
     QString reason;
@@ -277,12 +337,16 @@ bool zarada_worker::openPackageForFlash(const QString &source, const QString &ca
         return false;
     }
     if (!checkFirmwareFile(*m_package)) {
-        failCommand(Flash, ERR_COMM, invalid);
+        if (m_statusLost)
+            emit finished(Flash, false);
+        else
+            failCommand(Flash, ERR_COMM, invalid);
         return false;
     }
+    // A lost status is the link's failure: the file is not to blame.
     DFUStatus status;
     if (!pollStatus(status)) {
-        failCommand(Flash, ERR_COMM, invalid);
+        emit finished(Flash, false);
         return false;
     }
     return readImage(status.space, invalid, image) && checkIdle(Flash);
@@ -295,9 +359,10 @@ bool zarada_worker::checkedPackageFits(const QString &invalid, QByteArray *image
     emit info(IDfuDescr, m_packageText);
     QFile &file = *m_package;
     file.seek(m_imageStart);
+    // A lost status is the link's failure: the file is not to blame.
     DFUStatus status;
     if (!pollStatus(status)) {
-        failCommand(Flash, ERR_COMM, invalid);
+        emit finished(Flash, false);
         return false;
     }
     if (!readImage(status.space, invalid, image))
@@ -321,6 +386,7 @@ bool zarada_worker::readImage(quint32 space, const QString &invalid, QByteArray 
     const qint64 measured = std::max<qint64>(0, file.size() - imageStart);
     *image = file.read(std::min<qint64>(qint64(space), measured) + 1);
     if (file.error() != QFileDevice::NoError) {
+        setCause(tr("the firmware file cannot be read: %1").arg(file.errorString()));
         emit error(ERR_READ, file.errorString());
         failCommand(Flash, ERR_COMM, tr("cannot read the firmware file"));
         return false;
@@ -359,6 +425,8 @@ bool zarada_worker::programmingTimedOut(const QElapsedTimer &clock, quint32 offs
 {
     if (clock.elapsed() <= m_limits.blockMs)
         return false;
+    setCause(
+        tr("the block was still being programmed after %1 s").arg((m_limits.blockMs + 999) / 1000));
     failCommand(Flash, ERR_COMM,
                 tr("writing: the block at byte %1 was still being programmed after %2 s; the "
                    "image is incomplete and the device stays in its bootloader, flash it again")
@@ -402,6 +470,7 @@ bool zarada_worker::waitWhileErasing(int command, int errorCode, const QString &
             return false;
         }
         if (status.errorCode != 0) {
+            setCause(bootloaderErrorCause(status.errorCode));
             failCommand(command, errorCode, errorText);
             return false;
         }
@@ -409,6 +478,8 @@ bool zarada_worker::waitWhileErasing(int command, int errorCode, const QString &
             return true;
         limitMs = std::max(limitMs, eraseLimitMs(status.space));
         if (clock.elapsed() > limitMs) {
+            setCause(
+                tr("the device still reported erasing after %1 s").arg((limitMs + 999) / 1000));
             failCommand(command, ERR_COMM,
                         tr("erasing: the device still reports erasing after %1 s; its old "
                            "firmware may be gone and it stays in its bootloader: unplug it, plug "

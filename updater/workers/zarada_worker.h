@@ -59,6 +59,11 @@ public:
         IStatus = 2,   // QString naming the phase that starts, or a DFUStatus
         IDescr = 3,    // QString: the device's description
         IDfuDescr = 4, // QString: the text of a firmware package
+        // QStringList {step, cause}: after a failed command's errors and
+        // before its finished, the step it failed in ("erasing", "writing
+        // block 3 of 9 (byte 1024)"; may be empty) and what happened there,
+        // in words a user reads. Once per failed command.
+        IFailure = 5,
     };
     Q_ENUM(IType)
 
@@ -171,6 +176,22 @@ protected:
     // readStatus that reports the failure as error(ERR_COMM, "GET_STATUS").
     bool pollStatus(DFUStatus &status);
 
+    // The step under way and what went wrong in it, for the one IFailure a
+    // failed command ends with. Without a cause set, its first error (one it
+    // did not survive) is the cause. Both are forgotten when it ends.
+    void setStep(const QString &step) { m_step = step; }
+    void setCause(const QString &cause) { m_cause = cause; }
+    // Errors so far were survived (a fallback to another path): they are
+    // no cause of a later failure.
+    void forgetCause();
+    // "writing block 3 of 9 (byte 1024)": the block of blockSize bytes that
+    // starts at offset in an image of imageSize bytes.
+    static QString blockStep(quint32 offset, int blockSize, qint64 imageSize);
+    // The usual causes, in one wording for both transports.
+    static QString statusLostCause();
+    static QString requestLostCause();
+    static QString bootloaderErrorCause(int errorCode);
+
     // Ends a command with a failure: its error, then its finished.
     void failCommand(int command, int code, const QVariant &param = QString());
 
@@ -218,6 +239,13 @@ private:
     QString m_packageText;
     qint64 m_imageStart = 0;
     WaitLimits m_limits;
+
+    QString m_step;
+    QString m_cause;
+    QString m_firstError;
+    // checkFirmwarePackage found no bootloader to compare the board with:
+    // the link failed, the package is not to blame.
+    bool m_statusLost = false;
 
     // Written by the window's thread through abort(), read by the worker's
     // loops: an atomic, so that is no data race, and still no lock.

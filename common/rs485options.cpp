@@ -1,9 +1,8 @@
-// The serial options of the command line: they preset the "RS485" group of
-// the settings store that the link opens its port with.
-#include "uartcommunicator.h"
+#include "rs485options.h"
 
 #include "serialoptionvalues.h"
 #include "serialportsettings.h"
+#include "settingskeys.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -14,19 +13,16 @@ const char kBaudOption[] = "baud";
 const char kParityOption[] = "parity";
 const char kStopOption[] = "stop";
 const char kAddressOption[] = "address";
-
-// The option values are stored as QSerialPort numbers them.
-static_assert(SerialOptionValues::kParityNone == QSerialPort::NoParity &&
-                  SerialOptionValues::kParityEven == QSerialPort::EvenParity &&
-                  SerialOptionValues::kParityOdd == QSerialPort::OddParity,
-              "parity numbers");
-static_assert(SerialOptionValues::kStopOne == QSerialPort::OneStop &&
-                  SerialOptionValues::kStopTwo == QSerialPort::TwoStop &&
-                  SerialOptionValues::kStopOneAndHalf == QSerialPort::OneAndHalfStop,
-              "stop bit numbers");
 } // namespace
 
-void UARTCommunicator::addOptions(QCommandLineParser &parser)
+const QString Rs485Options::kSettingsGroup = QLatin1String(SettingsKeys::kRs485Group);
+
+QString Rs485Options::addressKey()
+{
+    return kSettingsGroup + QLatin1Char('/') + QLatin1String(SettingsKeys::kRs485Address);
+}
+
+void Rs485Options::addOptions(QCommandLineParser &parser)
 {
     parser.addOption(
         QCommandLineOption(QStringList{QStringLiteral("b"), QLatin1String(kBaudOption)},
@@ -46,15 +42,15 @@ void UARTCommunicator::addOptions(QCommandLineParser &parser)
                            QStringLiteral("address")));
 }
 
-bool UARTCommunicator::optionsSet(const QCommandLineParser &parser)
+bool Rs485Options::optionsSet(const QCommandLineParser &parser)
 {
     return parser.isSet(QLatin1String(kBaudOption)) ||
            parser.isSet(QLatin1String(kAddressOption)) ||
            parser.isSet(QLatin1String(kStopOption)) || parser.isSet(QLatin1String(kParityOption));
 }
 
-bool UARTCommunicator::readOptions(const QCommandLineParser &parser, QVariantHash *values,
-                                   QString *error)
+bool Rs485Options::readOptions(const QCommandLineParser &parser, QVariantHash *values,
+                               QString *error)
 {
     const auto fail = [error](const QString &message) {
         if (error)
@@ -92,7 +88,7 @@ bool UARTCommunicator::readOptions(const QCommandLineParser &parser, QVariantHas
     return true;
 }
 
-bool UARTCommunicator::applyOptions(const QCommandLineParser &parser, QString *error)
+bool Rs485Options::applyOptions(const QCommandLineParser &parser, QString *error)
 {
     QVariantHash values;
     if (!readOptions(parser, &values, error))
