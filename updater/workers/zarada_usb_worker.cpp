@@ -203,7 +203,7 @@ bool zarada_usb_worker::waitWhileProgramming(DFUStatus &status, bool &bootloader
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        waitMs(50);
+        waitMs(pauses().programPollMs);
         if (abortRequested()) {
             failCommand(Flash, ERR_COMM, tr("aborted"));
             return false;

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int kAddressPollMs = 50;
-constexpr int kErasePollMs = 100;
-
 // A file opened from a descriptor keeps the name it was opened by, which QFile
 // forgets, for the messages that name the package and for the flash that
 // takes a checked package by its path.
@@ -220,7 +217,8 @@ bool zarada_worker::checkFirmwareFile(QFile &file)
 
 bool zarada_worker::waitForAddress(DFUStatus &status, quint32 address, int timeoutMs)
 {
-    const int attempts = (timeoutMs + kAddressPollMs - 1) / kAddressPollMs;
+    const int pollMs = std::max(1, m_pauses.addressPollMs);
+    const int attempts = (timeoutMs + pollMs - 1) / pollMs;
     for (int i = 0; i < attempts; ++i) {
         if (abortRequested())
             return false;
@@ -231,7 +229,7 @@ bool zarada_worker::waitForAddress(DFUStatus &status, quint32 address, int timeo
         const bool working = status.flags & (DFUStatus::kErasing | DFUStatus::kProgramming);
         if (!working && status.address == address)
             return true;
-        waitMs(kAddressPollMs);
+        waitMs(pollMs);
     }
     emit error(ERR_COMM, QString::fromLatin1(kSetAddressStep));
     return false;
@@ -390,7 +388,7 @@ bool zarada_worker::waitWhileErasing(int command, int errorCode, const QString &
     clock.start();
     int limitMs = m_limits.eraseMinimumMs;
     for (;;) {
-        waitMs(kErasePollMs);
+        waitMs(m_pauses.erasePollMs);
         emit progress(-1);
         if (abortRequested()) {
             failCommand(command, ERR_COMM, aborted);
