@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QSettings>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -78,9 +79,16 @@ void resetSettingsIfConfirmed(QSettings &settings)
 // takes its own options (-platform, -style, ...) out of the command line first.
 void answerHelpAndVersion(int &argc, char **argv)
 {
+    setUpCommandLine(commandLineParser);
+    // Every way of asking (-h, --help, -?, --help-all, -v, --version, joined
+    // short options) is an option: without one there is nothing to answer,
+    // and an application object of its own costs about 10 ms of CPU.
+    const bool anyOption =
+        std::any_of(argv + 1, argv + argc, [](const char *argument) { return *argument == '-'; });
+    if (!anyOption)
+        return;
     QCoreApplication core(argc, argv);
     setCoreApplicationIdentity();
-    setUpCommandLine(commandLineParser);
     // A command line that does not parse here may still be fine once the GUI
     // application has taken its options out; and if not, its error is told
     // there, as before.

@@ -2,6 +2,7 @@
 #include "benchstats.h"
 #include "bootloadertiming.h"
 #include "devicelab.h"
+#include "devicelifecycle.h"
 #include "firmwarepackagecodec.h"
 #include "umockdevpreload.h"
 #include "usbflashfloor.h"
@@ -10,12 +11,14 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 // Times vorlan2-cli as a user runs it, process start-up included, against the
 // floors of the window's benchmarks: the curve cycle (read, then write with
@@ -25,22 +28,45 @@
 // eight fans at once against the same write to one.
 
 namespace {
+// CPU time (user + system) of the children reaped so far, in ms.
+double childrenCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The CPU time of the last program run: unlike its wall time, other load on
+// the machine hardly changes it.
+double lastCpuMs = 0;
+
 // Runs a program to its end; the wall time in ms, or -1 when it failed.
 double runProgram(const QString &program, const QStringList &arguments)
 {
     // Its messages are shown only when it fails.
     QProcess process;
+    // Waited for in an event loop: the lab's board lifecycle (a fan restarting
+    // into its bootloader and back) runs on this thread's timers meanwhile.
+    QEventLoop loop;
+    QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                     &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    const double cpuBefore = childrenCpuMs();
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments);
-    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit ||
+    loop.exec();
+    if (process.state() != QProcess::NotRunning || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
         std::fprintf(stderr, "%s %s: exit %d\n%s", qPrintable(program),
                      qPrintable(arguments.join(' ')), process.exitCode(),
                      process.readAllStandardError().constData());
         return -1;
     }
-    return clock.nsecsElapsed() / 1e6;
+    const double wall = clock.nsecsElapsed() / 1e6;
+    lastCpuMs = childrenCpuMs() - cpuBefore;
+    return wall;
 }
 
 double runCli(const QStringList &arguments)
@@ -49,21 +75,24 @@ double runCli(const QStringList &arguments)
 }
 
 // A process start shown apart: a Qt Core program that exits at once, and the
-// tool answering --version (its own start-up, no device, no settings).
-bool printStartCosts(int rounds)
+// tool answering --version (its own start-up, no device, no settings). The
+// median wall time of the first, or -1.
+double printStartCosts(int rounds)
 {
-    QVector<double> bare, tool;
+    QVector<double> bare, bareCpu, tool, toolCpu;
     for (int round = 0; round < rounds; ++round) {
         bare << runProgram(QStringLiteral(CORE_EXIT_EXE), {});
+        bareCpu << lastCpuMs;
         tool << runCli({QStringLiteral("--version")});
+        toolCpu << lastCpuMs;
         if (bare.constLast() < 0 || tool.constLast() < 0)
-            return false;
+            return -1;
     }
-    std::printf("process start (median of %d): a Qt Core program that exits at once %.1f ms, "
-                "vorlan2-cli --version %.1f ms\n",
-                rounds, median(bare), median(tool));
+    std::printf("process start (median of %d): a Qt Core program that exits at once %.1f ms "
+                "(CPU %.1f ms), vorlan2-cli --version %.1f ms (CPU %.1f ms)\n",
+                rounds, median(bare), median(bareCpu), median(tool), median(toolCpu));
     std::fflush(stdout);
-    return true;
+    return median(bare);
 }
 
 constexpr int kBoards = 8;
@@ -99,26 +128,32 @@ bool plugFans(DeviceLab &lab, int count)
 
 // read -o, then write with its read-back; the floor is every command the fan
 // received (each waits for the previous reply) times the mean reply delay.
-double curveRatio(DeviceLab &lab, int repeats, const QString &dir)
+double curveRatio(DeviceLab &lab, int repeats, const QString &dir, double bareStartMs)
 {
     const QString readFile = dir + QStringLiteral("/read.fancfg");
-    QVector<double> ratios;
+    QVector<double> ratios, withoutStarts;
     for (int round = 1; round <= repeats; ++round) {
         lab.fan().clearReceived();
         const double read = runCli({QStringLiteral("read"), QStringLiteral("-o"), readFile});
+        const double readCpu = lastCpuMs;
         const double write = read < 0 ? -1 : runCli({QStringLiteral("write"), readFile});
         if (write < 0)
             return -1;
+        const double writeCpu = lastCpuMs;
         const int roundTrips = lab.fan().receivedCommands().size();
         const double floorMs = roundTrips * UsbLatency::kDefaultMeanMicros / 1e3;
         ratios << (read + write) / floorMs;
-        std::printf("curve   round %d  read %7.1f ms  write %7.1f ms  floor %7.1f ms (%d round "
-                    "trips)  ratio %.3f\n",
-                    round, read, write, floorMs, roundTrips, (read + write) / floorMs);
+        withoutStarts << (read + write - 2 * bareStartMs) / floorMs;
+        std::printf("curve   round %d  read %7.1f ms (CPU %.1f)  write %7.1f ms (CPU %.1f)  floor "
+                    "%7.1f ms (%d round trips)  ratio %.3f\n",
+                    round, read, readCpu, write, writeCpu, floorMs, roundTrips,
+                    (read + write) / floorMs);
         std::fflush(stdout);
     }
     const double ratio = median(ratios);
-    std::printf("curve 27 points median ratio %.3f\n", ratio);
+    std::printf("curve 27 points median ratio %.3f; without the two starts of a bare Qt Core "
+                "program %.3f\n",
+                ratio, median(withoutStarts));
     return ratio;
 }
 
@@ -135,11 +170,13 @@ double parallelRatio(DeviceLab &lab, int repeats, const QString &dir)
         if (!plugFans(lab, 1))
             return -1;
         const double one = runCli({QStringLiteral("write"), file});
+        const double oneCpu = lastCpuMs;
         if (one < 0 || !plugFans(lab, kBoards))
             return -1;
         const double eight = runCli({QStringLiteral("write"), file, QStringLiteral("--all")});
         if (eight < 0)
             return -1;
+        const double eightCpu = lastCpuMs;
         for (int board = 0; board < kBoards; ++board) {
             if (lab.fan(board).storedRecords().size() != 27) {
                 std::fprintf(stderr, "fan %d does not hold the curve\n", board);
@@ -147,8 +184,10 @@ double parallelRatio(DeviceLab &lab, int repeats, const QString &dir)
             }
         }
         ratios << eight / one;
-        std::printf("write   round %d  one fan %7.1f ms  eight fans %7.1f ms  ratio %.3f\n", round,
-                    one, eight, eight / one);
+        std::printf(
+            "write   round %d  one fan %7.1f ms (CPU %.1f)  eight fans %7.1f ms (CPU %.1f)  "
+            "ratio %.3f\n",
+            round, one, oneCpu, eight, eightCpu, eight / one);
         std::fflush(stdout);
     }
     plugFans(lab, 1);
@@ -203,6 +242,40 @@ double flashRatio(DeviceLab &lab, int repeats, int imageSize, const QString &dir
     std::printf("flash %d KiB median ratio %.3f\n", imageSize / 1024, ratio);
     return ratio;
 }
+// The same package on a running fan: the tool identifies it, sends it to
+// its bootloader ("D"), waits for the bootloader, flashes, launches and waits
+// for the fan to identify again. The floor adds to the plain flash's the two
+// re-enumerations the lab models, the launch command's frame and the two
+// identifications.
+double runningFlashRatio(DeviceLab &lab, int repeats, int imageSize, const QString &dir)
+{
+    constexpr int kReenumerateMs = 300;
+    DeviceLifecycle lifecycle(lab, kReenumerateMs);
+    lab.unplugBootloader();
+    if (!plugFans(lab, 1))
+        return -1;
+    const QString package = dir + QStringLiteral("/bench.dfu");
+    const double floorMs = (UsbFlashFloor(BootloaderTiming()).bulkPathMicros(imageSize) +
+                            BootloaderTiming().frameMicros + 2 * UsbLatency::kDefaultMeanMicros) /
+                               1e3 +
+                           2 * kReenumerateMs;
+    QVector<double> ratios;
+    for (int round = 1; round <= repeats; ++round) {
+        const double ms = runCli({QStringLiteral("flash"), package});
+        if (ms < 0 || !lab.isFanPlugged() || lab.isBootloaderPlugged()) {
+            std::fprintf(stderr, "running-fan flash round %d failed\n", round);
+            return -1;
+        }
+        ratios << ms / floorMs;
+        std::printf("running fan flash round %d  %9.1f ms  floor %9.1f ms (%d ms per "
+                    "re-enumeration)  ratio %.3f\n",
+                    round, ms, floorMs, kReenumerateMs, ms / floorMs);
+        std::fflush(stdout);
+    }
+    const double ratio = median(ratios);
+    std::printf("running fan flash %d KiB median ratio %.3f\n", imageSize / 1024, ratio);
+    return ratio;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -255,15 +328,19 @@ int main(int argc, char *argv[])
     std::printf("fan reply delay %d +- %d us, flash erase 0; bootloader at modelled timing\n",
                 UsbLatency::kDefaultMeanMicros, UsbLatency::kDefaultJitterMicros);
 
-    if (!printStartCosts(smoke ? 1 : 9))
+    const double bareStartMs = printStartCosts(smoke ? 1 : 9);
+    if (bareStartMs < 0)
         return 1;
-    const double curve = curveRatio(lab, repeats, config.path());
+    const double curve = curveRatio(lab, repeats, config.path(), bareStartMs);
     const double flash = curve < 0 ? -1 : flashRatio(lab, repeats, flashKiB * 1024, config.path());
-    const double eight = flash < 0 ? -1 : parallelRatio(lab, repeats, config.path());
+    const double running =
+        flash < 0 ? -1 : runningFlashRatio(lab, repeats, flashKiB * 1024, config.path());
+    const double eight = running < 0 ? -1 : parallelRatio(lab, repeats, config.path());
     if (eight < 0)
         return 1;
-    std::printf("single device worst %.3f (target 1.15), eight against one %.3f (target 1.3)\n",
-                std::max(curve, flash), eight);
-    std::printf("ratio %.3f\n", std::max(std::max(curve, flash), eight));
+    const double single = std::max(std::max(curve, flash), running);
+    std::printf("single device worst %.3f (target 1.15), eight against one %.3f (target 1.15)\n",
+                single, eight);
+    std::printf("ratio %.3f\n", std::max(single, eight));
     return 0;
 }

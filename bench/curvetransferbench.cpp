@@ -16,9 +16,17 @@
 #include <QTableView>
 #include <QTimer>
 #include <chrono>
+#include <ctime>
 
 namespace {
 constexpr int kTransferTimeoutMs = 20000;
+
+qint64 threadCpuNanos()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 qint64 steadyNanos()
 {
@@ -112,9 +120,11 @@ bool CurveTransferBench::runTransfer(const std::function<void()> &start, const Q
     QTimer::singleShot(kTransferTimeoutMs, &loop, &QEventLoop::quit);
     m_app.resetRepaintClock();
     const qint64 startAt = steadyNanos();
+    const qint64 cpuAt = threadCpuNanos();
     start();
     if (doneAt == 0)
         loop.exec();
+    sample->guiCpuNanos = threadCpuNanos() - cpuAt;
     if (doneAt == 0) {
         *error = QStringLiteral("no \"%1\" within %2 ms (status bar: \"%3\")")
                      .arg(doneText)

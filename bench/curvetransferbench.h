@@ -33,6 +33,9 @@ public:
         int repaints = 0;
         qint64 repaintNanos = 0;
         qint64 longestRepaintNanos = 0;
+        // CPU time the GUI thread spent on the transfer: the window's share,
+        // which other load on the machine hardly changes.
+        qint64 guiCpuNanos = 0;
     };
 
     CurveTransferBench(DeviceLab &lab, TimedApplication &app, QObject *parent = nullptr);

@@ -20,9 +20,11 @@ namespace {
 void printSample(const char *what, int round, const CurveTransferBench::Sample &s, double floorMs)
 {
     std::printf("round %d %-5s %7.2f ms  floor %6.2f ms (%d round trips)  ratio %.3f  "
-                "command spacing %6.1f us  repaints %d: %.2f ms, longest %.2f ms\n",
+                "command spacing %6.1f us  repaints %d: %.2f ms, longest %.2f ms  GUI CPU "
+                "%.2f ms\n",
                 round, what, s.nanos / 1e6, floorMs, s.roundTrips, s.nanos / 1e6 / floorMs,
-                s.meanGapMicros, s.repaints, s.repaintNanos / 1e6, s.longestRepaintNanos / 1e6);
+                s.meanGapMicros, s.repaints, s.repaintNanos / 1e6, s.longestRepaintNanos / 1e6,
+                s.guiCpuNanos / 1e6);
 }
 } // namespace
 
@@ -100,7 +102,7 @@ int main(int argc, char *argv[])
                 qPrintable(lab.fanPortName()), latency, jitter, modemControl ? "on" : "off");
 
     const double meanMs = latency / 1000.0;
-    QVector<double> reads, writes, totals;
+    QVector<double> reads, writes, totals, readCpu, writeCpu;
     for (int round = 1; round <= repeats; ++round) {
         CurveTransferBench::Sample read, write;
         if (!bench.readCurve(&read, &error) || !bench.writeCurve(&write, &error)) {
@@ -114,9 +116,12 @@ int main(int argc, char *argv[])
         reads.append(read.nanos / 1e6 / readFloor);
         writes.append(write.nanos / 1e6 / writeFloor);
         totals.append((read.nanos + write.nanos) / 1e6 / (readFloor + writeFloor));
+        readCpu.append(read.guiCpuNanos / 1e6);
+        writeCpu.append(write.guiCpuNanos / 1e6);
     }
-    std::printf("median read ratio %.3f, write ratio %.3f over %d rounds\n", median(reads),
-                median(writes), repeats);
+    std::printf("median read ratio %.3f, write ratio %.3f over %d rounds; GUI thread CPU read "
+                "%.2f ms, write %.2f ms\n",
+                median(reads), median(writes), repeats, median(readCpu), median(writeCpu));
     std::printf("ratio %.3f\n", median(totals));
     return 0;
 }

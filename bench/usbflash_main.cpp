@@ -33,6 +33,8 @@ struct Outcome
     bool ok = false;
     qint64 micros = 0;
     QString error;
+    // The lab's own share: how late it completed the transfers it held.
+    DeferredCompletions::Lateness lateness;
 };
 
 // Runs one command and waits for its result; the worker thread does the work.
@@ -72,8 +74,10 @@ Outcome flashOnce(DeviceLab &lab, bool bulk, const QString &package)
                     nullptr, &outcome.error)) {
         outcome.error += QStringLiteral("no bootloader found");
     } else {
+        lab.resetBootloaderLateness();
         outcome.ok = runCommand(runner, zarada_worker::Flash, {{QStringLiteral("file"), package}},
                                 &outcome.micros, &outcome.error);
+        outcome.lateness = lab.bootloaderLateness();
     }
     runner.abort();
     return outcome;
@@ -145,7 +149,7 @@ int main(int argc, char *argv[])
         const char *path = bulk ? "bulk" : "reports";
         const double floorMs =
             (bulk ? floor.bulkPathMicros(imageSize) : floor.reportPathMicros(imageSize)) / 1e3;
-        QVector<double> ratios;
+        QVector<double> ratios, hostRatios;
         for (int round = 1; round <= repeats; ++round) {
             const Outcome outcome = flashOnce(lab, bulk, package);
             const bool exact = lab.bootloader().flashContents().left(imageSize) == image;
@@ -155,13 +159,23 @@ int main(int argc, char *argv[])
                 return 1;
             }
             const double ms = outcome.micros / 1e3;
+            const double lateMs = outcome.lateness.totalMicros / 1e3;
             ratios << ms / floorMs;
-            std::printf("%-7s round %d  %9.1f ms  floor %9.1f ms  ratio %.3f\n", path, round, ms,
-                        floorMs, ms / floorMs);
+            hostRatios << (ms - lateMs) / floorMs;
+            std::printf(
+                "%-7s round %d  %9.1f ms  floor %9.1f ms  ratio %.3f  lab late %.1f ms over "
+                "%lld transfers (%.0f us each), ratio without it %.3f\n",
+                path, round, ms, floorMs, ms / floorMs, lateMs,
+                static_cast<long long>(outcome.lateness.calls),
+                outcome.lateness.calls
+                    ? outcome.lateness.totalMicros / double(outcome.lateness.calls)
+                    : 0.0,
+                (ms - lateMs) / floorMs);
             std::fflush(stdout);
         }
         const double ratio = median(ratios);
-        std::printf("%-7s %d KiB median ratio %.3f\n", path, imageSize / 1024, ratio);
+        std::printf("%-7s %d KiB median ratio %.3f, without the lab's lateness %.3f\n", path,
+                    imageSize / 1024, ratio, median(hostRatios));
         worst = std::max(worst, ratio);
     }
     std::printf("ratio %.3f\n", worst);

@@ -68,7 +68,12 @@ void FanJob::start()
 {
     QString error;
     QSerialPort::SerialPortError portError = QSerialPort::NoError;
-    if (m_link.open(m_target.portName, &error, &portError))
+    // A listed port is opened where the listing found it: every job of
+    // --all would otherwise list the ports again.
+    const bool open = m_target.listed
+                          ? m_link.openListed(m_target.systemLocation, &error, &portError)
+                          : m_link.open(m_target.portName, &error, &portError);
+    if (open)
         return;
     // Why, in the words (and with the fix) the window uses.
     if (!m_target.systemLocation.isEmpty())

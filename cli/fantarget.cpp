@@ -10,7 +10,7 @@ namespace {
 FanTarget targetFor(const SerialPortEntry &entry)
 {
     return {entry.portName, entry.systemLocation, entry.serialNumber,
-            entry.serialNumber.isEmpty() ? entry.portName : entry.serialNumber};
+            entry.serialNumber.isEmpty() ? entry.portName : entry.serialNumber, true};
 }
 
 // Name, description and serial number come from the device: escaped.

@@ -14,6 +14,8 @@ struct FanTarget
     QString systemLocation;
     QString serialNumber;
     QString label;
+    // Found in the system's port list just now (not merely named by --port).
+    bool listed = false;
 };
 
 // Which ports a fan command works on: the one given with --port (a name as

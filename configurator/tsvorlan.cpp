@@ -5,6 +5,7 @@
 #include "appidentity.h"
 #include "curveovershoot.h"
 #include "fanprotocol.h"
+#include "messagepacer.h"
 #include "presetfile.h"
 #include "qautoclosemessagebox.h"
 #include "qmaterialicon.h"
@@ -37,6 +38,8 @@
 namespace {
 constexpr int kNoticeTimeoutSec = 5;
 constexpr int kTableRepaintDelayMs = 100;
+// A progress text at most every 50 ms: 20 a second still reads as counting.
+constexpr int kProgressMessageMs = 50;
 // Devices plugged in or out show up in the port list within about a second.
 constexpr int kPortRescanMs = 800;
 
@@ -76,9 +79,12 @@ bool isTransfer(FanLink::State state)
 
 TSVorlan::TSVorlan(QWidget *parent)
     : QMainWindow(parent), nextMode(0), ui(new Ui::TSVorlan), preview(nullptr),
-      statusLabel(nullptr), linkLabel(nullptr), portHint(nullptr), link(new FanLink(this))
+      statusLabel(nullptr), linkLabel(nullptr), portHint(nullptr), link(new FanLink(this)),
+      progressMessages(kProgressMessageMs)
 {
     ui->setupUi(this);
+    connect(&progressMessages, &MessagePacer::show, this,
+            [this](const QString &text) { statusBar()->showMessage(text); });
 
     const struct
     {
@@ -273,7 +279,14 @@ void TSVorlan::showOutOfRange(int column, int value)
 
 void TSVorlan::showStatusMessage(const QString &text)
 {
+    progressMessages.cancel();
     statusBar()->showMessage(text);
+}
+
+void TSVorlan::clearStatusMessage()
+{
+    progressMessages.cancel();
+    statusBar()->clearMessage();
 }
 
 // Warnings quote preset lines, file names and device replies. As rich text an
@@ -373,7 +386,7 @@ void TSVorlan::connectLink()
     connect(link, &FanLink::curveRead, this, &TSVorlan::onCurveRead);
     connect(link, &FanLink::readFailed, this, &TSVorlan::onReadFailed);
     connect(link, &FanLink::writeProgress, this, [this](int done, int total) {
-        showStatusMessage(tr("Writing curve… %1/%2").arg(done).arg(total));
+        showTransferProgress(tr("Writing curve… %1/%2").arg(done).arg(total));
     });
     connect(link, &FanLink::curveWritten, this, &TSVorlan::onCurveWritten);
     connect(link, &FanLink::stateChanged, this, [this] {
@@ -396,7 +409,7 @@ void TSVorlan::on_connectButton_clicked()
     }
     QSettings().setValue(QLatin1String(SettingsKeys::kPort), portName);
     pollCollector->setDevice(portName);
-    statusBar()->clearMessage();
+    clearStatusMessage();
     ui->stackedWidget->setCurrentIndex(P_Status);
 }
 
@@ -597,7 +610,7 @@ void TSVorlan::showLinkLost(bool curveIncomplete)
     if (curveIncomplete)
         showStatusMessage(incompleteCurveText());
     else
-        statusBar()->clearMessage();
+        clearStatusMessage();
 }
 
 // A write or a factory reset that is left half done leaves the device with a
@@ -622,14 +635,22 @@ void TSVorlan::showFlags(int flags)
 }
 
 // After a factory reset its result stays in view during the read that follows.
+QString TSVorlan::transferText(const QString &text) const
+{
+    if (!afterReset)
+        return text;
+    const QString reset = tr("Factory reset has been performed.");
+    return text.isEmpty() ? reset : reset + QLatin1Char(' ') + text;
+}
+
 void TSVorlan::showTransferMessage(const QString &text)
 {
-    if (!afterReset) {
-        showStatusMessage(text);
-        return;
-    }
-    const QString reset = tr("Factory reset has been performed.");
-    showStatusMessage(text.isEmpty() ? reset : reset + QLatin1Char(' ') + text);
+    showStatusMessage(transferText(text));
+}
+
+void TSVorlan::showTransferProgress(const QString &text)
+{
+    progressMessages.post(transferText(text));
 }
 
 void TSVorlan::onReadStarted()
@@ -638,7 +659,7 @@ void TSVorlan::onReadStarted()
         model.removeRows(0, model.rowCount());
     // From here the table shows the device's curve, not the user's work.
     model.setModified(false);
-    showTransferMessage(tr("Reading curve… %1/%2").arg(0).arg(FanProtocol::kMaxRecords));
+    showTransferProgress(tr("Reading curve… %1/%2").arg(0).arg(FanProtocol::kMaxRecords));
 }
 
 void TSVorlan::onRecordRead(int received, const CurvePoint &point)
@@ -648,7 +669,7 @@ void TSVorlan::onRecordRead(int received, const CurvePoint &point)
     model.insertRows(row, 1);
     model.setPoint(row, point);
     model.setModified(false);
-    showTransferMessage(tr("Reading curve… %1/%2").arg(received).arg(FanProtocol::kMaxRecords));
+    showTransferProgress(tr("Reading curve… %1/%2").arg(received).arg(FanProtocol::kMaxRecords));
 }
 
 void TSVorlan::onCurveRead()
@@ -669,7 +690,7 @@ void TSVorlan::onReadFailed()
     afterReset = false;
     partialCurve = true;
     updateTransferControls();
-    statusBar()->clearMessage();
+    clearStatusMessage();
     showWarning(tr("Read Config"), tr("Device does not respond - invalid data received"));
 }
 
@@ -742,7 +763,7 @@ void TSVorlan::on_cfgWriteButton_clicked()
             (ui->cfgPolCheck->isChecked() ? 1 : 0) | (ui->cfgManualCheck->isChecked() ? 2 : 0);
         writtenRevision = model.revision();
         if (link->writeCurve(sortedPoints, segments, flags))
-            showStatusMessage(tr("Writing curve… %1/%2").arg(0).arg(segments.size()));
+            showTransferProgress(tr("Writing curve… %1/%2").arg(0).arg(segments.size()));
         return;
     }
     QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, tr("Write Config"),

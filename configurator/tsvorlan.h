@@ -2,6 +2,7 @@
 
 #include "curvetypes.h"
 #include "fanlink.h"
+#include "messagepacer.h"
 #include "rpmcurvemodel.h"
 
 #include <QMainWindow>
@@ -75,7 +76,9 @@ private:
                                QSerialPort::SerialPortError portError);
     void clearDeviceReadings();
     void showLinkState();
+    QString transferText(const QString &text) const;
     void showTransferMessage(const QString &text);
+    void showTransferProgress(const QString &text);
     void onCurveWritten();
     void onNotResponding(bool curveIncomplete);
     void onDisconnected(bool curveIncomplete);
@@ -104,6 +107,7 @@ private:
     void readConfig();
     void requestRead(bool askFirst);
     void showStatusMessage(const QString &text);
+    void clearStatusMessage();
     void showWarning(const QString &title, const QString &text);
     void deferTableRepaint();
     void repaintTableNow();
@@ -133,6 +137,9 @@ private:
     // table for each would hold up the next reply. Repaints are held back for
     // a moment and then done at once.
     QTimer tableRepaint;
+    // The status bar's transfer progress, paced the same way: a result
+    // (showStatusMessage) replaces a progress text still held.
+    MessagePacer progressMessages;
     // The table's revision when the write in progress started: a confirmed
     // write stores the table only if nobody has edited it since.
     quint64 writtenRevision = 0;

@@ -48,16 +48,41 @@ bool FanLink::open(const QString &portName, QString *error, QSerialPort::SerialP
 {
     close();
     m_port.clearError();
-    if (!openSerialPort(portName, SerialPortSettings(), m_port)) {
-        if (portError)
-            *portError = m_port.error();
-        if (error) {
-            *error = m_port.error() == QSerialPort::NoError
-                         ? tr("Port %1 is not available").arg(portName)
-                         : tr("Cannot open %1: %2").arg(portName, m_port.errorString());
-        }
-        return false;
+    if (!openSerialPort(portName, SerialPortSettings(), m_port))
+        return refuseOpen(portName, error, portError);
+    begin();
+    return true;
+}
+
+bool FanLink::openListed(const QString &systemLocation, QString *error,
+                         QSerialPort::SerialPortError *portError)
+{
+    close();
+    m_port.clearError();
+    m_port.setPortName(systemLocation);
+    // The line of every fan link: the defaults of an empty parameter set.
+    applySerialPortSettings(SerialPortSettings(), m_port);
+    if (!m_port.open(QIODevice::ReadWrite))
+        return refuseOpen(m_port.portName(), error, portError);
+    begin();
+    return true;
+}
+
+bool FanLink::refuseOpen(const QString &portName, QString *error,
+                         QSerialPort::SerialPortError *portError)
+{
+    if (portError)
+        *portError = m_port.error();
+    if (error) {
+        *error = m_port.error() == QSerialPort::NoError
+                     ? tr("Port %1 is not available").arg(portName)
+                     : tr("Cannot open %1: %2").arg(portName, m_port.errorString());
     }
+    return false;
+}
+
+void FanLink::begin()
+{
     // Bytes left over from an earlier link would glue onto the first reply.
     m_rxBuffer.clear();
     m_identification = FanProtocol::Identification();
@@ -66,7 +91,6 @@ bool FanLink::open(const QString &portName, QString *error, QSerialPort::SerialP
     // interval set last (normally 500 ms) afterwards.
     m_replyTimer.start();
     sendCommand("I");
-    return true;
 }
 
 void FanLink::close()

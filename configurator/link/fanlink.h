@@ -74,6 +74,12 @@ public:
     // *portError (both optional; NoError when the port is not listed).
     bool open(const QString &portName, QString *error = nullptr,
               QSerialPort::SerialPortError *portError = nullptr);
+    // The same for a port its caller has just listed: opened at its system
+    // location (/dev/ttyACM0) without asking the system for its ports again.
+    // Each such query walks every serial device; with eight fans opened at
+    // once, eight walks of eight devices cost more than the transfers.
+    bool openListed(const QString &systemLocation, QString *error = nullptr,
+                    QSerialPort::SerialPortError *portError = nullptr);
     // Drops the link without a word: timers stop, no link signal but
     // stateChanged() follows.
     void close();
@@ -149,6 +155,10 @@ private:
         Reply,
         SlowReply,
     };
+    // The port is open: the link starts with the identification.
+    void begin();
+    bool refuseOpen(const QString &portName, QString *error,
+                    QSerialPort::SerialPortError *portError);
     void setReplyWait(ReplyWait wait);
     void setState(State state);
     void sendCommand(const QByteArray &command);

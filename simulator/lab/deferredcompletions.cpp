@@ -39,6 +39,10 @@ qint64 DeferredCompletions::completeDue(qint64 nowMicros)
             [nowMicros](const Entry &entry) { return entry.dueMicros > nowMicros; });
         due.assign(split, m_entries.end());
         m_entries.erase(split, m_entries.end());
+        for (const Entry &entry : due) {
+            ++m_lateness.calls;
+            m_lateness.totalMicros += nowMicros - entry.dueMicros;
+        }
         for (const Entry &entry : m_entries)
             next = next < 0 ? entry.dueMicros : std::min(next, entry.dueMicros);
     }
@@ -61,4 +65,16 @@ void DeferredCompletions::failAll(int error)
         umockdev_ioctl_client_complete(entry.client, -1, error);
         g_object_unref(entry.client);
     }
+}
+
+DeferredCompletions::Lateness DeferredCompletions::lateness() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lateness;
+}
+
+void DeferredCompletions::resetLateness()
+{
+    QMutexLocker lock(&m_mutex);
+    m_lateness = Lateness();
 }

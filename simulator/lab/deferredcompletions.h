@@ -29,6 +29,16 @@ public:
     // Ends everything held with -1 and `error`, as calls on a vanished device.
     void failAll(int error);
 
+    // How late the held calls were completed, all told: what the lab's own
+    // waking adds to the modelled device time (timer slack, scheduling).
+    struct Lateness
+    {
+        qint64 calls = 0;
+        qint64 totalMicros = 0;
+    };
+    Lateness lateness() const;
+    void resetLateness();
+
 private:
     struct Entry
     {
@@ -39,6 +49,7 @@ private:
     };
 
     std::function<void()> m_wake;
-    QMutex m_mutex;
+    mutable QMutex m_mutex;
+    Lateness m_lateness;
     std::vector<Entry> m_entries;
 };

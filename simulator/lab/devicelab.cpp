@@ -182,6 +182,16 @@ BootloaderModel &DeviceLab::bootloader(int index)
     return board(index).bootloader;
 }
 
+DeferredCompletions::Lateness DeviceLab::bootloaderLateness(int index) const
+{
+    return board(index).bootloaderDevice->completions().lateness();
+}
+
+void DeviceLab::resetBootloaderLateness(int index)
+{
+    board(index).bootloaderDevice->completions().resetLateness();
+}
+
 bool DeviceLab::isBootloaderPlugged(int index) const
 {
     QMutexLocker lock(&m_server->mutex());

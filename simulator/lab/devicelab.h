@@ -2,6 +2,7 @@
 
 #include "bootloadermodel.h"
 #include "bootloaderresponse.h"
+#include "deferredcompletions.h"
 #include "fanemulatormodel.h"
 #include "fanresponse.h"
 
@@ -86,6 +87,10 @@ public:
     // "hidraw0" and "/dev/bus/usb/002/005" for the first board.
     QString bootloaderNodeName(int board = 0) const;
     QString bootloaderUsbNode(int board = 0) const;
+    // How late the lab completed the bootloader's transfers against their
+    // modelled end, since the last reset: the lab's share of a flash's time.
+    DeferredCompletions::Lateness bootloaderLateness(int board = 0) const;
+    void resetBootloaderLateness(int board = 0);
 
     // Further devices (adapters); the lab serves and owns them.
     bool addDevice(std::unique_ptr<EmulatedDevice> device, QString *error = nullptr);

@@ -50,6 +50,7 @@ public:
 
     // "/dev/bus/usb/002/005" for the first device.
     QString usbNode() const;
+    DeferredCompletions &completions() { return m_completions; }
     // Told (on the serving thread, lock held) when the device left the bus on
     // its own: a reboot request or an unplug fault.
     void setDepartureHandler(std::function<void(BootloaderResponse::Departure)> handler);

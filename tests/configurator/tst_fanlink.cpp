@@ -56,6 +56,7 @@ private slots:
     void linkLoss_data();
     void linkLoss();
     void openFails();
+    void openListed();
 
 private:
     // Opens the link to the fan and waits until it is idle.
@@ -364,6 +365,26 @@ void TestFanLink::openFails()
     QVERIFY(!link->isOpen());
     // Nothing was sent on the fan's port either.
     QVERIFY(lab->fan().receivedCommands().isEmpty());
+}
+
+// A port just listed is opened at its location, with the same line and the
+// same first request; one gone since the listing fails as a vanished device.
+void TestFanLink::openListed()
+{
+    QSignalSpy identified(link.data(), &FanLink::identified);
+    QVERIFY(link->openListed(QStringLiteral("/dev/") + lab->fanPortName()));
+    QCOMPARE(link->portName(), lab->fanPortName());
+    QVERIFY(identified.wait(3000));
+    QCOMPARE(link->state(), FanLink::S_Idle);
+    QCOMPARE(lab->fan().receivedCommands(), QList<QByteArray>{"I"});
+
+    QString error;
+    QSerialPort::SerialPortError portError = QSerialPort::NoError;
+    QVERIFY(!link->openListed(QStringLiteral("/dev/ttyNOSUCH9"), &error, &portError));
+    QVERIFY2(error.contains(QLatin1String("ttyNOSUCH9")), qPrintable(error));
+    QCOMPARE(portError, QSerialPort::DeviceNotFoundError);
+    QCOMPARE(link->state(), FanLink::S_NotConnected);
+    QVERIFY(!link->isOpen());
 }
 
 QTEST_GUILESS_MAIN(TestFanLink)

@@ -341,15 +341,24 @@ void TestTransfers::lineNoiseDuringWrite()
 
     QCOMPARE(session->fan().receivedBytes(), writeBytes(0, wireRecords(points)));
     QCOMPARE(session->fan().storedRecords().size(), points.size());
-    // Progress, record by record, then the result.
+    // Progress in record order, then the result once, at the end. Progress
+    // texts are paced (the status bar paints each one at once), so records
+    // that came within one interval show only the latest.
     QStringList said;
     for (const QList<QVariant> &m : qAsConst(messages))
         said << m.at(0).toString();
-    QStringList expected;
-    for (int i = 1; i <= points.size(); ++i)
-        expected << QStringLiteral("Writing curve… %1/%2").arg(i).arg(points.size());
-    expected << QStringLiteral("Config written");
-    QCOMPARE(said, expected);
+    QVERIFY(!said.isEmpty());
+    QCOMPARE(said.constLast(), QStringLiteral("Config written"));
+    QCOMPARE(said.count(QStringLiteral("Config written")), 1);
+    int lastDone = 0;
+    for (int i = 0; i + 1 < said.size(); ++i) {
+        const QRegularExpression progress(
+            QStringLiteral("^Writing curve… (\\d+)/%1$").arg(points.size()));
+        const QRegularExpressionMatch match = progress.match(said.at(i));
+        QVERIFY2(match.hasMatch(), qPrintable(said.at(i)));
+        QVERIFY2(match.captured(1).toInt() > lastDone, qPrintable(said.join(", ")));
+        lastDone = match.captured(1).toInt();
+    }
     QCOMPARE(tablePoints(window()), points);
     QVERIFY(session->watcher().shown().isEmpty());
 }

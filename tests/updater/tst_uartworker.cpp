@@ -9,6 +9,7 @@
 #include "uartmessage.h"
 #include "updaterfixtures.h"
 #include "workerrecorder.h"
+#include "workerpauses.h"
 #include "zarada_uart_worker.h"
 
 #include <QFile>
@@ -139,6 +140,7 @@ void tst_UartWorker::renewWorker()
 {
     m_recorder.reset();
     m_worker = std::make_unique<zarada_uart_worker>();
+    m_worker->setPauses(shortWorkerPauses());
     m_recorder = std::make_unique<WorkerRecorder>(m_worker.get());
 }
 

@@ -8,6 +8,7 @@
 #include "firmwarepackagecodec.h"
 #include "updaterfixtures.h"
 #include "workerrecorder.h"
+#include "workerpauses.h"
 #include "zarada_usb_worker.h"
 
 #include <QAtomicInt>
@@ -102,6 +103,7 @@ void tst_UsbWorker::init()
     m_lab->bootloader().setTiming(BootloaderTiming::instant());
     QVERIFY(m_lab->plugBootloader());
     m_worker = std::make_unique<zarada_usb_worker>();
+    m_worker->setPauses(shortWorkerPauses());
     m_recorder = std::make_unique<WorkerRecorder>(m_worker.get());
 }
 
@@ -475,6 +477,7 @@ void tst_UsbWorker::neverBricks()
         QVERIFY(m_lab->plugBootloader());
     m_worker.reset();
     m_worker = std::make_unique<zarada_usb_worker>();
+    m_worker->setPauses(shortWorkerPauses());
     m_recorder = std::make_unique<WorkerRecorder>(m_worker.get());
     QVERIFY(connectWorker());
     flashAndExpectOneEnd(package, true);
@@ -504,6 +507,8 @@ void tst_UsbWorker::waitForAddress()
     QFETCH(bool, reached);
     QFETCH(int, reads);
 
+    // The protocol's own pause between the reads.
+    m_worker->setPauses(zarada_worker::Pauses());
     QVERIFY(connectWorker());
     if (flags) {
         BootloaderFault busy = BootloaderFault::make(BootloaderFault::Busy);

@@ -17,10 +17,6 @@ constexpr int kBlockBytes = Codec::kBlockBytes;
 constexpr int kLastAddress = 254;
 constexpr int kAddressTimeoutMs = 1000;
 constexpr int kExchangeWaits = 50;
-constexpr int kExchangePauseMs = 100;
-constexpr int kEraseSettleMs = 500;
-constexpr int kProgramPollMs = 50;
-constexpr int kRestartSettleMs = 500;
 // The restart kind that starts the firmware (the other one restarts the
 // bootloader).
 constexpr int kStartFirmware = 5;
@@ -144,7 +140,7 @@ QList<UARTMessage> zarada_uart_worker::probe(int address)
     }
 
     // Every device answers the broadcast in a slot of its own address.
-    const qint64 window = qint64(Codec::kScanSlots) * slotMs;
+    const qint64 window = qint64(pauses().scanSlots) * slotMs;
     QElapsedTimer clock;
     clock.start();
     m_link->sendto(UARTMessage::kBroadcast, identify);
@@ -173,7 +169,7 @@ bool zarada_uart_worker::acceptDevice(const QString &text)
 bool zarada_uart_worker::waitForExchange()
 {
     for (int i = 0; i < kExchangeWaits && m_exchanging; ++i)
-        waitMs(kExchangePauseMs);
+        waitMs(pauses().exchangePauseMs);
     return !m_exchanging;
 }
 
@@ -263,7 +259,7 @@ void zarada_uart_worker::reboot(int kind)
         return;
     }
     // The device restarts and leaves the bus.
-    waitMs(kRestartSettleMs);
+    waitMs(pauses().restartSettleMs);
     m_link->close();
     m_link->deleteLater();
     m_link = nullptr;
@@ -295,7 +291,7 @@ zarada_uart_worker::BlockResult zarada_uart_worker::writeBlock(const QByteArray 
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        waitMs(kProgramPollMs);
+        waitMs(pauses().programPollMs);
         if (abortRequested()) {
             failCommand(Flash, ERR_COMM, tr("aborted"));
             return BlockResult::Failed;
@@ -347,7 +343,7 @@ void zarada_uart_worker::flash(QString source)
         return;
     }
     emit info(IStatus, tr("Erasing") + QStringLiteral("..."));
-    waitMs(kEraseSettleMs);
+    waitMs(pauses().eraseSettleMs);
     if (!waitWhileErasing(Flash, ERR_COMM, QStringLiteral("cannot erase the old firmware"),
                           tr("aborted")))
         return;

@@ -210,7 +210,7 @@ bool zarada_usb_worker::waitWhileProgramming(DFUStatus &status, bool &bootloader
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        waitMs(50);
+        waitMs(pauses().programPollMs);
         if (abortRequested()) {
             failCommand(Flash, ERR_COMM, tr("aborted"));
             return false;
@@ -340,6 +340,10 @@ void zarada_usb_worker::slowFlash(const QByteArray &image)
 
     DFUStatus status;
     quint64 sent = 0;
+    // A percentage when it changes, not per report: 2,343 reports for
+    // 128 KiB would each wake the receiving thread for a figure it shows
+    // already.
+    int shown = 0;
     const auto sendPiece = [&](quint32 offset) {
         if (!m_hid->send(Codec::dataReport(image.mid(int(offset), kDataPerReport)),
                          Codec::kDataReport)) {
@@ -381,7 +385,11 @@ void zarada_usb_worker::slowFlash(const QByteArray &image)
             if (!sendPiece(offset) || !waitFor(offset + kDataPerReport))
                 return;
             sent += qMin<quint64>(kDataPerReport, imageSize - offset);
-            emit progress(progressPercent(sent, imageSize));
+            const int percent = progressPercent(sent, imageSize);
+            if (percent != shown) {
+                shown = percent;
+                emit progress(percent);
+            }
         }
     }
 

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int kAddressPollMs = 50;
-constexpr int kErasePollMs = 100;
-
 // A file opened from a descriptor keeps the name it was opened by, which QFile
 // forgets, for the messages that name the package and for the flash that
 // takes a checked package by its path.
@@ -272,7 +269,8 @@ bool zarada_worker::checkFirmwareFile(QFile &file)
 
 bool zarada_worker::waitForAddress(DFUStatus &status, quint32 address, int timeoutMs)
 {
-    const int attempts = (timeoutMs + kAddressPollMs - 1) / kAddressPollMs;
+    const int pollMs = std::max(1, m_pauses.addressPollMs);
+    const int attempts = (timeoutMs + pollMs - 1) / pollMs;
     for (int i = 0; i < attempts; ++i) {
         if (abortRequested())
             return false;
@@ -283,7 +281,7 @@ bool zarada_worker::waitForAddress(DFUStatus &status, quint32 address, int timeo
         const bool working = status.flags & (DFUStatus::kErasing | DFUStatus::kProgramming);
         if (!working && status.address == address)
             return true;
-        waitMs(kAddressPollMs);
+        waitMs(pollMs);
     }
     if (status.errorCode != 0)
         setCause(bootloaderErrorCause(status.errorCode));
@@ -458,7 +456,7 @@ bool zarada_worker::waitWhileErasing(int command, int errorCode, const QString &
     clock.start();
     int limitMs = m_limits.eraseMinimumMs;
     for (;;) {
-        waitMs(kErasePollMs);
+        waitMs(m_pauses.erasePollMs);
         emit progress(-1);
         if (abortRequested()) {
             failCommand(command, ERR_COMM, aborted);

@@ -82,8 +82,27 @@ public:
         int blockMs = 5000;
     };
 
+    // The pauses the bootloaders' protocols put before a status poll. The
+    // defaults are the protocols'; a test whose device lab answers at once
+    // shortens them rather than sit them out.
+    struct Pauses
+    {
+        int erasePollMs = 100;
+        int addressPollMs = 50;
+        int programPollMs = 50;
+        // UART: after the erase request, after a restart request, and
+        // between two exchanges that wait for each other.
+        int eraseSettleMs = 500;
+        int restartSettleMs = 500;
+        int exchangePauseMs = 100;
+        // UART: a scan listens for this many reply slots, one per address.
+        int scanSlots = 256;
+    };
+
     explicit zarada_worker(QObject *parent = nullptr);
 
+    void setPauses(const Pauses &pauses) { m_pauses = pauses; }
+    const Pauses &pauses() const { return m_pauses; }
     void setWaitLimits(const WaitLimits &limits) { m_limits = limits; }
     const WaitLimits &waitLimits() const { return m_limits; }
     // The time an erase of space bytes may take.
@@ -239,6 +258,7 @@ private:
     QString m_packageText;
     qint64 m_imageStart = 0;
     WaitLimits m_limits;
+    Pauses m_pauses;
 
     QString m_step;
     QString m_cause;
