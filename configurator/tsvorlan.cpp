@@ -3,6 +3,7 @@
 
 #include "curvepreparation.h"
 #include "appidentity.h"
+#include "curvemessages.h"
 #include "curveovershoot.h"
 #include "fanprotocol.h"
 #include "presetfile.h"
@@ -791,24 +792,9 @@ bool TSVorlan::prepareCurve()
     const PreparedCurve prepared = ::prepareCurve(model.points());
     sortedPoints = prepared.sorted;
     segments = prepared.segments;
-    switch (prepared.error) {
-    case PreparedCurve::None:
+    if (prepared.error == PreparedCurve::None)
         return true;
-    case PreparedCurve::TooFewPoints:
-        showWarning(tr("Invalid Data"), tr("Please specify at least 2 points"));
-        break;
-    case PreparedCurve::DuplicateDuty:
-        showWarning(tr("Invalid Data"), tr("Duplicate duty value %1").arg(prepared.duplicateDuty));
-        break;
-    case PreparedCurve::SplineFailed:
-        showWarning(tr("Invalid Data"),
-                    tr("The data in the table is invalid. %1").arg(prepared.splineError));
-        break;
-    case PreparedCurve::TooManyPoints:
-        showWarning(tr("Invalid Data"),
-                    tr("Too many points: at most %1").arg(FanProtocol::kMaxRecords));
-        break;
-    }
+    showWarning(tr("Invalid Data"), CurveMessages::refusal(prepared, CurveMessages::Origin::Table));
     return false;
 }
 

@@ -9,7 +9,7 @@
 // checked (checkAndSortCurve), sorted and approximated (computeSpline), and
 // refused when the device cannot hold one record per point. The window and
 // the command-line tool prepare a curve here, so both accept exactly the same
-// curves; each says in its own words why one is refused.
+// curves, and say why one is refused in the same words (CurveMessages).
 struct PreparedCurve
 {
     enum Error
