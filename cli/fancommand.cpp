@@ -26,7 +26,6 @@ const char kOutputOption[] = "output";
 const char kFlagsOption[] = "flags";
 const char kForceOption[] = "force";
 const char kYesOption[] = "yes";
-constexpr int kMaxFlags = 3;
 
 QString outcomeName(FanJob::Outcome outcome)
 {
@@ -199,7 +198,7 @@ bool FanCommand::configure(const QCommandLineParser &parser, QString *error)
     if (parser.isSet(QLatin1String(kFlagsOption))) {
         bool ok = false;
         m_flags = parser.value(QLatin1String(kFlagsOption)).toInt(&ok);
-        if (!ok || m_flags < 0 || m_flags > kMaxFlags) {
+        if (!ok || m_flags < 0 || m_flags > FanProtocol::kMaxFlags) {
             *error = tr("Invalid flags %1 (0 to 3)").arg(parser.value(QLatin1String(kFlagsOption)));
             return false;
         }

@@ -622,6 +622,11 @@ void TSVorlan::showFlags(int flags)
     ui->cfgManualCheck->setChecked(flags & 2);
 }
 
+int TSVorlan::shownFlags() const
+{
+    return (ui->cfgPolCheck->isChecked() ? 1 : 0) | (ui->cfgManualCheck->isChecked() ? 2 : 0);
+}
+
 // After a factory reset its result stays in view during the read that follows.
 void TSVorlan::showTransferMessage(const QString &text)
 {
@@ -739,10 +744,8 @@ void TSVorlan::on_cfgWriteButton_clicked()
         if (!overshootAccepted())
             return;
         afterReset = false;
-        const int flags =
-            (ui->cfgPolCheck->isChecked() ? 1 : 0) | (ui->cfgManualCheck->isChecked() ? 2 : 0);
         writtenRevision = model.revision();
-        if (link->writeCurve(sortedPoints, segments, flags))
+        if (link->writeCurve(sortedPoints, segments, shownFlags()))
             showStatusMessage(tr("Writing curve… %1/%2").arg(0).arg(segments.size()));
         return;
     }
@@ -876,7 +879,10 @@ void TSVorlan::on_tableExportTool_clicked()
     }
 
     QString error;
-    if (!PresetFile::write(fileName, model.points(), QDateTime::currentDateTime(), &error)) {
+    // The flags go with the curve, so a preset written to a device later (by
+    // the window or the command-line tool) sets the same polarity and override.
+    if (!PresetFile::write(fileName, model.points(), shownFlags(), QDateTime::currentDateTime(),
+                           &error)) {
         showWarning(tr("Save Preset"), tr("File %1 is not writable: %2").arg(fileName, error));
         return;
     }
@@ -921,6 +927,9 @@ void TSVorlan::loadPreset(const QString &path)
     switch (preset.status) {
     case PresetFile::ReadResult::Ok:
         table_setPoints(preset.points);
+        // Older presets have no flags line: the check boxes stay as they are.
+        if (preset.flags >= 0)
+            showFlags(preset.flags);
         // The table now holds what a file holds.
         model.setModified(false);
         showStatusMessage(path.startsWith(QLatin1Char(':'))
