@@ -214,7 +214,7 @@ bool FanCommand::loadCurve(QString *error)
     m_flags = file.flags() < 0 ? 0 : file.flags();
     // Checked, sorted and approximated as the window does before a write.
     const PreparedCurve prepared = prepareCurve(file.points());
-    if (prepared.error == PreparedCurve::None) {
+    if (prepared.error == PreparedCurve::Error::None) {
         m_points = prepared.sorted;
         m_segments = prepared.segments;
         return acceptOvershoots(error);

@@ -795,7 +795,7 @@ bool TSVorlan::prepareCurve()
     const PreparedCurve prepared = ::prepareCurve(model.points());
     sortedPoints = prepared.sorted;
     segments = prepared.segments;
-    if (prepared.error == PreparedCurve::None)
+    if (prepared.error == PreparedCurve::Error::None)
         return true;
     showWarning(tr("Invalid Data"), CurveMessages::refusal(prepared, CurveMessages::Origin::Table));
     return false;

@@ -5,17 +5,17 @@
 QString CurveMessages::refusal(const PreparedCurve &prepared, Origin origin)
 {
     switch (prepared.error) {
-    case PreparedCurve::None:
+    case PreparedCurve::Error::None:
         break;
-    case PreparedCurve::TooFewPoints:
+    case PreparedCurve::Error::TooFewPoints:
         return tooFewPoints();
-    case PreparedCurve::DuplicateDuty:
+    case PreparedCurve::Error::DuplicateDuty:
         return tr("Duplicate duty value %1").arg(prepared.duplicateDuty);
-    case PreparedCurve::SplineFailed:
+    case PreparedCurve::Error::SplineFailed:
         return origin == Origin::Table
                    ? tr("The data in the table is invalid. %1").arg(prepared.splineError)
                    : tr("The data in the file is invalid. %1").arg(prepared.splineError);
-    case PreparedCurve::TooManyPoints:
+    case PreparedCurve::Error::TooManyPoints:
         return tr("Too many points: at most %1").arg(FanProtocol::kMaxRecords);
     }
     return QString();

@@ -12,7 +12,7 @@
 // curves, and say why one is refused in the same words (CurveMessages).
 struct PreparedCurve
 {
-    enum Error
+    enum class Error
     {
         None,
         TooFewPoints,
@@ -20,7 +20,7 @@ struct PreparedCurve
         SplineFailed,  // splineError: computeSpline's reason
         TooManyPoints, // more records than FanProtocol::kMaxRecords
     };
-    Error error = None;
+    Error error = Error::None;
     int duplicateDuty = 0;
     QString splineError;
     QVector<CurvePoint> sorted;           // by ascending duty (also for TooManyPoints)
