@@ -35,6 +35,7 @@ QByteArray readFlagsCommand();
 QByteArray beginRecordsCommand();
 // "A": after the last record of a write.
 QByteArray endRecordsCommand();
+
 // A record index as the wire carries it: two lower-case hexadecimal digits.
 QByteArray recordIndex(int index);
 // One coefficient of a record: fixed-point with six decimals, "." as the

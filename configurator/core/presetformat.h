@@ -12,9 +12,8 @@ struct PresetParseResult
     bool ok = false;
     QVector<CurvePoint> points; // in file order; empty unless ok
     // The device flags of the comment line "# flags: N", N from 0 to
-    // FanProtocol::kMaxFlags; -1
-    // without one (older presets), or when the first such line names a
-    // number beyond 3. Only ok results carry them.
+    // FanProtocol::kMaxFlags; -1 without one (older presets), or when the
+    // first such line names a larger number. Only ok results carry them.
     int flags = -1;
     QString invalidLine; // the first line that is neither a point nor a comment, untrimmed
 };
