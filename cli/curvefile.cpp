@@ -2,9 +2,6 @@
 
 #include "clioutput.h"
 #include "presetfile.h"
-#include "presetformat.h"
-
-#include <QFile>
 
 bool CurveFile::read(const QString &path, QString *error)
 {
@@ -28,9 +25,6 @@ bool CurveFile::read(const QString &path, QString *error)
         return false;
     }
     m_points = result.points;
-    // The preset reader has checked it is a small regular file.
-    QFile file(path);
-    m_flags =
-        file.open(QIODevice::ReadOnly) ? parsePresetFlags(file.read(PresetFile::kMaxBytes)) : -1;
+    m_flags = result.flags;
     return true;
 }

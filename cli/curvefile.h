@@ -5,10 +5,8 @@
 #include <QCoreApplication>
 #include <QVector>
 
-// A preset as the command-line tool reads and writes it: the preset format
-// of the window, plus the device flags in a comment line ("# flags: N"), so
-// that what "read" prints loads as a preset in the window and gives "write"
-// the flags back.
+// A preset as the command-line tool reads it, with the device flags of its
+// flags line, and the reasons it is refused in the tool's words.
 class CurveFile
 {
     Q_DECLARE_TR_FUNCTIONS(CurveFile)

@@ -3,6 +3,7 @@
 #include "cliexit.h"
 #include "clioutput.h"
 #include "curvefile.h"
+#include "curvemessages.h"
 #include "curveovershoot.h"
 #include "curvepreparation.h"
 #include "devicetally.h"
@@ -25,7 +26,6 @@ const char kOutputOption[] = "output";
 const char kFlagsOption[] = "flags";
 const char kForceOption[] = "force";
 const char kYesOption[] = "yes";
-constexpr int kMaxFlags = 3;
 
 QString outcomeName(FanJob::Outcome outcome)
 {
@@ -198,7 +198,7 @@ bool FanCommand::configure(const QCommandLineParser &parser, QString *error)
     if (parser.isSet(QLatin1String(kFlagsOption))) {
         bool ok = false;
         m_flags = parser.value(QLatin1String(kFlagsOption)).toInt(&ok);
-        if (!ok || m_flags < 0 || m_flags > kMaxFlags) {
+        if (!ok || m_flags < 0 || m_flags > FanProtocol::kMaxFlags) {
             *error = tr("Invalid flags %1 (0 to 3)").arg(parser.value(QLatin1String(kFlagsOption)));
             return false;
         }
@@ -214,25 +214,13 @@ bool FanCommand::loadCurve(QString *error)
     m_flags = file.flags() < 0 ? 0 : file.flags();
     // Checked, sorted and approximated as the window does before a write.
     const PreparedCurve prepared = prepareCurve(file.points());
-    switch (prepared.error) {
-    case PreparedCurve::None:
+    if (prepared.error == PreparedCurve::Error::None) {
         m_points = prepared.sorted;
         m_segments = prepared.segments;
         return acceptOvershoots(error);
-    case PreparedCurve::TooFewPoints:
-        *error = tr("Please specify at least 2 points");
-        break;
-    case PreparedCurve::DuplicateDuty:
-        *error = tr("Duplicate duty value %1").arg(prepared.duplicateDuty);
-        break;
-    case PreparedCurve::SplineFailed:
-        *error = tr("The data in the file is invalid. %1").arg(prepared.splineError);
-        break;
-    case PreparedCurve::TooManyPoints:
-        *error = tr("Too many points (at most %1)").arg(FanProtocol::kMaxRecords);
-        break;
     }
-    *error = QStringLiteral("%1: %2").arg(CliOutput::escaped(m_file), *error);
+    *error = QStringLiteral("%1: %2").arg(
+        CliOutput::escaped(m_file), CurveMessages::refusal(prepared, CurveMessages::Origin::File));
     return false;
 }
 

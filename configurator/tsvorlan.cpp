@@ -3,6 +3,7 @@
 
 #include "curvepreparation.h"
 #include "appidentity.h"
+#include "curvemessages.h"
 #include "curveovershoot.h"
 #include "fanprotocol.h"
 #include "messagepacer.h"
@@ -634,6 +635,11 @@ void TSVorlan::showFlags(int flags)
     ui->cfgManualCheck->setChecked(flags & 2);
 }
 
+int TSVorlan::shownFlags() const
+{
+    return (ui->cfgPolCheck->isChecked() ? 1 : 0) | (ui->cfgManualCheck->isChecked() ? 2 : 0);
+}
+
 // After a factory reset its result stays in view during the read that follows.
 QString TSVorlan::transferText(const QString &text) const
 {
@@ -759,10 +765,8 @@ void TSVorlan::on_cfgWriteButton_clicked()
         if (!overshootAccepted())
             return;
         afterReset = false;
-        const int flags =
-            (ui->cfgPolCheck->isChecked() ? 1 : 0) | (ui->cfgManualCheck->isChecked() ? 2 : 0);
         writtenRevision = model.revision();
-        if (link->writeCurve(sortedPoints, segments, flags))
+        if (link->writeCurve(sortedPoints, segments, shownFlags()))
             showTransferProgress(tr("Writing curve… %1/%2").arg(0).arg(segments.size()));
         return;
     }
@@ -812,24 +816,9 @@ bool TSVorlan::prepareCurve()
     const PreparedCurve prepared = ::prepareCurve(model.points());
     sortedPoints = prepared.sorted;
     segments = prepared.segments;
-    switch (prepared.error) {
-    case PreparedCurve::None:
+    if (prepared.error == PreparedCurve::Error::None)
         return true;
-    case PreparedCurve::TooFewPoints:
-        showWarning(tr("Invalid Data"), tr("Please specify at least 2 points"));
-        break;
-    case PreparedCurve::DuplicateDuty:
-        showWarning(tr("Invalid Data"), tr("Duplicate duty value %1").arg(prepared.duplicateDuty));
-        break;
-    case PreparedCurve::SplineFailed:
-        showWarning(tr("Invalid Data"),
-                    tr("The data in the table is invalid. %1").arg(prepared.splineError));
-        break;
-    case PreparedCurve::TooManyPoints:
-        showWarning(tr("Invalid Data"),
-                    tr("Too many points: at most %1").arg(FanProtocol::kMaxRecords));
-        break;
-    }
+    showWarning(tr("Invalid Data"), CurveMessages::refusal(prepared, CurveMessages::Origin::Table));
     return false;
 }
 
@@ -911,7 +900,10 @@ void TSVorlan::on_tableExportTool_clicked()
     }
 
     QString error;
-    if (!PresetFile::write(fileName, model.points(), QDateTime::currentDateTime(), &error)) {
+    // The flags go with the curve, so a preset written to a device later (by
+    // the window or the command-line tool) sets the same polarity and override.
+    if (!PresetFile::write(fileName, model.points(), shownFlags(), QDateTime::currentDateTime(),
+                           &error)) {
         showWarning(tr("Save Preset"), tr("File %1 is not writable: %2").arg(fileName, error));
         return;
     }
@@ -956,6 +948,9 @@ void TSVorlan::loadPreset(const QString &path)
     switch (preset.status) {
     case PresetFile::ReadResult::Ok:
         table_setPoints(preset.points);
+        // Older presets have no flags line: the check boxes stay as they are.
+        if (preset.flags >= 0)
+            showFlags(preset.flags);
         // The table now holds what a file holds.
         model.setModified(false);
         showStatusMessage(path.startsWith(QLatin1Char(':'))

@@ -90,6 +90,7 @@ private:
     void showSpeed(QLCDNumber *indicator, quint32 rpm);
     void updateSpeedBar();
     void showFlags(int flags);
+    int shownFlags() const;
     void onReadStarted();
     void onRecordRead(int received, const CurvePoint &point);
     void onCurveRead();

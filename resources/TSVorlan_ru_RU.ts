@@ -154,6 +154,80 @@
     </message>
 </context>
 <context>
+    <name>CurveMessages</name>
+    <message>
+        <source>Duty values must not repeat!</source>
+        <translation>Значения скважности не должны повторяться!</translation>
+    </message>
+    <message>
+        <source>Duty values must be in ascending order!</source>
+        <translation>Значения скважности должны идти по возрастанию!</translation>
+    </message>
+    <message>
+        <source>Please specify at least 2 points</source>
+        <translation>Укажите не менее 2 точек</translation>
+    </message>
+    <message>
+        <source>Duplicate duty value %1</source>
+        <translation>Повторяющееся значение скважности %1</translation>
+    </message>
+    <message>
+        <source>The data in the table is invalid. %1</source>
+        <translation>Данные в таблице неверны. %1</translation>
+    </message>
+    <message>
+        <source>The data in the file is invalid. %1</source>
+        <translation>Данные в файле неверны. %1</translation>
+    </message>
+    <message>
+        <source>Too many points: at most %1</source>
+        <translation>Слишком много точек: не более %1</translation>
+    </message>
+</context>
+<context>
+    <name>DFUStatus</name>
+    <message>
+        <source>no error</source>
+        <translation>нет ошибки</translation>
+    </message>
+    <message>
+        <source>flash operation</source>
+        <translation>ошибка операции с флеш-памятью</translation>
+    </message>
+    <message>
+        <source>busy</source>
+        <translation>занято</translation>
+    </message>
+    <message>
+        <source>invalid address</source>
+        <translation>неверный адрес</translation>
+    </message>
+    <message>
+        <source>alignment error</source>
+        <translation>ошибка выравнивания</translation>
+    </message>
+    <message>
+        <source>write to non-erased area</source>
+        <translation>запись в нестёртую область</translation>
+    </message>
+    <message>
+        <source>read/write protected</source>
+        <translation>защита от чтения/записи</translation>
+    </message>
+    <message>
+        <source>crc error</source>
+        <translation>ошибка CRC</translation>
+    </message>
+    <message>
+        <source>overrun</source>
+        <translation>переполнение</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>неизвестная ошибка</translation>
+    </message>
+</context>
+<context>
     <name>DeviceArrival</name>
     <message>
         <source>--wait=SECONDS takes a whole number of seconds up to %1 (--wait alone waits without limit): %2</source>
@@ -238,22 +312,6 @@
     <message>
         <source>Invalid flags %1 (0 to 3)</source>
         <translation>Недопустимые флаги %1 (от 0 до 3)</translation>
-    </message>
-    <message>
-        <source>Please specify at least 2 points</source>
-        <translation>Укажите не менее 2 точек</translation>
-    </message>
-    <message>
-        <source>Duplicate duty value %1</source>
-        <translation>Повторяющееся значение скважности %1</translation>
-    </message>
-    <message>
-        <source>The data in the file is invalid. %1</source>
-        <translation>Данные в файле неверны. %1</translation>
-    </message>
-    <message>
-        <source>Too many points (at most %1)</source>
-        <translation>Слишком много точек (не более %1)</translation>
     </message>
     <message>
         <source>%1-%2 %: %3 rpm</source>
@@ -1162,14 +1220,6 @@
         <translation>Сменить язык</translation>
     </message>
     <message>
-        <source>Please specify at least 2 points</source>
-        <translation>Укажите не менее 2 точек</translation>
-    </message>
-    <message>
-        <source>Duty values must not repeat!</source>
-        <translation>Значения скважности не должны повторяться!</translation>
-    </message>
-    <message>
         <source>Connection failed</source>
         <translation>Не удалось подключиться</translation>
     </message>
@@ -1236,14 +1286,6 @@ This will erase all the device configuration and restore the factory defaults.</
         <translation>Неверные данные</translation>
     </message>
     <message>
-        <source>Duplicate duty value %1</source>
-        <translation>Повторяющееся значение скважности %1</translation>
-    </message>
-    <message>
-        <source>The data in the table is invalid. %1</source>
-        <translation>Данные в таблице неверны. %1</translation>
-    </message>
-    <message>
         <source>Save Preset</source>
         <translation>Сохранить пресет</translation>
     </message>
@@ -1294,10 +1336,6 @@ This will erase all the device configuration and restore the factory defaults.</
     <message>
         <source>The application&apos;s language will be changed at the next launch</source>
         <translation>Язык программы будет изменён при следующем запуске</translation>
-    </message>
-    <message>
-        <source>Duty values must be in ascending order!</source>
-        <translation>Значения скважности должны идти по возрастанию!</translation>
     </message>
     <message>
         <source>The device may hold an incomplete curve: write it again</source>
@@ -1492,10 +1530,6 @@ Do you want to replace it?</source>
     <message>
         <source>The curve reaches %1 rpm between %2 % and %3 %. Write anyway?</source>
         <translation>Кривая достигает %1 об/мин между %2 % и %3 %. Всё равно записать?</translation>
-    </message>
-    <message>
-        <source>Too many points: at most %1</source>
-        <translation>Слишком много точек: не более %1</translation>
     </message>
     <message>
         <source>Clear Table</source>
@@ -2203,46 +2237,6 @@ Do you want to replace it?</source>
 </context>
 <context>
     <name>zarada_worker</name>
-    <message>
-        <source>no error</source>
-        <translation>нет ошибки</translation>
-    </message>
-    <message>
-        <source>flash operation</source>
-        <translation>ошибка операции с флеш-памятью</translation>
-    </message>
-    <message>
-        <source>busy</source>
-        <translation>занято</translation>
-    </message>
-    <message>
-        <source>invalid address</source>
-        <translation>неверный адрес</translation>
-    </message>
-    <message>
-        <source>alignment error</source>
-        <translation>ошибка выравнивания</translation>
-    </message>
-    <message>
-        <source>write to non-erased area</source>
-        <translation>запись в нестёртую область</translation>
-    </message>
-    <message>
-        <source>read/write protected</source>
-        <translation>защита от чтения/записи</translation>
-    </message>
-    <message>
-        <source>crc error</source>
-        <translation>ошибка CRC</translation>
-    </message>
-    <message>
-        <source>overrun</source>
-        <translation>переполнение</translation>
-    </message>
-    <message>
-        <source>unknown error</source>
-        <translation>неизвестная ошибка</translation>
-    </message>
     <message>
         <source>%1 is not a firmware package</source>
         <translation>%1 не является пакетом прошивки</translation>

@@ -10,10 +10,10 @@ PreparedCurve prepareCurve(const QVector<CurvePoint> &enteredPoints)
     const CurveCheckResult check = checkAndSortCurve(enteredPoints);
     switch (check.check) {
     case CurveCheck::TooFewPoints:
-        result.error = PreparedCurve::TooFewPoints;
+        result.error = PreparedCurve::Error::TooFewPoints;
         return result;
     case CurveCheck::DuplicateDuty:
-        result.error = PreparedCurve::DuplicateDuty;
+        result.error = PreparedCurve::Error::DuplicateDuty;
         result.duplicateDuty = check.duplicateDuty;
         return result;
     case CurveCheck::Ok:
@@ -23,11 +23,11 @@ PreparedCurve prepareCurve(const QVector<CurvePoint> &enteredPoints)
     bool ok = false;
     QVector<SplineCoefficients> segments = computeSpline(result.sorted, &ok, &result.splineError);
     if (!ok) {
-        result.error = PreparedCurve::SplineFailed;
+        result.error = PreparedCurve::Error::SplineFailed;
         return result;
     }
     if (segments.size() > FanProtocol::kMaxRecords) {
-        result.error = PreparedCurve::TooManyPoints;
+        result.error = PreparedCurve::Error::TooManyPoints;
         return result;
     }
     result.segments = segments;

@@ -9,10 +9,10 @@
 // checked (checkAndSortCurve), sorted and approximated (computeSpline), and
 // refused when the device cannot hold one record per point. The window and
 // the command-line tool prepare a curve here, so both accept exactly the same
-// curves; each says in its own words why one is refused.
+// curves, and say why one is refused in the same words (CurveMessages).
 struct PreparedCurve
 {
-    enum Error
+    enum class Error
     {
         None,
         TooFewPoints,
@@ -20,7 +20,7 @@ struct PreparedCurve
         SplineFailed,  // splineError: computeSpline's reason
         TooManyPoints, // more records than FanProtocol::kMaxRecords
     };
-    Error error = None;
+    Error error = Error::None;
     int duplicateDuty = 0;
     QString splineError;
     QVector<CurvePoint> sorted;           // by ascending duty (also for TooManyPoints)

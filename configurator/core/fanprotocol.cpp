@@ -112,6 +112,36 @@ QByteArray formatCoefficient(double value)
     return QByteArray::number(value, 'f', 6);
 }
 
+QByteArray identifyCommand()
+{
+    return QByteArrayLiteral("I");
+}
+
+QByteArray statusPollCommand()
+{
+    return QByteArrayLiteral("t\nR\nr");
+}
+
+QByteArray bootloaderCommand()
+{
+    return QByteArrayLiteral("D");
+}
+
+QByteArray readFlagsCommand()
+{
+    return QByteArrayLiteral("L");
+}
+
+QByteArray beginRecordsCommand()
+{
+    return QByteArrayLiteral("W");
+}
+
+QByteArray endRecordsCommand()
+{
+    return QByteArrayLiteral("A");
+}
+
 QByteArray writeFlagsCommand(int flags)
 {
     return 'L' + QByteArray::number(flags);
@@ -133,6 +163,32 @@ QByteArray writeRecordCommand(int index, int duty, const SplineCoefficients &c)
 QByteArray factoryResetCommand()
 {
     return QByteArray("E") + kFactoryResetCode;
+}
+
+ReplyKind replyKind(const QByteArray &line)
+{
+    if (line.isEmpty())
+        return ReplyKind::Other;
+    switch (line.at(0)) {
+    case 'I':
+    case 't':
+    case 'R':
+    case 'r':
+    case 'L':
+    case 'W':
+    case 'K':
+    case 'A':
+    case 'k':
+    case 'E':
+        return ReplyKind(line.at(0));
+    default:
+        return ReplyKind::Other;
+    }
+}
+
+ReplyKind expectedReply(const QByteArray &command)
+{
+    return replyKind(command);
 }
 
 RecordReply parseRecordReply(const QByteArray &payload)

@@ -16,8 +16,25 @@ namespace FanProtocol {
 constexpr const char kFactoryResetCode[] = "7305";
 // Records are numbered with two hexadecimal digits on the wire, 00 to 1a.
 constexpr int kMaxRecords = 27;
+// The device flags ("L"): bit 0 reverse polarity, bit 1 manual override.
+constexpr int kMaxFlags = 3;
 
 // ------------------------------------------------------------- host to device
+// Each command goes out as one write with a line feed after it.
+
+// "I": asks for the identification.
+QByteArray identifyCommand();
+// "t", "R" and "r" in one write, three command lines: board status, maximum
+// speed, current speed.
+QByteArray statusPollCommand();
+// "D": the device restarts into its bootloader; nothing answers.
+QByteArray bootloaderCommand();
+// "L": asks for the flags, which start a curve read.
+QByteArray readFlagsCommand();
+// "W": the device erases its records; sent after the "L" reply of a write.
+QByteArray beginRecordsCommand();
+// "A": after the last record of a write.
+QByteArray endRecordsCommand();
 
 // A record index as the wire carries it: two lower-case hexadecimal digits.
 QByteArray recordIndex(int index);
@@ -35,6 +52,26 @@ QByteArray factoryResetCommand();
 
 // ------------------------------------------------------------- device to host
 // Each parser takes the reply's payload, the line without its letter.
+
+// What a line from the device is, by its first letter; the device answers
+// each command with a line that starts with the command's letter.
+enum class ReplyKind : char
+{
+    Other = 0, // no letter the host knows: ignored
+    Identification = 'I',
+    BoardStatus = 't',
+    MaxSpeed = 'R',
+    CurrentSpeed = 'r',
+    Flags = 'L',
+    RecordsBegun = 'W',
+    RecordWritten = 'K',
+    RecordsEnded = 'A',
+    Record = 'k',
+    FactoryReset = 'E',
+};
+ReplyKind replyKind(const QByteArray &line);
+// The kind of reply that answers a command: its first command line's letter.
+ReplyKind expectedReply(const QByteArray &command);
 
 // A "k" reply: one stored record, the end of the stored curve, or neither.
 // A record is six fields separated by ";" (empty ones dropped): an index of

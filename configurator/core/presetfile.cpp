@@ -43,13 +43,14 @@ ReadResult read(const QString &path)
     }
     result.status = ReadResult::Ok;
     result.points = preset.points;
+    result.flags = preset.flags;
     return result;
 }
 
-bool write(const QString &path, const QVector<CurvePoint> &points, const QDateTime &when,
+bool write(const QString &path, const QVector<CurvePoint> &points, int flags, const QDateTime &when,
            QString *error)
 {
-    return writeWholeFile(path, formatPreset(points, when), error);
+    return writeWholeFile(path, formatPreset(points, when, flags), error);
 }
 
 } // namespace PresetFile

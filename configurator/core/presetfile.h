@@ -23,6 +23,7 @@ struct ReadResult
     };
     Status status = NotReadable;
     QVector<CurvePoint> points; // in file order; empty unless Ok
+    int flags = -1;             // the flags line's, see PresetParseResult
     QString detail;
 };
 
@@ -33,7 +34,8 @@ ReadResult read(const QString &path);
 
 // Writes the preset beside the old file and puts it in its place only when it
 // is complete, so a failed save (a full disk, say) leaves the old file as it
-// was. On failure *error holds the system's reason.
-bool write(const QString &path, const QVector<CurvePoint> &points, const QDateTime &when,
+// was. Flags -1 write no flags line. On failure *error holds the system's
+// reason.
+bool write(const QString &path, const QVector<CurvePoint> &points, int flags, const QDateTime &when,
            QString *error);
 } // namespace PresetFile

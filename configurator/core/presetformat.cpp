@@ -1,11 +1,11 @@
 #include "presetformat.h"
 
+#include "fanprotocol.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
 namespace {
-constexpr int kMaxFlags = 3;
-
 // The lines a reader looks at: the text up to its first NUL byte, as UTF-8.
 QStringList presetLines(const QByteArray &fileContent)
 {
@@ -20,12 +20,28 @@ PresetParseResult parsePreset(const QByteArray &fileContent)
     static const QRegularExpression pointLine(
         QRegularExpression::anchoredPattern(QStringLiteral("(\\d+)(?:[\\,\\;]|\\s+|\\t+)(\\d+)")));
 
+    // Capitals only in ASCII: Unicode's case folding would take "flagſ"
+    // (a long s) for "flags".
+    static const QRegularExpression flagsLine(QRegularExpression::anchoredPattern(
+        QStringLiteral("#\\s*[Ff][Ll][Aa][Gg][Ss]:\\s*([0-9])\\s*")));
+
     PresetParseResult result;
+    bool flagsSeen = false;
     const QStringList lines = presetLines(fileContent);
     for (const QString &line : lines) {
         const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
+        if (trimmed.isEmpty())
             continue;
+        if (trimmed.startsWith(QLatin1Char('#'))) {
+            const QRegularExpressionMatch match =
+                flagsSeen ? QRegularExpressionMatch() : flagsLine.match(line);
+            if (match.hasMatch()) {
+                flagsSeen = true;
+                const int flags = match.captured(1).toInt();
+                result.flags = flags <= FanProtocol::kMaxFlags ? flags : -1;
+            }
+            continue;
+        }
         const QRegularExpressionMatch m = pointLine.match(line);
         bool dutyOk = false;
         bool speedOk = false;
@@ -39,6 +55,7 @@ PresetParseResult parsePreset(const QByteArray &fileContent)
         if (!dutyOk || !speedOk || !p.isInRange()) {
             result.invalidLine = line;
             result.points.clear();
+            result.flags = -1;
             return result;
         }
         result.points.append(p);
@@ -47,11 +64,13 @@ PresetParseResult parsePreset(const QByteArray &fileContent)
     return result;
 }
 
-QByteArray formatPreset(const QVector<CurvePoint> &points, const QDateTime &when)
+QByteArray formatPreset(const QVector<CurvePoint> &points, const QDateTime &when, int flags)
 {
     QByteArray out = "# Fan Preset (";
     out += when.toString(QStringLiteral("yyyy.MM.dd hh:mm")).toLatin1();
     out += ")\n";
+    if (flags >= 0 && flags <= FanProtocol::kMaxFlags)
+        out += "# flags: " + QByteArray::number(flags) + '\n';
     for (const CurvePoint &p : points) {
         out += QByteArray::number(p.duty);
         out += ',';
@@ -59,31 +78,4 @@ QByteArray formatPreset(const QVector<CurvePoint> &points, const QDateTime &when
         out += '\n';
     }
     return out;
-}
-
-int parsePresetFlags(const QByteArray &fileContent)
-{
-    // Capitals only in ASCII: Unicode's case folding would take "flagſ"
-    // (a long s) for "flags".
-    static const QRegularExpression flagsLine(QRegularExpression::anchoredPattern(
-        QStringLiteral("#\\s*[Ff][Ll][Aa][Gg][Ss]:\\s*([0-9])\\s*")));
-    const QStringList lines = presetLines(fileContent);
-    for (const QString &line : lines) {
-        const QRegularExpressionMatch match = flagsLine.match(line);
-        if (!match.hasMatch())
-            continue;
-        const int flags = match.captured(1).toInt();
-        return flags <= kMaxFlags ? flags : -1;
-    }
-    return -1;
-}
-
-QByteArray formatPreset(const QVector<CurvePoint> &points, const QDateTime &when, int flags)
-{
-    QByteArray text = formatPreset(points, when);
-    if (flags < 0 || flags > kMaxFlags)
-        return text;
-    const int headerEnd = text.indexOf('\n') + 1;
-    text.insert(headerEnd, "# flags: " + QByteArray::number(flags) + '\n');
-    return text;
 }

@@ -1,6 +1,6 @@
 #include "splinecurve.h"
 
-#include <QCoreApplication>
+#include "curvemessages.h"
 
 QVector<SplineCoefficients> computeSpline(const QVector<CurvePoint> &sortedPoints, bool *ok,
                                           QString *errorText)
@@ -15,8 +15,7 @@ QVector<SplineCoefficients> computeSpline(const QVector<CurvePoint> &sortedPoint
     // over fewer, but indexing below relies on it.
     if (sortedPoints.size() < 2) {
         if (errorText)
-            *errorText =
-                QCoreApplication::translate("TSVorlan", "Please specify at least 2 points");
+            *errorText = CurveMessages::tooFewPoints();
         return fail();
     }
 
@@ -33,8 +32,7 @@ QVector<SplineCoefficients> computeSpline(const QVector<CurvePoint> &sortedPoint
         h[i] = double(qint64(x(i + 1)) - qint64(x(i)));
         if (h[i] == 0.0) {
             if (errorText)
-                *errorText =
-                    QCoreApplication::translate("TSVorlan", "Duty values must not repeat!");
+                *errorText = CurveMessages::repeatedDuty();
             return fail();
         }
         // Out of order, the system below has negative steps and the result
@@ -42,8 +40,7 @@ QVector<SplineCoefficients> computeSpline(const QVector<CurvePoint> &sortedPoint
         // sorts first; another caller may not.
         if (h[i] < 0.0) {
             if (errorText)
-                *errorText = QCoreApplication::translate("TSVorlan",
-                                                         "Duty values must be in ascending order!");
+                *errorText = CurveMessages::notAscending();
             return fail();
         }
         rec[i].c0 = y(i);

@@ -90,7 +90,7 @@ void FanLink::begin()
     // 2000 ms before the first identification of this link object, the
     // interval set last (normally 500 ms) afterwards.
     m_replyTimer.start();
-    sendCommand("I");
+    sendCommand(FanProtocol::identifyCommand());
 }
 
 void FanLink::close()
@@ -155,7 +155,7 @@ bool FanLink::pollStatus()
     if (!m_port.isOpen() || isBusyWriting())
         return false;
     setState(S_ReadStatus);
-    sendCommand("t\nR\nr");
+    sendCommand(FanProtocol::statusPollCommand());
     return true;
 }
 
@@ -185,7 +185,7 @@ bool FanLink::readCurve()
     if (!mayTakeOver())
         return false;
     setState(S_ReadConfig);
-    sendCommand("L");
+    sendCommand(FanProtocol::readFlagsCommand());
     return true;
 }
 
@@ -216,7 +216,7 @@ bool FanLink::enterBootloader()
 {
     if (!m_port.isOpen() || isBusyWriting())
         return false;
-    sendCommand("D");
+    sendCommand(FanProtocol::bootloaderCommand());
     // No reply comes: the device restarts. Left open, the link would take the
     // device's departure for a lost link.
     close();
@@ -226,7 +226,7 @@ bool FanLink::enterBootloader()
 void FanLink::sendCommand(const QByteArray &command)
 {
     if (m_state != S_Connecting && !command.isEmpty()) {
-        m_lastCommand = command.at(0);
+        m_awaitedReply = FanProtocol::expectedReply(command);
         m_replyTimer.start();
     }
     m_port.write(command + '\n');
@@ -251,28 +251,29 @@ void FanLink::onReadyRead()
 
 void FanLink::processLine(const QByteArray &line)
 {
-    if (line.isEmpty())
+    using FanProtocol::ReplyKind;
+    const ReplyKind kind = FanProtocol::replyKind(line);
+    if (kind == ReplyKind::Other)
         return;
-    const char c = line.at(0);
     const QByteArray payload = line.mid(1);
     // Only an answer to the command sent last: the identification is awaited
-    // in S_Connecting, every other command set m_lastCommand when it went out.
-    const bool answersLastCommand = m_state != S_Connecting && c == m_lastCommand;
+    // in S_Connecting, every other command named its reply when it went out.
+    const bool answersLastCommand = m_state != S_Connecting && kind == m_awaitedReply;
     if (answersLastCommand)
         m_replyTimer.stop();
 
-    switch (c) {
-    case 'I':
+    switch (kind) {
+    case ReplyKind::Identification:
         if (m_state == S_Connecting)
             handleIdentification(payload);
         break;
-    case 'R': {
+    case ReplyKind::MaxSpeed: {
         const FanProtocol::Number rpm = FanProtocol::parseSpeed(payload);
         if (rpm.ok)
             emit maxSpeedRead(rpm.value);
         break;
     }
-    case 'r': {
+    case ReplyKind::CurrentSpeed: {
         const FanProtocol::Number rpm = FanProtocol::parseSpeed(payload);
         if (rpm.ok)
             emit currentSpeedRead(rpm.value);
@@ -280,37 +281,46 @@ void FanLink::processLine(const QByteArray &line)
             setState(S_Idle);
         break;
     }
-    case 't': {
+    case ReplyKind::BoardStatus: {
         const FanProtocol::BoardStatus status = FanProtocol::parseBoardStatus(payload);
         if (status.ok)
             emit boardStatusRead(status);
         break;
     }
-    default:
+    case ReplyKind::Flags:
+    case ReplyKind::RecordsBegun:
+    case ReplyKind::RecordWritten:
+    case ReplyKind::RecordsEnded:
+    case ReplyKind::Record:
+    case ReplyKind::FactoryReset:
         // A transfer moves on only on the reply to its own command. A line
         // that merely starts with a transfer letter (line noise, a late reply
         // of an earlier link) must not: an "A" before "A" was sent would
         // report a write done while the device holds half a curve.
         if (answersLastCommand)
-            handleTransferReply(c, line, payload);
+            handleTransferReply(kind, line, payload);
+        break;
+    case ReplyKind::Other:
         break;
     }
 }
 
-void FanLink::handleTransferReply(char letter, const QByteArray &line, const QByteArray &payload)
+void FanLink::handleTransferReply(FanProtocol::ReplyKind kind, const QByteArray &line,
+                                  const QByteArray &payload)
 {
-    switch (letter) {
-    case 'A':
+    using FanProtocol::ReplyKind;
+    switch (kind) {
+    case ReplyKind::RecordsEnded:
         if (m_state == S_WriteConfig) {
             setState(S_Idle);
             emit curveWritten();
         }
         break;
-    case 'E':
+    case ReplyKind::FactoryReset:
         if (m_state == S_FactRst)
             handleFactoryReset(line);
         break;
-    case 'K':
+    case ReplyKind::RecordWritten:
         if (m_state == S_WriteConfig) {
             // The next record goes out before the front end shows this one:
             // the device works on it while the window repaints.
@@ -319,17 +329,17 @@ void FanLink::handleTransferReply(char letter, const QByteArray &line, const QBy
             emit writeProgress(done, m_writtenSegments.size());
         }
         break;
-    case 'L':
+    case ReplyKind::Flags:
         handleFlags(payload);
         break;
-    case 'W':
+    case ReplyKind::RecordsBegun:
         if (m_state == S_WriteConfig) {
             setReplyWait(ReplyWait::Reply);
             m_transferIndex = -1;
             sendNextSegment();
         }
         break;
-    case 'k':
+    case ReplyKind::Record:
         if (m_state == S_ReadConfig)
             handleRecord(payload);
         break;
@@ -360,7 +370,7 @@ void FanLink::handleFlags(const QByteArray &payload)
         emit flagsRead(int(flags.value));
     if (m_state == S_WriteConfig) {
         setReplyWait(ReplyWait::SlowReply);
-        sendCommand("W");
+        sendCommand(FanProtocol::beginRecordsCommand());
     } else if (m_state == S_ReadConfig) {
         m_readFlags = flags.ok ? int(flags.value) : -1;
         m_readPoints.clear();
@@ -411,7 +421,7 @@ void FanLink::sendNextSegment()
 {
     ++m_transferIndex;
     if (m_transferIndex >= m_writtenSegments.size()) {
-        sendCommand("A");
+        sendCommand(FanProtocol::endRecordsCommand());
         return;
     }
     sendCommand(FanProtocol::writeRecordCommand(m_transferIndex,
@@ -422,7 +432,7 @@ void FanLink::sendNextSegment()
 bool FanLink::curveMayBeIncomplete() const
 {
     // From "W" (the device erases its records) to the "A" reply.
-    return m_state == S_WriteConfig && m_lastCommand != 'L';
+    return m_state == S_WriteConfig && m_awaitedReply != FanProtocol::ReplyKind::Flags;
 }
 
 void FanLink::onReplyTimeout()

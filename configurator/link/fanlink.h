@@ -166,7 +166,8 @@ private:
     void onPortError(QSerialPort::SerialPortError error);
     void onReplyTimeout();
     void processLine(const QByteArray &line);
-    void handleTransferReply(char letter, const QByteArray &line, const QByteArray &payload);
+    void handleTransferReply(FanProtocol::ReplyKind kind, const QByteArray &line,
+                             const QByteArray &payload);
     void handleIdentification(const QByteArray &payload);
     void handleFlags(const QByteArray &payload);
     void handleRecord(const QByteArray &payload);
@@ -183,7 +184,8 @@ private:
     ReplyWait m_replyWait = ReplyWait::FirstIdentify;
     LineBuffer m_rxBuffer;
     State m_state = S_NotConnected;
-    char m_lastCommand = 0;
+    // The reply to the command sent last; the identification sets none.
+    FanProtocol::ReplyKind m_awaitedReply = FanProtocol::ReplyKind::Other;
     int m_transferIndex = 0;
     int m_readFlags = -1;
     FanProtocol::Identification m_identification;

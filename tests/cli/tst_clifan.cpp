@@ -287,6 +287,8 @@ void TestCliFan::write_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QVector<CurvePoint>>("stored");
     QTest::addColumn<int>("flags");
+    // What a refusal says, in the window's words where the window says it.
+    QTest::addColumn<QString>("said");
 
     QByteArray full;
     QVector<CurvePoint> fullCurve;
@@ -296,32 +298,38 @@ void TestCliFan::write_data()
     }
     QTest::newRow("sorted on the way")
         << QByteArray("# mine\n60,4000\n20,1000\n40 2500\n") << QStringList() << 0
-        << pts({{20, 1000}, {40, 2500}, {60, 4000}}) << 0;
-    QTest::newRow("flags from the file") << QByteArray("# Fan Preset\n# flags: 1\n0,0\n100,9000\n")
-                                         << QStringList() << 0 << pts({{0, 0}, {100, 9000}}) << 1;
+        << pts({{20, 1000}, {40, 2500}, {60, 4000}}) << 0 << QString();
+    QTest::newRow("flags from the file")
+        << QByteArray("# Fan Preset\n# flags: 1\n0,0\n100,9000\n") << QStringList() << 0
+        << pts({{0, 0}, {100, 9000}}) << 1 << QString();
     QTest::newRow("--flags wins") << QByteArray("# flags: 1\n0,0\n100,9000\n")
                                   << QStringList{"--flags", "2"} << 0 << pts({{0, 0}, {100, 9000}})
-                                  << 2;
-    QTest::newRow("27 points") << full << QStringList() << 0 << fullCurve << 0;
+                                  << 2 << QString();
+    QTest::newRow("27 points") << full << QStringList() << 0 << fullCurve << 0 << QString();
     // Refused before the device is touched: the old curve stays.
     const QVector<CurvePoint> old = pts({{10, 1274}, {50, 6000}});
-    QTest::newRow("one point") << QByteArray("50,1000\n") << QStringList() << 2 << old << 0;
-    QTest::newRow("duplicate duty")
-        << QByteArray("50,1000\n20,5\n50,2000\n") << QStringList() << 2 << old << 0;
-    QTest::newRow("28 points") << full + "99,1\n" << QStringList() << 2 << old << 0;
+    QTest::newRow("one point") << QByteArray("50,1000\n") << QStringList() << 2 << old << 0
+                               << QString("Please specify at least 2 points");
+    QTest::newRow("duplicate duty") << QByteArray("50,1000\n20,5\n50,2000\n") << QStringList() << 2
+                                    << old << 0 << QString("Duplicate duty value 50");
+    QTest::newRow("28 points") << full + "99,1\n"
+                               << QStringList() << 2 << old << 0
+                               << QString("Too many points: at most 27");
     QTest::newRow("not a preset") << QByteArray("50;1000\nhello\n") << QStringList() << 2 << old
-                                  << 0;
-    QTest::newRow("speed out of range")
-        << QByteArray("0,0\n50,100001\n") << QStringList() << 2 << old << 0;
+                                  << 0 << QString("invalid line \"hello\"");
+    QTest::newRow("speed out of range") << QByteArray("0,0\n50,100001\n") << QStringList() << 2
+                                        << old << 0 << QString("invalid line \"50,100001\"");
     // Fine at every point, far out of range between them: the window asks,
     // the tool wants --force.
     const QByteArray wild("0,0\n5,100000\n10,100000\n15,0\n20,0\n");
-    QTest::newRow("overshoot refused") << wild << QStringList() << 2 << old << 0;
+    QTest::newRow("overshoot refused")
+        << wild << QStringList() << 2 << old << 0 << QString("--force");
     QTest::newRow("overshoot forced")
         << wild << QStringList{"--force"} << 0
-        << pts({{0, 0}, {5, 100000}, {10, 100000}, {15, 0}, {20, 0}}) << 0;
+        << pts({{0, 0}, {5, 100000}, {10, 100000}, {15, 0}, {20, 0}}) << 0 << QString();
     QTest::newRow("flags out of range")
-        << QByteArray("0,0\n100,9000\n") << QStringList{"--flags", "4"} << 2 << old << 0;
+        << QByteArray("0,0\n100,9000\n") << QStringList{"--flags", "4"} << 2 << old << 0
+        << QString("Invalid flags 4");
 }
 
 void TestCliFan::write()
@@ -331,11 +339,13 @@ void TestCliFan::write()
     QFETCH(int, status);
     QFETCH(QVector<CurvePoint>, stored);
     QFETCH(int, flags);
+    QFETCH(QString, said);
     const QString path = preset(file);
     QVERIFY(!path.isEmpty());
 
     CliProcess cli;
     QCOMPARE(cli.run(QStringList{"write", path, "--json"} + options), status);
+    QVERIFY2(cli.standardError().contains(said), qPrintable(cli.standardError()));
     QCOMPARE(storedPoints(m_lab->fan().storedRecords()), stored);
     QCOMPARE(m_lab->fan().flags(), flags);
     if (status == 0) {

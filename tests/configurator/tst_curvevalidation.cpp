@@ -111,11 +111,11 @@ void TestCurveValidation::preparation_data()
         full.append({100 - i, 1000 + 100 * i});
     QVector<CurvePoint> tooMany = full;
     tooMany.append({50, 500});
-    QTest::newRow("one point") << pts({{50, 1000}}) << int(PreparedCurve::TooFewPoints);
+    QTest::newRow("one point") << pts({{50, 1000}}) << int(PreparedCurve::Error::TooFewPoints);
     QTest::newRow("duplicate") << pts({{50, 1}, {20, 2}, {50, 3}})
-                               << int(PreparedCurve::DuplicateDuty);
-    QTest::newRow("27 points, reversed") << full << int(PreparedCurve::None);
-    QTest::newRow("28 points") << tooMany << int(PreparedCurve::TooManyPoints);
+                               << int(PreparedCurve::Error::DuplicateDuty);
+    QTest::newRow("27 points, reversed") << full << int(PreparedCurve::Error::None);
+    QTest::newRow("28 points") << tooMany << int(PreparedCurve::Error::TooManyPoints);
 }
 
 void TestCurveValidation::preparation()
@@ -124,9 +124,9 @@ void TestCurveValidation::preparation()
     QFETCH(int, error);
     const PreparedCurve prepared = prepareCurve(entered);
     QCOMPARE(int(prepared.error), error);
-    if (error == int(PreparedCurve::DuplicateDuty))
+    if (error == int(PreparedCurve::Error::DuplicateDuty))
         QCOMPARE(prepared.duplicateDuty, 50);
-    if (error != int(PreparedCurve::None)) {
+    if (error != int(PreparedCurve::Error::None)) {
         QVERIFY(prepared.segments.isEmpty());
         return;
     }

@@ -6,6 +6,7 @@ using namespace FanProtocol;
 
 Q_DECLARE_METATYPE(SplineCoefficients)
 Q_DECLARE_METATYPE(RecordReply::Kind)
+Q_DECLARE_METATYPE(ReplyKind)
 
 namespace {
 SplineCoefficients coefficients(double c0, double c1, double c2, double c3)
@@ -29,6 +30,10 @@ private slots:
     void recordCommands_data();
     void recordCommands();
     void otherCommands();
+    void commandsAndTheirReplies_data();
+    void commandsAndTheirReplies();
+    void replyKinds_data();
+    void replyKinds();
     void recordReplies_data();
     void recordReplies();
     void identification_data();
@@ -80,6 +85,70 @@ void TestFanProtocol::otherCommands()
     QCOMPARE(writeFlagsCommand(0), QByteArray("L0"));
     QCOMPARE(writeFlagsCommand(3), QByteArray("L3"));
     QCOMPARE(factoryResetCommand(), QByteArray("E7305"));
+}
+
+void TestFanProtocol::commandsAndTheirReplies_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<ReplyKind>("reply");
+    QTest::newRow("identify") << identifyCommand() << QByteArray("I") << ReplyKind::Identification;
+    // One write, three command lines; the board status answers first.
+    QTest::newRow("status poll") << statusPollCommand() << QByteArray("t\nR\nr")
+                                 << ReplyKind::BoardStatus;
+    QTest::newRow("bootloader") << bootloaderCommand() << QByteArray("D") << ReplyKind::Other;
+    QTest::newRow("read flags") << readFlagsCommand() << QByteArray("L") << ReplyKind::Flags;
+    QTest::newRow("write flags") << writeFlagsCommand(2) << QByteArray("L2") << ReplyKind::Flags;
+    QTest::newRow("begin records")
+        << beginRecordsCommand() << QByteArray("W") << ReplyKind::RecordsBegun;
+    QTest::newRow("write record") << writeRecordCommand(0, 0, coefficients(0, 0, 0, 0))
+                                  << QByteArray("K00;0;0.000000;0.000000;0.000000;0.000000")
+                                  << ReplyKind::RecordWritten;
+    QTest::newRow("end records") << endRecordsCommand() << QByteArray("A")
+                                 << ReplyKind::RecordsEnded;
+    QTest::newRow("read record") << readRecordCommand(26) << QByteArray("k1a") << ReplyKind::Record;
+    QTest::newRow("factory reset")
+        << factoryResetCommand() << QByteArray("E7305") << ReplyKind::FactoryReset;
+}
+
+// The bytes every command puts on the wire, and the reply the link then
+// waits for: a reply of another kind must not move a transfer on.
+void TestFanProtocol::commandsAndTheirReplies()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, bytes);
+    QFETCH(ReplyKind, reply);
+    QCOMPARE(command, bytes);
+    QCOMPARE(expectedReply(command), reply);
+}
+
+void TestFanProtocol::replyKinds_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<ReplyKind>("kind");
+    QTest::newRow("identification") << QByteArray("IVorlan2 3.2Z") << ReplyKind::Identification;
+    QTest::newRow("board status") << QByteArray("t31,5012") << ReplyKind::BoardStatus;
+    QTest::newRow("max speed") << QByteArray("R6000") << ReplyKind::MaxSpeed;
+    QTest::newRow("current speed") << QByteArray("r1200") << ReplyKind::CurrentSpeed;
+    QTest::newRow("flags") << QByteArray("L1") << ReplyKind::Flags;
+    QTest::newRow("records begun") << QByteArray("W") << ReplyKind::RecordsBegun;
+    QTest::newRow("record written") << QByteArray("K") << ReplyKind::RecordWritten;
+    QTest::newRow("records ended") << QByteArray("A") << ReplyKind::RecordsEnded;
+    QTest::newRow("record") << QByteArray("k00;0;0;0;0;0") << ReplyKind::Record;
+    QTest::newRow("factory reset") << QByteArray("E7305") << ReplyKind::FactoryReset;
+    // The case of the letter tells the kind apart.
+    QTest::newRow("lower-case a") << QByteArray("a") << ReplyKind::Other;
+    QTest::newRow("bootloader letter") << QByteArray("D") << ReplyKind::Other;
+    QTest::newRow("empty") << QByteArray() << ReplyKind::Other;
+    QTest::newRow("NUL") << QByteArray("\0I", 2) << ReplyKind::Other;
+    QTest::newRow("high byte") << QByteArray("\xc9") << ReplyKind::Other;
+}
+
+void TestFanProtocol::replyKinds()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(ReplyKind, kind);
+    QCOMPARE(replyKind(line), kind);
 }
 
 void TestFanProtocol::recordReplies_data()

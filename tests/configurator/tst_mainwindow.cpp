@@ -123,6 +123,8 @@ private slots:
     void saveAsksBeforeReplacing_data();
     void saveAsksBeforeReplacing();
     void failedSaveKeepsOldPreset();
+    void loadPresetFlags_data();
+    void loadPresetFlags();
     void loadPresetRefusals_data();
     void loadPresetRefusals();
     void loadPresetRefusesOddFiles_data();
@@ -374,6 +376,8 @@ void TestMainWindow::savePreset()
     QFETCH(QString, written);
     const QVector<CurvePoint> points{{50, 6000}, {10, 1274}, {200, 5}};
     enterPoints(window.data(), points);
+    auto *manual = child<QCheckBox>(window.data(), "cfgManualCheck");
+    manual->setChecked(true);
     const QString folder = dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(QDir(dir.path()).mkpath(folder));
     answerFileDialog(folder + QLatin1Char('/') + typed);
@@ -387,16 +391,49 @@ void TestMainWindow::savePreset()
     const QList<QByteArray> lines = file.readAll().split('\n');
     QVERIFY(lines.first().startsWith("# Fan Preset ("));
     // Rows as they stand: order kept, the out-of-range duty row is (0, 5)
-    // because the table refused the 200.
-    QCOMPARE(lines.mid(1), (QList<QByteArray>{"50,6000", "10,1274", "0,5", ""}));
+    // because the table refused the 200. The flags shown go with them.
+    QCOMPARE(lines.mid(1), (QList<QByteArray>{"# flags: 2", "50,6000", "10,1274", "0,5", ""}));
 
-    // And it loads back to the same rows.
+    // And it loads back to the same rows and flags.
     watcher->queueButton(QMessageBox::Yes);
     child<QToolButton>(window.data(), "tableClearTool")->click();
     QCOMPARE(table(window.data())->rowCount(), 0);
+    manual->setChecked(false);
     answerFileDialog(file.fileName());
     triggerLoadMenu(0);
     QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{50, 6000}, {10, 1274}, {0, 5}}));
+    QVERIFY(manual->isChecked());
+    QVERIFY(!child<QCheckBox>(window.data(), "cfgPolCheck")->isChecked());
+}
+
+void TestMainWindow::loadPresetFlags_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("shownBefore");
+    QTest::addColumn<int>("shownAfter");
+    QTest::newRow("polarity") << QByteArray("# p\n# flags: 1\n10,1274\n50,6000\n") << 2 << 1;
+    QTest::newRow("none set") << QByteArray("# flags: 0\n10,1274\n50,6000\n") << 3 << 0;
+    // Presets from before the flags line leave the check boxes alone.
+    QTest::newRow("no flags line") << QByteArray("# p\n10,1274\n50,6000\n") << 3 << 3;
+    QTest::newRow("flags the device lacks") << QByteArray("# flags: 7\n10,1274\n") << 1 << 1;
+}
+
+void TestMainWindow::loadPresetFlags()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, shownBefore);
+    QFETCH(int, shownAfter);
+    auto *polarity = child<QCheckBox>(window.data(), "cfgPolCheck");
+    auto *manual = child<QCheckBox>(window.data(), "cfgManualCheck");
+    polarity->setChecked(shownBefore & 1);
+    manual->setChecked(shownBefore & 2);
+    const QString path = dir.filePath(QStringLiteral("flags.fancfg"));
+    QVERIFY(writeFile(path, content));
+    answerFileDialog(path);
+    triggerLoadMenu(0);
+    QVERIFY(!tablePoints(window.data()).isEmpty());
+    QCOMPARE(polarity->isChecked(), bool(shownAfter & 1));
+    QCOMPARE(manual->isChecked(), bool(shownAfter & 2));
 }
 
 void TestMainWindow::saveAsksBeforeReplacing_data()
@@ -437,7 +474,7 @@ void TestMainWindow::saveAsksBeforeReplacing()
     QCOMPARE(messageBoxes(), QStringList{replaceQuestion(existing)});
     if (replace)
         QCOMPARE(fileContent(path).split('\n').mid(1),
-                 (QList<QByteArray>{"10,1274", "50,6000", ""}));
+                 (QList<QByteArray>{"# flags: 0", "10,1274", "50,6000", ""}));
     else
         QCOMPARE(fileContent(path), kOldPreset);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{existing});
@@ -474,6 +511,8 @@ void TestMainWindow::loadPresetRefusals_data()
         << QByteArray("# x\r\n10,1274\r\n") << "Invalid line 10,1274\r";
     QTest::newRow("blank after comma") << QByteArray("10, 1274\n") << "Invalid line 10, 1274";
     QTest::newRow("duty over 100") << QByteArray("10,1274\n101,5\n") << "Invalid line 101,5";
+    QTest::newRow("flags, then a bad line")
+        << QByteArray("# flags: 3\n10,1274\nx\n") << "Invalid line x";
     // Shown as it stands, not rendered: the box must not read the named file.
     QTest::newRow("markup") << ("10,1274\n" + markup.markup().toUtf8() + '\n')
                             << "Invalid line " + markup.markup();
@@ -499,6 +538,8 @@ void TestMainWindow::loadPresetRefusals()
     QVERIFY2(boxHeight > 0 && boxHeight < MarkupProbe::kImageHeight,
              qPrintable(QString::number(boxHeight)));
     QCOMPARE(tablePoints(window.data()), (QVector<CurvePoint>{{1, 2}, {3, 4}}));
+    QVERIFY(!child<QCheckBox>(window.data(), "cfgPolCheck")->isChecked());
+    QVERIFY(!child<QCheckBox>(window.data(), "cfgManualCheck")->isChecked());
 }
 
 void TestMainWindow::loadPresetRefusesOddFiles_data()

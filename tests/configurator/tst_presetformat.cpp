@@ -102,6 +102,7 @@ void TestPresetFormat::refusesInvalidLine()
     QVERIFY(!r.ok);
     QCOMPARE(r.invalidLine, invalidLine);
     QVERIFY(r.points.isEmpty());
+    QCOMPARE(r.flags, -1);
 }
 
 void TestPresetFormat::formatsHeaderAndLines()
@@ -114,6 +115,8 @@ void TestPresetFormat::formatsHeaderAndLines()
              QByteArray("# Fan Preset (1999.12.31 23:00)\n"));
     QCOMPARE(formatPreset({}, QDateTime(QDate(2000, 1, 1), QTime(0, 5))),
              QByteArray("# Fan Preset (2000.01.01 00:05)\n"));
+    // Flags the device cannot take are not written.
+    QCOMPARE(formatPreset({}, when, 4), formatPreset({}, when));
 }
 
 void TestPresetFormat::roundTrip()
@@ -137,24 +140,31 @@ void TestPresetFormat::flagsLine_data()
     QTest::newRow("two digits") << QByteArray("# flags: 12\n") << -1;
     QTest::newRow("after a NUL byte") << QByteArray("0,0\n\0# flags: 1\n", 16) << -1;
     QTest::newRow("across lines") << QByteArray("#\nflags: 1\n") << -1;
+    QTest::newRow("in a refused preset") << QByteArray("# flags: 2\n1,2\nx\n") << -1;
+    QTest::newRow("after the points") << QByteArray("1,2\n3,4\n# flags: 3\n") << 3;
     // Only ASCII capitals: Unicode would fold a long s into an s.
     QTest::newRow("long s") << QByteArray("# flag\xc5\xbf: 1\n") << -1;
 }
 
-// The device flags the command-line tool keeps in its presets.
+// The device flags the window and the command-line tool keep in presets.
 void TestPresetFormat::flagsLine()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, flags);
-    QCOMPARE(parsePresetFlags(content), flags);
+    QCOMPARE(parsePreset(content).flags, flags);
     if (flags < 0)
         return;
-    // What the tool writes reads back, with the same points.
+    // What is written reads back, with the same points; the line follows the
+    // header, so an older reader skips it as a comment.
     const QDateTime when(QDate(2024, 3, 5), QTime(14, 7));
     const QVector<CurvePoint> points{{10, 1274}, {50, 6000}};
     const QByteArray written = formatPreset(points, when, flags);
-    QCOMPARE(parsePresetFlags(written), flags);
-    QCOMPARE(parsePreset(written).points, points);
+    QCOMPARE(written, QByteArray("# Fan Preset (2024.03.05 14:07)\n# flags: ") +
+                          QByteArray::number(flags) + "\n10,1274\n50,6000\n");
+    const PresetParseResult r = parsePreset(written);
+    QVERIFY(r.ok);
+    QCOMPARE(r.flags, flags);
+    QCOMPARE(r.points, points);
 }
 
 QTEST_GUILESS_MAIN(TestPresetFormat)

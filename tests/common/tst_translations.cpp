@@ -1,3 +1,5 @@
+#include "curvemessages.h"
+#include "dfustatus.h"
 #include "translations.h"
 #include "vorlan2resources.h"
 
@@ -39,17 +41,22 @@ private slots:
         const QList<QTranslator *> installed = loadTranslations(&settings, QStringLiteral("lang"));
         const QString connect = QCoreApplication::translate("TSVorlan", "&Connect");
         const QString reset = QCoreApplication::translate("Main", "Reset settings");
-        // From the updater's catalogue, compiled into the same embedded one.
-        const QString worker = QCoreApplication::translate("zarada_worker", "unknown error");
+        // Texts of the GUI-free libraries, in their own contexts, from the
+        // same embedded catalogue.
+        const QString bootloader = statusText(-1);
+        const QString curve = CurveMessages::notAscending();
         uninstall(installed);
 
         if (russian) {
             QVERIFY(!installed.isEmpty());
             QVERIFY2(connect != QLatin1String("&Connect"), qPrintable(connect));
             QVERIFY2(reset != QLatin1String("Reset settings"), qPrintable(reset));
-            QVERIFY2(worker != QLatin1String("unknown error"), qPrintable(worker));
+            QVERIFY2(bootloader != QLatin1String("unknown error"), qPrintable(bootloader));
+            QVERIFY2(curve != QLatin1String("Duty values must be in ascending order!"),
+                     qPrintable(curve));
         } else {
             QCOMPARE(connect, QStringLiteral("&Connect"));
+            QCOMPARE(bootloader, QStringLiteral("unknown error"));
         }
         QCOMPARE(settings.value(QStringLiteral("UI/Language")).toString(), language);
     }
