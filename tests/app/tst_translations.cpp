@@ -2,6 +2,7 @@
 #include "vorlan2resources.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QSettings>
 #include <QTranslator>
 #include <QtTest>
@@ -41,6 +42,8 @@ private slots:
         const QString reset = QCoreApplication::translate("Main", "Reset settings");
         // From the updater's catalogue, compiled into the same embedded one.
         const QString worker = QCoreApplication::translate("zarada_worker", "unknown error");
+        // Numbers in the texts follow the same language.
+        const QString decimal = QLocale().toString(3.5, 'f', 1);
         uninstall(installed);
 
         if (russian) {
@@ -48,8 +51,10 @@ private slots:
             QVERIFY2(connect != QLatin1String("&Connect"), qPrintable(connect));
             QVERIFY2(reset != QLatin1String("Reset settings"), qPrintable(reset));
             QVERIFY2(worker != QLatin1String("unknown error"), qPrintable(worker));
+            QCOMPARE(decimal, QStringLiteral("3,5"));
         } else {
             QCOMPARE(connect, QStringLiteral("&Connect"));
+            QCOMPARE(decimal, QStringLiteral("3.5"));
         }
         QCOMPARE(settings.value(QStringLiteral("UI/Language")).toString(), language);
     }
