@@ -2,6 +2,7 @@
 
 #include "appearance.h"
 #include "appshell.h"
+#include "firmwarehandover.h"
 #include "qmaterialicon.h"
 #include "rs485start.h"
 #include "settingskeys.h"
@@ -150,8 +151,20 @@ RunMode runConfigurator(int &argc, char **argv)
 
         auto *window = new TSVorlan;
         window->show();
+        // Back from an update this run's window started: straight to the fan.
+        if (firmwareHandover.launched && !firmwareHandover.port.isEmpty())
+            window->reconnectAfterUpdate({firmwareHandover.port, firmwareHandover.serialNumber,
+                                          firmwareHandover.firmwareBefore});
+        firmwareHandover = FirmwareHandover();
         QApplication::exec();
         result = static_cast<RunMode>(window->nextMode);
+        if (result == RM_Updater) {
+            const TSVorlan::UpdateOrigin origin = window->updateOrigin();
+            firmwareHandover.sentToBootloader = true;
+            firmwareHandover.port = origin.port;
+            firmwareHandover.serialNumber = origin.serialNumber;
+            firmwareHandover.firmwareBefore = origin.firmware;
+        }
         delete window;
 
         unloadTranslations(translators);

@@ -2,6 +2,7 @@
 
 #include "appearance.h"
 #include "appshell.h"
+#include "firmwarehandover.h"
 #include "bootloaderproducts.h"
 #include "qmaterialicon.h"
 #include "rs485start.h"
@@ -43,6 +44,8 @@ RunMode runUpdater(int &argc, char **argv)
     // With "--dfu" or a serial port the configurator would hand straight back
     // to a search that finds nothing: Launch ends the process instead.
     window->launchEndsRun = commandLineParser.isSet(QStringLiteral("dfu")) || !serialPort.isEmpty();
+    window->sentToBootloader = firmwareHandover.sentToBootloader;
+    window->firmwareBefore = firmwareHandover.firmwareBefore;
     if (!serialPort.isEmpty() && !Rs485Start::prepareWindow(*window, serialPort)) {
         result = RM_Exit;
     } else if (window->startSearch()) {
@@ -53,6 +56,11 @@ RunMode runUpdater(int &argc, char **argv)
         QMessageBox::critical(nullptr, QString::fromLatin1(kStartFailureTitle),
                               QString::fromLatin1(kStartFailure), QMessageBox::Ok);
     }
+    // A configurator that follows Launch goes back to the fan; a restarted
+    // bootloader keeps what the next updater run needs to know.
+    firmwareHandover.launched = result == RM_Config;
+    if (result == RM_Exit)
+        firmwareHandover = FirmwareHandover();
     delete window;
 
     unloadTranslations(translators);

@@ -38,6 +38,9 @@ QList<QTranslator *> loadTranslationsFor(const QString &requested, const QString
 {
     const QString language =
         isPlausibleLocaleName(requested) ? requested : QLocale::system().name();
+    // Numbers follow the language of the texts around them (a decimal comma
+    // in Russian), whatever the system's own locale is.
+    QLocale::setDefault(QLocale(language));
     QList<QTranslator *> installed;
 
     auto *base = new QTranslator;

@@ -27,6 +27,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
@@ -38,6 +39,8 @@
 
 namespace {
 constexpr int kNoticeTimeoutSec = 5;
+// How often a fan coming back from its bootloader is looked for.
+constexpr int kReturnLookMs = 250;
 constexpr int kTableRepaintDelayMs = 100;
 // A progress text at most every 50 ms: 20 a second still reads as counting.
 constexpr int kProgressMessageMs = 50;
@@ -164,6 +167,8 @@ TSVorlan::TSVorlan(QWidget *parent)
     connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
 
     connectLink();
+    returnTimer.setSingleShot(true);
+    connect(&returnTimer, &QTimer::timeout, this, &TSVorlan::lookForReturnedFan);
 
     ui->stackedWidget->setCurrentIndex(P_Init);
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, &TSVorlan::updateMenus);
@@ -404,14 +409,76 @@ void TSVorlan::on_connectButton_clicked()
     const QString portName = ui->portCombo->currentData().toString();
     QString error;
     QSerialPort::SerialPortError portError = QSerialPort::NoError;
-    if (!link->open(portName, &error, &portError)) {
+    // The user's own choice ends a wait for a fan coming back.
+    awaitingReturn = false;
+    returnTimer.stop();
+    if (!openLink(portName, &error, &portError))
         showConnectionFailure(portName, error, portError);
-        return;
-    }
+}
+
+bool TSVorlan::openLink(const QString &portName, QString *error,
+                        QSerialPort::SerialPortError *portError)
+{
+    if (!link->open(portName, error, portError))
+        return false;
     QSettings().setValue(QLatin1String(SettingsKeys::kPort), portName);
     pollCollector->setDevice(portName);
     clearStatusMessage();
     ui->stackedWidget->setCurrentIndex(P_Status);
+    return true;
+}
+
+void TSVorlan::reconnectAfterUpdate(const UpdateOrigin &before, int timeoutMs)
+{
+    returning = before;
+    returnTimeoutMs = timeoutMs;
+    awaitingReturn = true;
+    returnClock.start();
+    showStatusMessage(tr("Waiting for the fan on %1…").arg(before.port));
+    returnTimer.start(0);
+}
+
+QString TSVorlan::returnedPort() const
+{
+    for (const SerialPortEntry &entry : SerialPortCatalog::list()) {
+        // Another device may have taken the old name meanwhile.
+        if (returning.serialNumber.isEmpty() ? entry.portName == returning.port
+                                             : entry.serialNumber == returning.serialNumber)
+            return entry.portName;
+    }
+    return QString();
+}
+
+// Every kReturnLookMs until the port is back and opens; the identification
+// that follows shows the new version (checkFirmware).
+void TSVorlan::lookForReturnedFan()
+{
+    if (!awaitingReturn)
+        return;
+    const QString port = returnedPort();
+    QString error;
+    QSerialPort::SerialPortError portError = QSerialPort::NoError;
+    if (!port.isEmpty() && openLink(port, &error, &portError)) {
+        showStatusMessage(tr("Waiting for the fan on %1…").arg(port));
+        return;
+    }
+    if (returnClock.elapsed() < returnTimeoutMs) {
+        returnTimer.start(kReturnLookMs);
+        return;
+    }
+    awaitingReturn = false;
+    showStatusMessage(tr("The fan did not come back on %1").arg(returning.port));
+    QString text =
+        tr("The fan did not come back on %1 within %2 seconds after its new firmware was started.")
+            .arg(returning.port)
+            .arg(returnTimeoutMs / 1000);
+    if (!error.isEmpty())
+        text += QLatin1Char(' ') + tr("The last attempt to open it said: %1").arg(error);
+    text += QStringLiteral("\n\n") +
+            tr("Check its USB cable and plug it in again, then choose its port and press Connect. "
+               "If it stays in its bootloader, start the updater again with \"%1 --dfu\".")
+                .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    showWarning(tr("Firmware Update"), text);
 }
 
 // Why, in the words of the system, and what the user can do about it.
@@ -504,6 +571,13 @@ void TSVorlan::on_actionFirmware_Upgrade_triggered()
 
 void TSVorlan::startFirmwareUpgrade()
 {
+    origin.port = link->portName();
+    origin.serialNumber.clear();
+    for (const SerialPortEntry &entry : SerialPortCatalog::list()) {
+        if (entry.portName == origin.port)
+            origin.serialNumber = entry.serialNumber;
+    }
+    origin.firmware = link->identification().versionText;
     link->enterBootloader();
     nextMode = 2;
     QCoreApplication::quit();
@@ -512,6 +586,14 @@ void TSVorlan::startFirmwareUpgrade()
 void TSVorlan::checkFirmware(const FanProtocol::Identification &id)
 {
     ui->devinfoLabel->setText(id.text);
+    if (awaitingReturn) {
+        // Back from the update: what it changed, at a glance.
+        awaitingReturn = false;
+        const QString unknown = tr("unknown");
+        showStatusMessage(tr("Firmware %1 → %2")
+                              .arg(returning.firmware.isEmpty() ? unknown : returning.firmware,
+                                   id.versionText.isEmpty() ? unknown : id.versionText));
+    }
     switch (FanLink::firmwareVerdict(id.version)) {
     case FanLink::FirmwareVerdict::TooOld: {
         const QString text =
@@ -555,8 +637,9 @@ void TSVorlan::checkFirmware(const FanProtocol::Identification &id)
 
 void TSVorlan::showTemperature(const FanProtocol::BoardStatus &status)
 {
-    statusLabel->setText(
-        QStringLiteral("%1℃, %2V").arg(status.degrees).arg(status.millivolts / 1000.0, 0, 'g', 2));
+    statusLabel->setText(QStringLiteral("%1℃, %2V")
+                             .arg(status.degrees)
+                             .arg(QLocale().toString(status.millivolts / 1000.0, 'g', 2)));
 }
 
 void TSVorlan::showSpeed(QLCDNumber *indicator, quint32 rpm)
@@ -578,8 +661,26 @@ void TSVorlan::updateSpeedBar()
     ui->rpmProgress->setValue(qRound(qBound(0.0, cur * 100 / max, 100.0)));
 }
 
+// A fan just back from its bootloader may still be starting: it is tried
+// again, without a word, until the wait for it ends.
+bool TSVorlan::retryReturnedFan()
+{
+    if (!awaitingReturn)
+        return false;
+    if (returnClock.elapsed() >= returnTimeoutMs) {
+        awaitingReturn = false;
+        return false;
+    }
+    clearDeviceReadings();
+    ui->stackedWidget->setCurrentIndex(P_Init);
+    returnTimer.start(kReturnLookMs);
+    return true;
+}
+
 void TSVorlan::onNotResponding(bool curveIncomplete)
 {
+    if (retryReturnedFan())
+        return;
     clearDeviceReadings();
     ui->stackedWidget->setCurrentIndex(P_Init);
     showLinkLost(curveIncomplete);
@@ -592,6 +693,8 @@ void TSVorlan::onNotResponding(bool curveIncomplete)
 
 void TSVorlan::onDisconnected(bool curveIncomplete)
 {
+    if (retryReturnedFan())
+        return;
     clearDeviceReadings();
     ui->stackedWidget->setCurrentIndex(P_Init);
     QString text = tr("Device disconnected");

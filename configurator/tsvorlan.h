@@ -5,6 +5,7 @@
 #include "messagepacer.h"
 #include "rpmcurvemodel.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -41,6 +42,24 @@ public:
     // The mode the configurator run returns once the event loop has ended.
     int nextMode;
 
+    // The fan as it was when it was sent to its bootloader: the run hands it
+    // on to the updater and, after the new firmware has started, back here.
+    struct UpdateOrigin
+    {
+        QString port;
+        QString serialNumber; // USB serial number; empty when not known
+        QString firmware;     // version text, e.g. "3.2Z"; empty when not known
+    };
+    UpdateOrigin updateOrigin() const { return origin; }
+
+    // A board restarts, enumerates and answers within a few seconds.
+    static constexpr int kFanReturnMs = 15000;
+    // After the updater has started new firmware: connects by itself to the
+    // fan as soon as its port is back (found by its serial number, else by
+    // name) and shows the change of version in the status bar. A fan that is
+    // not back within timeoutMs is said so, with what to do.
+    void reconnectAfterUpdate(const UpdateOrigin &before, int timeoutMs = kFanReturnMs);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -70,6 +89,12 @@ private:
     // Into the bootloader and on to the updater, asked or not.
     void startFirmwareUpgrade();
     void connectLink();
+    // Opens the link to the port and shows the status page; false with the
+    // port's error when it does not open.
+    bool openLink(const QString &portName, QString *error, QSerialPort::SerialPortError *portError);
+    void lookForReturnedFan();
+    QString returnedPort() const;
+    bool retryReturnedFan();
     void refreshPorts();
     void listPorts(const QList<SerialPortEntry> &entries, bool preselect);
     void showConnectionFailure(const QString &portName, const QString &error,
@@ -149,4 +174,11 @@ private:
     bool partialCurve = false;
     QString readToolTip;
     QString writeToolTip;
+    UpdateOrigin origin;
+    // Waiting for the fan to come back from its bootloader.
+    UpdateOrigin returning;
+    bool awaitingReturn = false;
+    QTimer returnTimer;
+    QElapsedTimer returnClock;
+    int returnTimeoutMs = kFanReturnMs;
 };

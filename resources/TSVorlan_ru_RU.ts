@@ -1619,6 +1619,38 @@ Do you want to replace it?</source>
         <source>Start the firmware update now?</source>
         <translation>Начать обновление прошивки?</translation>
     </message>
+    <message>
+        <source>Waiting for the fan on %1…</source>
+        <translation>Ожидание вентилятора на %1…</translation>
+    </message>
+    <message>
+        <source>The fan did not come back on %1</source>
+        <translation>Вентилятор не вернулся на %1</translation>
+    </message>
+    <message>
+        <source>The fan did not come back on %1 within %2 seconds after its new firmware was started.</source>
+        <translation>Вентилятор не вернулся на %1 в течение %2 с после запуска новой прошивки.</translation>
+    </message>
+    <message>
+        <source>The last attempt to open it said: %1</source>
+        <translation>Последняя попытка открыть порт: %1</translation>
+    </message>
+    <message>
+        <source>Check its USB cable and plug it in again, then choose its port and press Connect. If it stays in its bootloader, start the updater again with &quot;%1 --dfu&quot;.</source>
+        <translation>Проверьте USB-кабель и подключите вентилятор заново, затем выберите его порт и нажмите «Подключиться». Если он остался в загрузчике, снова запустите обновление командой «%1 --dfu».</translation>
+    </message>
+    <message>
+        <source>Firmware Update</source>
+        <translation>Обновление прошивки</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>неизвестно</translation>
+    </message>
+    <message>
+        <source>Firmware %1 → %2</source>
+        <translation>Прошивка %1 → %2</translation>
+    </message>
 </context>
 <context>
     <name>UartBusScan</name>
@@ -1814,10 +1846,6 @@ Do you want to replace it?</source>
         <translation>Нажмите «Запустить», чтобы перезапустить устройство с новой прошивкой.</translation>
     </message>
     <message>
-        <source>The device configuration storage has been erased.</source>
-        <translation>Хранилище настроек устройства стёрто.</translation>
-    </message>
-    <message>
         <source>No DFU capable USB device available</source>
         <translation>Нет USB-устройств с поддержкой DFU</translation>
     </message>
@@ -2009,6 +2037,78 @@ Do you want to replace it?</source>
         <source>Image: %1 bytes of %2 bytes of space</source>
         <translation>Образ: %1 байт из %2 байт свободного места</translation>
     </message>
+    <message>
+        <source>Choose a firmware file…</source>
+        <translation>Выбрать файл прошивки…</translation>
+    </message>
+    <message>
+        <source>Choose the next firmware file to flash (Ctrl+O), or drop it on the log</source>
+        <translation>Выбрать следующий файл прошивки (Ctrl+O) или перетащить его на журнал</translation>
+    </message>
+    <message>
+        <source>Device: address %1 on %2</source>
+        <translation>Устройство: адрес %1 на %2</translation>
+    </message>
+    <message>
+        <source>Current firmware: %1</source>
+        <translation>Текущая прошивка: %1</translation>
+    </message>
+    <message>
+        <source>The device was found in its bootloader, but the updater is not connected to it now.</source>
+        <translation>Устройство было найдено в загрузчике, но сейчас программа обновления к нему не подключена.</translation>
+    </message>
+    <message>
+        <source>The fan was sent to its bootloader and has not been found there.</source>
+        <translation>Вентилятор был переведён в загрузчик, но не найден там.</translation>
+    </message>
+    <message>
+        <source>While it is in its bootloader it does not work as a fan; the updater can start its firmware once it finds it.</source>
+        <translation>Пока он в загрузчике, он не работает как вентилятор; программа обновления может запустить его прошивку, когда найдёт его.</translation>
+    </message>
+    <message>
+        <source>Search for it again?</source>
+        <translation>Искать его снова?</translation>
+    </message>
+    <message>
+        <source>Search again</source>
+        <translation>Искать снова</translation>
+    </message>
+    <message>
+        <source>The search was cancelled.</source>
+        <translation>Поиск отменён.</translation>
+    </message>
+    <message>
+        <source>There is no serial port %1. Ports present: %2.</source>
+        <translation>Последовательного порта %1 нет. Доступные порты: %2.</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>The serial port %1 cannot be opened: %2</source>
+        <translation>Не удаётся открыть последовательный порт %1: %2</translation>
+    </message>
+    <message>
+        <source>No device answered at address %1 on %2 (%3 baud).</source>
+        <translation>Ни одно устройство не ответило по адресу %1 на %2 (%3 бод).</translation>
+    </message>
+    <message>
+        <source>Check the address and the speed, or use &quot;Scan All&quot; in the &quot;Serial Port Config&quot; dialog to search the whole bus.</source>
+        <translation>Проверьте адрес и скорость или нажмите «Искать все» в окне «Настройка последовательного порта», чтобы опросить всю шину.</translation>
+    </message>
+    <message>
+        <source>No device answered on %1 (%2 baud).</source>
+        <translation>Ни одно устройство не ответило на %1 (%2 бод).</translation>
+    </message>
+    <message>
+        <source>Check the wiring, the speed and that the device is in its bootloader.</source>
+        <translation>Проверьте проводку, скорость и то, что устройство находится в загрузчике.</translation>
+    </message>
+    <message>
+        <source>This erases the device&apos;s configuration storage: the fan&apos;s stored curve and settings are lost. The firmware stays as it is.</source>
+        <translation>Будет стёрто хранилище настроек устройства: сохранённая в вентиляторе кривая и настройки будут потеряны. Прошивка останется прежней.</translation>
+    </message>
 </context>
 <context>
     <name>zarada_runner</name>
@@ -2126,6 +2226,10 @@ Do you want to replace it?</source>
     <message>
         <source>erasing</source>
         <translation>стирание</translation>
+    </message>
+    <message>
+        <source>%1 devices answered on the bus: %2. The first, %3, is used.</source>
+        <translation>На шине ответило устройств: %1 (%2). Используется первое, %3.</translation>
     </message>
 </context>
 <context>
@@ -2252,7 +2356,7 @@ Do you want to replace it?</source>
 Пакет прошивки %1 предназначен для другой платы</translation>
     </message>
     <message>
-        <source>The firmaware %1 is %2 bytes bigger than the maximum amount of space available.</source>
+        <source>The firmware %1 is %2 bytes bigger than the maximum amount of space available.</source>
         <translation>Прошивка %1 на %2 байт больше, чем доступное место.</translation>
     </message>
     <message>

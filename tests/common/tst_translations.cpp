@@ -4,6 +4,7 @@
 #include "vorlan2resources.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QSettings>
 #include <QTranslator>
 #include <QtTest>
@@ -45,6 +46,8 @@ private slots:
         // same embedded catalogue.
         const QString bootloader = statusText(-1);
         const QString curve = CurveMessages::notAscending();
+        // Numbers in the texts follow the same language.
+        const QString decimal = QLocale().toString(3.5, 'f', 1);
         uninstall(installed);
 
         if (russian) {
@@ -54,9 +57,11 @@ private slots:
             QVERIFY2(bootloader != QLatin1String("unknown error"), qPrintable(bootloader));
             QVERIFY2(curve != QLatin1String("Duty values must be in ascending order!"),
                      qPrintable(curve));
+            QCOMPARE(decimal, QStringLiteral("3,5"));
         } else {
             QCOMPARE(connect, QStringLiteral("&Connect"));
             QCOMPARE(bootloader, QStringLiteral("unknown error"));
+            QCOMPARE(decimal, QStringLiteral("3.5"));
         }
         QCOMPARE(settings.value(QStringLiteral("UI/Language")).toString(), language);
     }

@@ -71,6 +71,8 @@ private slots:
     void connectedAtAGlance();
     void connectionFailed_data();
     void connectionFailed();
+    void backAfterAnUpdate_data();
+    void backAfterAnUpdate();
 
 private:
     TSVorlan *window() const { return session->window(); }
@@ -606,6 +608,67 @@ void TestDeviceLink::connectionFailed()
     QVERIFY2(box.startsWith(QStringLiteral("Connection failed|") + reason.arg(port) +
                             QStringLiteral("\n\n") + fix),
              qPrintable(box));
+}
+
+void TestDeviceLink::backAfterAnUpdate_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("status"); // %1: the port
+    QTest::newRow("back after a moment") << "later"
+                                         << "3.2Z"
+                                         << "Firmware 3.2Z → 3.3Z";
+    QTest::newRow("version before not known") << "later" << QString() << "Firmware unknown → 3.3Z";
+    // Found by its serial number: the old name may belong to another device.
+    QTest::newRow("back under another name") << "renamed"
+                                             << "3.2Z"
+                                             << "Firmware 3.2Z → 3.3Z";
+    QTest::newRow("not back in time") << "never"
+                                      << "3.2Z"
+                                      << "The fan did not come back on %1";
+}
+
+// After the updater has started the new firmware, the window goes back to
+// the fan by itself and shows what changed.
+void TestDeviceLink::backAfterAnUpdate()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, before);
+    QFETCH(QString, status);
+    const QString port = session->lab().fanPortName();
+    session->lab().unplugFan();
+    session->fan().setFirmwareVersion(QStringLiteral("3.3Z"));
+    TSVorlan::UpdateOrigin origin{port, QString(), before};
+    if (how == QLatin1String("renamed")) {
+        origin.port = QStringLiteral("ttyACM77");
+        origin.serialNumber = session->fan().serialNumber();
+    }
+    window()->reconnectAfterUpdate(origin, 2000);
+    QCOMPARE(statusText(window()), QStringLiteral("Waiting for the fan on %1…").arg(origin.port));
+    QTest::qWait(400);
+    QCOMPARE(page(window()), int(TSVorlan::P_Init));
+    if (how != QLatin1String("never"))
+        QVERIFY(session->lab().plugFan());
+
+    QVERIFY(
+        LabSession::waitFor([&] { return statusText(window()) == status.arg(origin.port); }, 4000));
+    if (how == QLatin1String("never")) {
+        QVERIFY(session->watcher().waitShown(1));
+        const QString box = session->watcher().shown().constFirst();
+        QVERIFY2(box.startsWith(QStringLiteral("Firmware Update|The fan did not come back on %1 "
+                                               "within 2 seconds")
+                                    .arg(port)),
+                 qPrintable(box));
+        QVERIFY2(box.contains(QLatin1String("press Connect")) &&
+                     box.contains(QLatin1String("--dfu")),
+                 qPrintable(box));
+        QCOMPARE(page(window()), int(TSVorlan::P_Init));
+        return;
+    }
+    QCOMPARE(page(window()), int(TSVorlan::P_Status));
+    QVERIFY(session->port()->isOpen());
+    QCOMPARE(session->port()->portName(), port);
+    QVERIFY(session->watcher().shown().isEmpty());
 }
 
 QTEST_MAIN(TestDeviceLink)

@@ -2,9 +2,10 @@
 // windows only by their object names, as a user knows them by sight, and
 // reports what it saw on standard output ("key=value" lines).
 //
-// Configurator: picks the port named by VORLAN2_LOOP_PORT and connects; once
-// the device has identified itself, the first run chooses Tools, Firmware
-// Upgrade and any later run closes the window. Updater: once the bootloader
+// Configurator: the first run picks the port named by VORLAN2_LOOP_PORT and
+// connects; once the device has identified itself, it chooses Tools, Firmware
+// Upgrade. A later run waits for the window to connect by itself and show the
+// change of version, then closes it. Updater: once the bootloader
 // is connected, drops the package VORLAN2_LOOP_PACKAGE, answers Yes, and
 // presses Launch when the log says the firmware has been written.
 #include <QAbstractButton>
@@ -14,9 +15,11 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
@@ -61,7 +64,9 @@ private:
     void step()
     {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            // The first line, and the whole text on one line.
             report("box", box->windowTitle() + QLatin1Char('|') + box->text());
+            report("boxtext", box->text().simplified());
             QAbstractButton *yes = box->button(QMessageBox::Yes);
             QAbstractButton *ok = box->button(QMessageBox::Ok);
             if (yes)
@@ -83,6 +88,19 @@ private:
         if (!counted) {
             counted = true;
             ++configuratorRuns;
+        }
+        // After the update the window goes back to the fan by itself, and
+        // says what changed.
+        if (configuratorRuns > 1) {
+            const QString status =
+                static_cast<QMainWindow *>(window)->statusBar()->currentMessage();
+            if (done || !status.startsWith(QLatin1String("Firmware ")))
+                return;
+            done = true;
+            report("identified", child<QLabel>(window, "devinfoLabel")->text());
+            report("status", status);
+            window->close();
+            return;
         }
         if (!connectPressed) {
             auto *ports = child<QComboBox>(window, "portCombo");

@@ -86,7 +86,7 @@ void TestPackageMessages::fileNameWithoutDirectories()
              QStringLiteral("Incompatible hardware detected.\n"
                             "a.dfu firmware package is designed for a different board"));
     QCOMPARE(PackageMessages::tooLarge(QStringLiteral("a.dfu"), 1),
-             QStringLiteral("The firmaware a.dfu is 1 bytes bigger than the maximum amount of "
+             QStringLiteral("The firmware a.dfu is 1 bytes bigger than the maximum amount of "
                             "space available."));
 }
 

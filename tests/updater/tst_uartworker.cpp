@@ -244,19 +244,24 @@ void tst_UartWorker::scan_data()
     QTest::addColumn<QList<quint8>>("devices");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("announced");
+    QTest::addColumn<QString>("listed"); // the notice when several answered
 
+    const QString twoFound =
+        QStringLiteral("2 devices answered on the bus: 0x3, 0x9. The first, 0x3, is used.");
     // The device at 2 answers with 23 bytes, which a scan does not take.
     QTest::newRow("115200, first full reply decides")
         << 115200 << QList<quint8>{9, 2, 3} << QStringLiteral("2/wronglen:identify")
-        << QStringLiteral("0x3:Vorlan2 RS485 boot 2.1");
+        << QStringLiteral("0x3:Vorlan2 RS485 boot 2.1") << twoFound;
     // Nor one of 25 bytes: only an identity of exactly 24 is a scan reply.
     QTest::newRow("115200, a longer reply is skipped too")
         << 115200 << QList<quint8>{9, 2, 3} << QStringLiteral("2/wronglen:identify=1")
-        << QStringLiteral("0x3:Vorlan2 RS485 boot 2.1");
+        << QStringLiteral("0x3:Vorlan2 RS485 boot 2.1") << twoFound;
     // Two devices at one address talk at once; their replies are lost.
-    QTest::newRow("921600, a collision") << 921600 << QList<quint8>{4, 4, 7} << QString()
-                                         << QStringLiteral("0x7:Vorlan2 RS485 boot 2.1");
-    QTest::newRow("921600, no device") << 921600 << QList<quint8>{} << QString() << QString();
+    QTest::newRow("921600, a collision")
+        << 921600 << QList<quint8>{4, 4, 7} << QString()
+        << QStringLiteral("0x7:Vorlan2 RS485 boot 2.1") << QString();
+    QTest::newRow("921600, no device")
+        << 921600 << QList<quint8>{} << QString() << QString() << QString();
 }
 
 void tst_UartWorker::scan()
@@ -265,6 +270,7 @@ void tst_UartWorker::scan()
     QFETCH(QList<quint8>, devices);
     QFETCH(QString, fault);
     QFETCH(QString, announced);
+    QFETCH(QString, listed);
 
     QSettings().setValue(QStringLiteral("RS485/Baud"), baud);
     makeLab(devices, baud);
@@ -276,6 +282,8 @@ void tst_UartWorker::scan()
     // No address: the whole bus.
     verifySetup(setupParams(quint32(baud)), UARTMessage::kBroadcast, announced);
     QCOMPARE(m_lab->bus().collisions(), devices.count(4) > 1 ? 1 : 0);
+    QCOMPARE(m_recorder->infoTexts(zarada_worker::INotify),
+             listed.isEmpty() ? QStringList() : QStringList{listed});
     // Every device answered in its own slot: the rest of the replies are
     // whole frames.
     if (announced.isEmpty())

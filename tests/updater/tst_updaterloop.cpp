@@ -147,6 +147,9 @@ void TestUpdaterLoop::firmwareUpgradeRoundTrip()
     QCOMPARE(identified.size(), 2);
     QVERIFY2(identified.at(0).contains(QLatin1String("fw 3.2Z")), qPrintable(identified.at(0)));
     QVERIFY2(identified.at(1).contains(QLatin1String("fw 3.3Z")), qPrintable(identified.at(1)));
+    // Back to the fan without a click, and what changed at a glance.
+    QCOMPARE(values(report, QStringLiteral("status")),
+             QStringList{QStringLiteral("Firmware 3.2Z → 3.3Z")});
     QCOMPARE(values(report, QStringLiteral("bootloader")),
              QStringList{QStringLiteral("Vorlan2 bootloader 1.4")});
     const QStringList boxes = values(report, QStringLiteral("box"));
@@ -156,6 +159,9 @@ void TestUpdaterLoop::firmwareUpgradeRoundTrip()
              qPrintable(boxes.at(0)));
     // The report keeps a box's first line: the question, not its facts.
     QCOMPARE(boxes.at(1), QStringLiteral("Firmware Update|Update firmware to Vorlan2 fw 3.3Z?"));
+    // The facts name the firmware it replaces, as the configurator saw it.
+    const QString question = values(report, QStringLiteral("boxtext")).at(1);
+    QVERIFY2(question.endsWith(QLatin1String("Current firmware: 3.2Z")), qPrintable(question));
     const QStringList log = values(report, QStringLiteral("log"));
     QCOMPARE(log.size(), 1);
     QVERIFY2(log.constFirst().endsWith(QLatin1String(

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -43,6 +44,19 @@ const QString kDropPrompt = QStringLiteral("Drop firmware file<br>here");
 // The search tries ten times, 500 ms apart, each try a moment of its own.
 constexpr int kSearchMs = 15000;
 constexpr int kFlashMs = 20000;
+
+// The answer that presses the dialog's button with this text.
+ModalWatcher::Answer pressButton(const QString &text)
+{
+    return [text](QWidget *w) {
+        for (QAbstractButton *button : w->findChildren<QAbstractButton *>()) {
+            if (button->text() == text) {
+                button->click();
+                return;
+            }
+        }
+    };
+}
 
 QList<int> withoutSteps(const QList<int> &progress)
 {
@@ -69,7 +83,8 @@ private slots:
     void searchFindsTheBootloader();
     void searchGivesUp_data();
     void searchGivesUp();
-    void bootloaderUnpluggedDuringSearch();
+    void searchEndsAfterTheDeviceWasSeen_data();
+    void searchEndsAfterTheDeviceWasSeen();
     void bootloaderNotAccessible();
     void description_data();
     void description();
@@ -88,6 +103,7 @@ private slots:
     void leavingWithTheBootloaderConnected_data();
     void leavingWithTheBootloaderConnected();
     void findableAndAccessible();
+    void dialogsOpenOverTheWindow();
     void closingWhileFlashingAsksFirst_data();
     void closingWhileFlashingAsksFirst();
     void historyView();
@@ -108,7 +124,8 @@ private:
     {
         return QStringLiteral(VORLAN2_SAMPLES_DIR "/") + name;
     }
-    void drop(const QString &path);
+    // Onto the drop area, or the given widget.
+    void drop(const QString &path, QWidget *target = nullptr);
     QString log() const { return ui<QTextBrowser>("dfuLog")->toPlainText(); }
     bool waitForQuit(int timeoutMs) { return QTest::qWaitFor(takeQuitRequest, timeoutMs); }
     bool waitForEnd(int cmd, int timeoutMs = kFlashMs);
@@ -126,6 +143,8 @@ private:
 void TestUpdaterWindow::initTestCase()
 {
     initVorlan2Resources();
+    // Numbers as an English desktop shows them, whatever the build machine's.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     lab = std::make_unique<DeviceLab>(DeviceLab::Bootloader);
     QVERIFY2(lab->isValid(), qPrintable(lab->errorString()));
 }
@@ -191,11 +210,11 @@ QString TestUpdaterWindow::validPackage(int size, const QString &text)
 }
 
 // A file manager's drag of one local file, entering the area and dropped there.
-void TestUpdaterWindow::drop(const QString &path)
+void TestUpdaterWindow::drop(const QString &path, QWidget *target)
 {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
-    auto *area = ui<QLabel>("dfuDropArea");
+    QWidget *area = target ? target : ui<QLabel>("dfuDropArea");
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(area, &enter);
     QDropEvent event(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -304,22 +323,85 @@ void TestUpdaterWindow::searchGivesUp()
     QCOMPARE(window->nextMode, RM_Exit);
 }
 
-void TestUpdaterWindow::bootloaderUnpluggedDuringSearch()
+void TestUpdaterWindow::searchEndsAfterTheDeviceWasSeen_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("said"); // the start of the one question
+    const QString sent = QStringLiteral("The fan was sent to its bootloader and has not been "
+                                        "found there.");
     // Found, then gone before its status is read.
-    bool unplugged = false;
-    QVERIFY(openWindow());
-    connect(runner(), &zarada_runner::info, window.get(), [&](int type) {
-        if (type == zarada_worker::ISerial && !unplugged) {
-            unplugged = true;
-            lab->unplugBootloader();
-        }
-    });
-    QVERIFY(waitForQuit(kSearchMs));
-    QVERIFY(unplugged);
-    QVERIFY2(watcher->shown().contains(kNoDevice), qPrintable(watcher->shown().join('\n')));
-    QVERIFY(watcher->shown().contains(
-        kTitle + QStringLiteral("|Communication error: Status request error")));
+    QTest::newRow("unplugged during the search, leave")
+        << "unplugged"
+        << "Leave in bootloader"
+        << QStringLiteral("No DFU capable USB device available\nCommunication error: Status "
+                          "request error\n\nThe device was found in its bootloader, but the "
+                          "updater is not connected to it now.");
+    QTest::newRow("sent by the configurator, cancelled, leave")
+        << "cancel"
+        << "Leave in bootloader" << QStringLiteral("The search was cancelled.\n\n") + sent;
+    QTest::newRow("sent by the configurator, cancelled, search again")
+        << "cancel"
+        << "Search again" << QStringLiteral("The search was cancelled.\n\n") + sent;
+    QTest::newRow("sent by the configurator, not found, search again")
+        << "tenth"
+        << "Search again" << QStringLiteral("No DFU capable USB device available\n\n") + sent;
+}
+
+// The device may be waiting in its bootloader: the end of the search asks
+// before the run ends, and can search again.
+void TestUpdaterWindow::searchEndsAfterTheDeviceWasSeen()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    QFETCH(QString, said);
+    const bool unplugged = how == QLatin1String("unplugged");
+    if (!unplugged)
+        lab->unplugBootloader();
+    watcher->queue([](QWidget *) {}); // the search
+    watcher->queue(pressButton(answer));
+    window = std::make_unique<ZARAda>(nullptr, Qt::Window);
+    window->setTransport(QStringLiteral("usb"));
+    window->products = kProducts;
+    window->sentToBootloader = !unplugged;
+    QVERIFY(window->startSearch());
+    recorder = std::make_unique<WorkerRecorder>(runner());
+    window->show();
+    bool gone = false;
+    if (unplugged) {
+        connect(runner(), &zarada_runner::info, window.get(), [&](int type) {
+            if (type == zarada_worker::ISerial && !gone) {
+                gone = true;
+                lab->unplugBootloader();
+            }
+        });
+    } else if (how == QLatin1String("cancel")) {
+        connect(runner(), &zarada_runner::result, window.get(), [&] {
+            if (recorder->ends.size() == 1)
+                window->findChild<QProgressDialog *>()->cancel();
+        });
+    }
+    QVERIFY(watcher->waitShown(2, kSearchMs));
+    QCOMPARE(watcher->shown().size(), 2);
+    const QString question = watcher->shown().at(1);
+    QVERIFY2(question.startsWith(kTitle + QLatin1Char('|') + said), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("--dfu")) &&
+                 question.contains(QStringLiteral("vorlan2-cli flash")),
+             qPrintable(question));
+    QVERIFY(question.endsWith(QStringLiteral("Search for it again?")));
+
+    if (answer == QLatin1String("Leave in bootloader")) {
+        QVERIFY(waitForQuit(5000));
+        QCOMPARE(window->nextMode, RM_Exit);
+        return;
+    }
+    // A new search, with a dialog of its own, finds it once it is there.
+    QVERIFY(watcher->waitShown(3));
+    QCOMPARE(watcher->shown().at(2), QStringLiteral("Firmware Updater"));
+    QVERIFY(lab->plugBootloader());
+    QVERIFY(QTest::qWaitFor([&] { return ui<QWidget>("controlWidget")->isEnabled(); }, kSearchMs));
+    QVERIFY(!ui<QLabel>("infoLabel")->text().isEmpty());
+    QVERIFY(!takeQuitRequest());
     QCOMPARE(window->nextMode, RM_Exit);
 }
 
@@ -412,15 +494,23 @@ void TestUpdaterWindow::dropAndConfirm_data()
     QTest::addColumn<bool>("yes");
     QTest::addColumn<QString>("offered");
     QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("before"); // the version the configurator saw
+    QTest::addColumn<QString>("locale");
+    const QString en = QStringLiteral("en_US");
     QTest::newRow("yes") << QStringLiteral("fw 3.3Z") << true << QStringLiteral("fw 3.3Z")
-                         << QStringLiteral("fw 3.3Z");
+                         << QStringLiteral("fw 3.3Z") << QStringLiteral("3.2Z") << en;
     QTest::newRow("no") << QStringLiteral("fw 3.3Z") << false << QStringLiteral("fw 3.3Z")
-                        << QStringLiteral("fw 3.3Z");
+                        << QStringLiteral("fw 3.3Z") << QString() << en;
     QTest::newRow("no text: offered without info, logged by name")
-        << QString() << false << QStringLiteral("<no info>") << QStringLiteral("valid");
+        << QString() << false << QStringLiteral("<no info>") << QStringLiteral("valid") << QString()
+        << en;
     QTest::newRow("markup in the text stays text")
         << QStringLiteral("<i>fw</i> & 3.3Z<br>") << true << QStringLiteral("<i>fw</i> & 3.3Z<br>")
-        << QStringLiteral("<i>fw</i> & 3.3Z<br>");
+        << QStringLiteral("<i>fw</i> & 3.3Z<br>") << QStringLiteral("<b>3.2Z</b>") << en;
+    // Sizes as the language around them writes numbers.
+    QTest::newRow("russian numbers")
+        << QStringLiteral("fw 3.3Z") << false << QStringLiteral("fw 3.3Z")
+        << QStringLiteral("fw 3.3Z") << QString() << QStringLiteral("ru_RU");
 }
 
 void TestUpdaterWindow::dropAndConfirm()
@@ -429,7 +519,12 @@ void TestUpdaterWindow::dropAndConfirm()
     QFETCH(bool, yes);
     QFETCH(QString, offered);
     QFETCH(QString, opened);
+    QFETCH(QString, before);
+    QFETCH(QString, locale);
     QVERIFY(openConnected());
+    window->firmwareBefore = before;
+    window->setLocale(QLocale(locale));
+    const QLocale numbers(locale);
     const QByteArray image = makeImage(1500, 15);
     const QString package =
         writePackage(QStringLiteral("valid.dfu"), image, lab->bootloader().boardId(), text);
@@ -447,11 +542,13 @@ void TestUpdaterWindow::dropAndConfirm()
 
     QVERIFY(watcher->waitShown(1));
     QCOMPARE(watcher->shown().constFirst(),
-             kTitle + QStringLiteral("|Update firmware to %1?\n\nFile: valid.dfu\nBoard: 0x%2\n"
-                                     "Image: 1500 bytes of %3 bytes of space")
-                          .arg(offered)
-                          .arg(lab->bootloader().boardId(), 8, 16, QLatin1Char('0'))
-                          .arg(lab->bootloader().space()));
+             kTitle +
+                 QStringLiteral("|Update firmware to %1?\n\nFile: valid.dfu\nBoard: 0x%2\n"
+                                "Image: %3 bytes of %4 bytes of space")
+                     .arg(offered)
+                     .arg(lab->bootloader().boardId(), 8, 16, QLatin1Char('0'))
+                     .arg(numbers.toString(1500), numbers.toString(lab->bootloader().space())) +
+                 (before.isEmpty() ? QString() : QStringLiteral("\nCurrent firmware: ") + before));
     QCOMPARE(questionFormat, Qt::PlainText);
     QVERIFY2(log().startsWith(QStringLiteral("Opened firmware file ") + opened), qPrintable(log()));
     if (yes) {
@@ -517,6 +614,8 @@ void TestUpdaterWindow::flashShowsItsProgress()
                         .arg(dots));
     QCOMPARE(ui<QStackedWidget>("stackedWidget")->currentIndex(), 1);
     QVERIFY(ui<QWidget>("controlWidget")->isEnabled());
+    // The next file is one button away.
+    QVERIFY(ui<QPushButton>("anotherFileButton")->isVisible());
     QVERIFY(lab->bootloader().firmwareValid());
     QCOMPARE(watcher->shown().size(), 1); // the question only
     QTest::qWait(100);
@@ -636,7 +735,7 @@ void TestUpdaterWindow::refusedPackageReturnsToTheDropPage()
     } else if (kind == QLatin1String("oversize")) {
         path = sample(QStringLiteral("vorlan2-fw-3.4Z-oversize.dfu"));
         const quint32 space = lab->bootloader().space();
-        box = box.arg(QString::number(space + 4096), QString::number(space));
+        box = box.arg(QLocale().toString(space + 4096), QLocale().toString(space));
     } else if (kind == QLatin1String("text")) {
         path = dir->filePath(QStringLiteral("notes.dfu"));
         QFile file(path);
@@ -682,7 +781,11 @@ void TestUpdaterWindow::eraseConfigurationStorage()
     QVERIFY(tool->isVisible());
     watcher->queueButton(yes ? QMessageBox::Yes : QMessageBox::No);
     tool->click();
-    QCOMPARE(watcher->shown(), QStringList{QStringLiteral("EEPROM Tool|Erase EEPROM?")});
+    // What goes with the storage is said before anything is erased.
+    QCOMPARE(watcher->shown(),
+             QStringList{QStringLiteral("EEPROM Tool|Erase EEPROM?\n\nThis erases the device's "
+                                        "configuration storage: the fan's stored curve and "
+                                        "settings are lost. The firmware stays as it is.")});
     if (!yes) {
         QTest::qWait(200);
         QVERIFY(recorder->ends.isEmpty());
@@ -694,13 +797,22 @@ void TestUpdaterWindow::eraseConfigurationStorage()
     QCOMPARE(recorder->ends, (QList<QPair<int, bool>>{{zarada_worker::EraseEEPROM, true}}));
     QCOMPARE(lab->bootloader().storageErases(), 1);
     const QString dots(recorder->progress.count(-1), QLatin1Char('.'));
+    // Said once.
     QCOMPARE(log(), QStringLiteral("Erasing...%1\n"
-                                   "Device config storage has been erased\n"
-                                   "The device configuration storage has been erased.")
+                                   "Device config storage has been erased")
                         .arg(dots));
-    // The window stays on its log, with the tools back: not a dead end.
+    // The window stays on its log, with the tools back: not a dead end. A
+    // package dropped on the log is taken as on the drop area.
     QCOMPARE(ui<QStackedWidget>("stackedWidget")->currentIndex(), 1);
     QVERIFY(ui<QWidget>("controlWidget")->isEnabled());
+    QVERIFY(ui<QPushButton>("anotherFileButton")->isVisible());
+    watcher->queueButton(QMessageBox::No);
+    drop(validPackage(), ui<QTextBrowser>("dfuLog")->viewport());
+    QVERIFY(watcher->waitShown(2));
+    QVERIFY2(watcher->shown().at(1).startsWith(kTitle + QStringLiteral("|Update firmware to fw "
+                                                                       "3.3Z?")),
+             qPrintable(watcher->shown().at(1)));
+    QTRY_VERIFY(onDropPage());
 }
 
 void TestUpdaterWindow::rebootEndsTheRun_data()
@@ -803,14 +915,7 @@ void TestUpdaterWindow::leavingWithTheBootloaderConnected()
     recorder->clear();
     watcher->clearShown();
     lab->bootloader().clearReceived();
-    watcher->queue([answer](QWidget *w) {
-        for (QAbstractButton *button : w->findChildren<QAbstractButton *>()) {
-            if (button->text() == answer) {
-                button->click();
-                return;
-            }
-        }
-    });
+    watcher->queue(pressButton(answer));
     window->close();
 
     QCOMPARE(watcher->shown().size(), 1);
@@ -871,7 +976,49 @@ void TestUpdaterWindow::findableAndAccessible()
     QVERIFY(watcher->waitShown(2));
     QCOMPARE(watcher->shown(),
              (QStringList{QStringLiteral("Select DFU File"), QStringLiteral("Select DFU File")}));
+    watcher->queue(dismiss);
+    ui<QPushButton>("anotherFileButton")->click();
+    QVERIFY(watcher->waitShown(3));
+    QCOMPARE(watcher->shown().constLast(), QStringLiteral("Select DFU File"));
     QVERIFY(recorder->ends.isEmpty());
+}
+
+// Over the window, not wherever a parentless window would go, and titled.
+void TestUpdaterWindow::dialogsOpenOverTheWindow()
+{
+    lab->unplugBootloader();
+    QList<QPair<QRect, QString>> dialogs; // geometry and title, as each came up
+    QList<QWidget *> parents;
+    const auto note = [&](QWidget *w) {
+        dialogs.append({w->frameGeometry(), w->windowTitle()});
+        parents.append(w->parentWidget());
+    };
+    watcher->queue(note); // the search
+    QVERIFY(openWindow());
+    QVERIFY(lab->plugBootloader());
+    QVERIFY(waitForEnd(zarada_worker::Info, kSearchMs));
+    watcher->queue([&](QWidget *w) {
+        note(w);
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            box->reject();
+    });
+    drop(validPackage());
+    QVERIFY(watcher->waitShown(2));
+    QCOMPARE(watcher->shown().size(), 2);
+    QVERIFY2(watcher->shown().at(1).startsWith(kTitle + QStringLiteral("|Update firmware")),
+             qPrintable(watcher->shown().join(QLatin1Char('\n'))));
+    QCOMPARE(dialogs.size(), 2);
+    const QPoint centre = window->frameGeometry().center();
+    for (int i = 0; i < dialogs.size(); ++i) {
+        QCOMPARE(parents.at(i), window.get());
+        QVERIFY(!dialogs.at(i).second.isEmpty());
+        const QPoint off = dialogs.at(i).first.center() - centre;
+        QVERIFY2(off.manhattanLength() <= 16,
+                 qPrintable(QStringLiteral("%1 is %2,%3 off the window's centre")
+                                .arg(dialogs.at(i).second)
+                                .arg(off.x())
+                                .arg(off.y())));
+    }
 }
 
 void TestUpdaterWindow::closingWhileFlashingAsksFirst_data()

@@ -758,7 +758,7 @@ void tst_UsbWorker::imageAgainstTheSpace()
         return;
     }
     QCOMPARE(m_recorder->errorTexts().value(0),
-             QStringLiteral("6:The firmaware %1 is 1 bytes bigger than the maximum amount of "
+             QStringLiteral("6:The firmware %1 is 1 bytes bigger than the maximum amount of "
                             "space available.")
                  .arg(QFileInfo(package).fileName()));
     QVERIFY(m_lab->bootloader().flashWrites().isEmpty());

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -134,7 +135,7 @@ QString UpdateHistory::describe(const UpdateRecord &r)
         parts << tr("before %1").arg(r.firmwareBefore);
     if (!r.firmwareAfter.isEmpty())
         parts << tr("after %1").arg(r.firmwareAfter);
-    parts << tr("%1 s").arg(double(r.durationMs) / 1000.0, 0, 'f', 1);
+    parts << tr("%1 s").arg(QLocale().toString(double(r.durationMs) / 1000.0, 'f', 1));
     if (!r.message.isEmpty())
         parts << r.message;
     if (!r.sha256.isEmpty())

@@ -17,10 +17,9 @@ namespace {
 constexpr int kMaxIconSide = 128;
 constexpr int kIconInset = 8;
 constexpr qreal kCornerRadius = 5;
+} // namespace
 
-// The one local file a drag carries, or an empty string: several files, a
-// remote URL or no URL at all are not taken.
-QString singleLocalFile(const QMimeData *mime)
+QString DropArea::localFile(const QMimeData *mime)
 {
     if (!mime || !mime->hasUrls())
         return QString();
@@ -29,7 +28,6 @@ QString singleLocalFile(const QMimeData *mime)
         return QString();
     return urls.constFirst().toLocalFile();
 }
-} // namespace
 
 DropArea::DropArea(QWidget *parent) : QLabel(parent), dark(isDarkTheme())
 {
@@ -57,7 +55,7 @@ void DropArea::clear()
 
 void DropArea::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (singleLocalFile(event->mimeData()).isEmpty()) {
+    if (localFile(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
@@ -76,7 +74,7 @@ void DropArea::dragLeaveEvent(QDragLeaveEvent *event)
 
 void DropArea::dropEvent(QDropEvent *event)
 {
-    const QString file = singleLocalFile(event->mimeData());
+    const QString file = localFile(event->mimeData());
     if (file.isEmpty())
         return;
     choose(file);

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QString>
 
+class QMimeData;
+
 // The updater's drop target: takes one local file, dropped or picked with a
 // double-click, and remembers it for the next file dialog.
 class DropArea : public QLabel
@@ -11,6 +13,12 @@ class DropArea : public QLabel
 
 public:
     explicit DropArea(QWidget *parent = nullptr);
+
+    // The one local file a drag carries, or an empty string: several files,
+    // a remote URL or no URL at all are not taken.
+    static QString localFile(const QMimeData *mime);
+    // Takes the file as if it had been dropped here.
+    void choose(const QString &file);
 
 signals:
     void changed(const QString &file);
@@ -31,8 +39,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void choose(const QString &file);
-
     // Fixed when the widget is built, like every appearance colour.
     const bool dark;
 };

@@ -10,10 +10,12 @@
 #include "packagetext.h"
 #include "qautoclosemessagebox.h"
 #include "qmaterialicon.h"
+#include "serialportprobe.h"
 #include "updateengine.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -83,6 +85,10 @@ ZARAda::ZARAda(QWidget *parent, Qt::WindowFlags flags)
     // A screen reader reads a tool by its name, not by its "..." text.
     for (QToolButton *tool : ui->controlWidget->findChildren<QToolButton *>())
         tool->setAccessibleName(tool->toolTip());
+    ui->anotherFileButton->hide();
+    connect(ui->anotherFileButton, &QPushButton::clicked, this, &ZARAda::on_openTool_clicked);
+    ui->dfuLog->viewport()->setAcceptDrops(true);
+    ui->dfuLog->viewport()->installEventFilter(this);
     auto *open = new QShortcut(QKeySequence::Open, this);
     connect(open, &QShortcut::activated, this, [this] {
         if (ui->controlWidget->isEnabled())
@@ -134,6 +140,11 @@ bool ZARAda::startSearch()
     } else {
         return false;
     }
+    target.firmwareBefore = firmwareBefore;
+    deviceAnswered = false;
+    searching = true;
+    searchError.clear();
+    searchNotes.clear();
 
     engine = new UpdateEngine(target, UpdateTiming(), this);
     engine->setHistory(&history);
@@ -145,6 +156,7 @@ bool ZARAda::startSearch()
     connect(engine, &UpdateEngine::searchAttemptFailed, this, &ZARAda::searchStep);
     connect(engine, &UpdateEngine::searchFailed, this, &ZARAda::searchFailed);
     connect(engine, &UpdateEngine::deviceFound, this, [this](const QString &name) {
+        deviceSeen = true;
         ui->infoLabel->setText(name);
         closeSearchDialog();
     });
@@ -152,18 +164,19 @@ bool ZARAda::startSearch()
     connect(engine, &UpdateEngine::descriptionRead, this, &ZARAda::showDescription);
     connect(engine, &UpdateEngine::ready, this, &ZARAda::deviceReady);
     connect(engine, &UpdateEngine::packageOpened, this, &ZARAda::packageOpened);
-    connect(engine, &UpdateEngine::notice, this, &ZARAda::appendLog);
+    connect(engine, &UpdateEngine::notice, this, [this](const QString &text) {
+        if (searching)
+            searchNotes << text;
+        appendLog(text);
+    });
     connect(engine, &UpdateEngine::error, this, &ZARAda::showError);
     connect(engine, &UpdateEngine::progress, this, &ZARAda::showProgress);
     connect(engine, &UpdateEngine::packageAccepted, this, &ZARAda::offerPackage);
     connect(engine, &UpdateEngine::packageRefused, this, &ZARAda::resetToDropPage);
     connect(engine, &UpdateEngine::flashEnded, this, &ZARAda::flashEnded);
     connect(engine, &UpdateEngine::updateFinished, this, &ZARAda::updateFinished);
-    connect(engine, &UpdateEngine::configStorageErased, this, [this](bool ok) {
-        if (ok)
-            appendLog(tr("The device configuration storage has been erased."));
-        ui->controlWidget->setEnabled(true);
-    });
+    // The worker's own notice says that the storage was erased: once is enough.
+    connect(engine, &UpdateEngine::configStorageErased, this, &ZARAda::operationEnded);
     connect(engine, &UpdateEngine::rebootRequested, this, &ZARAda::rebootRequested);
     connect(engine, &UpdateEngine::rebootFailed, this, [this] {
         rebooting = false;
@@ -197,9 +210,12 @@ bool ZARAda::startSearch()
         new QProgressDialog(tr("Search DFU Devices"), tr("Cancel"), 0, kMaxSearchAttempts, this);
     searchDialog->setWindowTitle(windowTitle());
     searchDialog->setWindowModality(Qt::WindowModal);
-    // Up as soon as the window is: a search that fails takes five seconds.
+    // Up as soon as the window is (see showEvent): a search that fails takes
+    // five seconds. Shown before the window, it would open wherever the
+    // window manager puts a window without a parent on screen.
     searchDialog->setMinimumDuration(0);
-    searchDialog->setValue(0);
+    if (isVisible())
+        searchDialog->setValue(0);
     engine->search();
     return true;
 }
@@ -227,6 +243,8 @@ void ZARAda::closeSearchDialog()
 
 void ZARAda::deviceConnected()
 {
+    deviceAnswered = true;
+    searching = false;
     if (searchDialog) {
         searchDialog->setValue(kMaxSearchAttempts);
         closeSearchDialog();
@@ -251,12 +269,20 @@ void ZARAda::offerPackage()
     const QString offered = firmwareInfo.isEmpty() ? tr("<no info>") : firmwareInfo;
     // What is about to be written where, so the user can tell it is the
     // right file for this device before anything is erased.
-    const QString facts =
-        tr("File: %1").arg(QFileInfo(engine->packageFile()).fileName()) + QLatin1Char('\n') +
-        tr("Board: %1").arg(boardName(engine->packageBoard())) + QLatin1Char('\n') +
-        tr("Image: %1 bytes of %2 bytes of space")
-            .arg(engine->packageImageSize())
-            .arg(engine->status().space);
+    QString facts = tr("File: %1").arg(QFileInfo(engine->packageFile()).fileName()) +
+                    QLatin1Char('\n') + tr("Board: %1").arg(boardName(engine->packageBoard())) +
+                    QLatin1Char('\n') +
+                    tr("Image: %1 bytes of %2 bytes of space")
+                        .arg(locale().toString(engine->packageImageSize()),
+                             locale().toString(engine->status().space));
+    // On a bus, which device: a scan takes the first that answers.
+    if (engine->target().mode == zarada_runner::UART)
+        facts += QLatin1Char('\n') +
+                 tr("Device: address %1 on %2")
+                     .arg(engine->deviceName().section(QLatin1Char(':'), 0, 0), m_medium);
+    // What it replaces, where the configurator saw it before the update.
+    if (!firmwareBefore.isEmpty())
+        facts += QLatin1Char('\n') + tr("Current firmware: %1").arg(firmwareBefore);
     const auto answer =
         showBox(messageParent(), QMessageBox::Question, tr("Firmware Update"),
                 tr("Update firmware to %1?").arg(offered) + QStringLiteral("\n\n") + facts,
@@ -378,7 +404,7 @@ QString ZARAda::refusalText(const UpdateOutcome &outcome) const
                      .arg(file, boardName(packageBoard), boardName(deviceBoard));
     else if (engine->hasStatus() && size > 0 && FirmwarePackageCodec::excessOver(size, space) > 0)
         reason = tr("The firmware image of %1 is %2 bytes; this device has room for %3 bytes.")
-                     .arg(file, QString::number(size), QString::number(space));
+                     .arg(file, locale().toString(size), locale().toString(space));
     else
         reason = whatHappened(outcome); // the worker's words, as its error reported them
     return reason + QStringLiteral("\n\n") + deviceStateText(UpdateOutcome::DeviceState::Untouched);
@@ -393,8 +419,10 @@ QString ZARAda::comeBackText() const
 
 bool ZARAda::mayLeave()
 {
-    if (rebooting || !engine || !engine->isConnected())
+    if (rebooting || !engine)
         return true;
+    if (!engine->isConnected() || !deviceAnswered)
+        return mayLeaveUnconnected(QString());
     if (deviceState == UpdateOutcome::DeviceState::Erased ||
         deviceState == UpdateOutcome::DeviceState::PartlyWritten) {
         const QString text = deviceStateText(deviceState) + QStringLiteral("\n\n") +
@@ -402,26 +430,60 @@ bool ZARAda::mayLeave()
         return showBox(messageParent(), QMessageBox::Warning, tr("Firmware Update"), text,
                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     }
-    QMessageBox box(QMessageBox::Question, tr("Firmware Update"),
-                    tr("The device is still in its bootloader: it does not work as a fan until "
-                       "its firmware is started.") +
-                        QStringLiteral("\n\n") + tr("Start the firmware now?"),
-                    QMessageBox::NoButton, messageParent());
-    box.setTextFormat(Qt::PlainText);
-    QPushButton *launch = box.addButton(tr("Launch"), QMessageBox::AcceptRole);
-    QPushButton *leave = box.addButton(tr("Leave in bootloader"), QMessageBox::DestructiveRole);
-    box.addButton(tr("Stay"), QMessageBox::RejectRole);
-    box.setDefaultButton(launch);
-    ++openBoxes;
-    box.exec();
-    boxClosed();
-    if (box.clickedButton() == leave)
+    const LeaveChoice choice =
+        askLeaving(tr("The device is still in its bootloader: it does not work as a fan until "
+                      "its firmware is started.") +
+                       QStringLiteral("\n\n") + tr("Start the firmware now?"),
+                   tr("Launch"), tr("Stay"));
+    if (choice == LeaveChoice::Leave)
         return true;
-    if (box.clickedButton() == launch) {
+    if (choice == LeaveChoice::First) {
         // The restart ends the run, as the Launch tool does.
         leaving = true;
         reboot(RebootKind::LaunchFirmware);
     }
+    return false;
+}
+
+ZARAda::LeaveChoice ZARAda::askLeaving(const QString &text, const QString &first,
+                                       const QString &stay)
+{
+    QMessageBox box(QMessageBox::Question, tr("Firmware Update"), text, QMessageBox::NoButton,
+                    messageParent());
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *firstButton = box.addButton(first, QMessageBox::AcceptRole);
+    QPushButton *leave = box.addButton(tr("Leave in bootloader"), QMessageBox::DestructiveRole);
+    if (stay.isEmpty())
+        box.setEscapeButton(firstButton);
+    else
+        box.addButton(stay, QMessageBox::RejectRole);
+    box.setDefaultButton(firstButton);
+    ++openBoxes;
+    box.exec();
+    boxClosed();
+    if (box.clickedButton() == leave)
+        return LeaveChoice::Leave;
+    return box.clickedButton() == firstButton ? LeaveChoice::First : LeaveChoice::Stay;
+}
+
+bool ZARAda::mayLeaveUnconnected(const QString &reason)
+{
+    if (!deviceSeen && !sentToBootloader)
+        return true;
+    QString text = reason.isEmpty() ? QString() : reason + QStringLiteral("\n\n");
+    text += deviceSeen ? tr("The device was found in its bootloader, but the updater is not "
+                            "connected to it now.")
+                       : tr("The fan was sent to its bootloader and has not been found there.");
+    text += QLatin1Char(' ') +
+            tr("While it is in its bootloader it does not work as a fan; the updater can start "
+               "its firmware once it finds it.") +
+            QStringLiteral("\n\n") + comeBackText() + QStringLiteral("\n\n") +
+            tr("Search for it again?");
+    if (askLeaving(text, tr("Search again"), QString()) == LeaveChoice::Leave)
+        return true;
+    // Out of the engine's own signal: the search starts over with a new one.
+    if (!searching)
+        QMetaObject::invokeMethod(this, &ZARAda::restartSearch, Qt::QueuedConnection);
     return false;
 }
 
@@ -435,29 +497,73 @@ void ZARAda::rebootRequested(RebootKind kind)
 
 void ZARAda::searchFailed()
 {
+    searching = false;
+    const bool cancelled = searchDialog && searchDialog->wasCanceled();
+    if (searchDialog) {
+        searchDialog->deleteLater();
+        searchDialog = nullptr;
+    }
     // A bootloader that is plugged in but refused to this user is not "no
     // device": say what to do about it.
     const QStringList denied =
         engine && engine->target().mode == zarada_runner::USB
             ? HIDNodeAccess::deniedNodes(QString::fromLatin1(DeviceIds::kManufacturer), products)
             : QStringList();
-    if (denied.isEmpty()) {
-        showBox(messageParent(), QMessageBox::Warning, tr("Firmware Update"),
-                tr("No DFU capable USB device available"), QMessageBox::Ok, QMessageBox::Ok);
-    } else {
+    if (!denied.isEmpty()) {
         QFile rules(QString::fromLatin1(kRulesResource));
         rules.open(QIODevice::ReadOnly);
         showBox(messageParent(), QMessageBox::Warning, tr("Firmware Update"),
                 deniedAccessText(denied), QMessageBox::Ok, QMessageBox::Ok,
                 QString::fromUtf8(rules.readAll()));
-    }
-    if (searchDialog) {
-        searchDialog->deleteLater();
-        searchDialog = nullptr;
+    } else if (deviceSeen || sentToBootloader) {
+        // The device may be waiting in its bootloader: leaving is asked, as
+        // every other way out is.
+        QString reason = cancelled ? tr("The search was cancelled.") : searchFailureText();
+        if (!cancelled && !searchError.isEmpty())
+            reason += QLatin1Char('\n') + searchError;
+        if (!mayLeaveUnconnected(reason))
+            return;
+    } else {
+        showBox(messageParent(), QMessageBox::Warning, tr("Firmware Update"), searchFailureText(),
+                QMessageBox::Ok, QMessageBox::Ok);
     }
     nextMode = RM_Exit;
     emit finished();
     scheduleEnd();
+}
+
+QString ZARAda::searchFailureText() const
+{
+    if (!engine || engine->target().mode != zarada_runner::UART)
+        return tr("No DFU capable USB device available");
+    const SerialPortProbe::Result port = SerialPortProbe::probe(m_medium);
+    switch (port.verdict) {
+    case SerialPortProbe::Verdict::Missing:
+        return tr("There is no serial port %1. Ports present: %2.")
+            .arg(m_medium,
+                 port.present.isEmpty() ? tr("none") : port.present.join(QStringLiteral(", ")));
+    case SerialPortProbe::Verdict::WillNotOpen:
+        return tr("The serial port %1 cannot be opened: %2").arg(m_medium, port.reason);
+    case SerialPortProbe::Verdict::Opens:
+        break;
+    }
+    if (m_address >= 0)
+        return tr("No device answered at address %1 on %2 (%3 baud).")
+                   .arg(m_address)
+                   .arg(m_medium)
+                   .arg(m_baudrate) +
+               QLatin1Char('\n') +
+               tr("Check the address and the speed, or use \"Scan All\" in the \"Serial Port "
+                  "Config\" dialog to search the whole bus.");
+    return tr("No device answered on %1 (%2 baud).").arg(m_medium).arg(m_baudrate) +
+           QLatin1Char('\n') +
+           tr("Check the wiring, the speed and that the device is in its bootloader.");
+}
+
+void ZARAda::restartSearch()
+{
+    searchAttempts = 0;
+    startSearch();
 }
 
 QString ZARAda::deniedAccessText(const QStringList &nodes) const
@@ -487,20 +593,62 @@ void ZARAda::flashFinished(bool success)
     Q_UNUSED(success)
     // Success or not, the window stays with its log: the user launches,
     // or chooses a file to flash again. Nothing is retried on its own.
-    ui->controlWidget->setEnabled(true);
     ui->dfuDropArea->clear();
+    operationEnded();
+}
+
+void ZARAda::operationEnded()
+{
+    ui->controlWidget->setEnabled(true);
+    ui->anotherFileButton->show();
+}
+
+void ZARAda::operationStarted()
+{
+    ui->stackedWidget->setCurrentIndex(1);
+    ui->controlWidget->setEnabled(false);
+    ui->anotherFileButton->hide();
+}
+
+bool ZARAda::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != ui->dfuLog->viewport() || !ui->controlWidget->isEnabled())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (DropArea::localFile(drag->mimeData()).isEmpty())
+            drag->ignore();
+        else
+            drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QString file = DropArea::localFile(drop->mimeData());
+        if (!file.isEmpty()) {
+            drop->acceptProposedAction();
+            ui->dfuDropArea->choose(file);
+        }
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
 }
 
 void ZARAda::on_dfuDropArea_changed(const QString &file)
 {
-    ui->stackedWidget->setCurrentIndex(1);
-    ui->controlWidget->setEnabled(false);
+    operationStarted();
     checkFirmware(file);
 }
 
 void ZARAda::checkFirmware(const QString &file)
 {
     ui->dfuLog->clear();
+    for (const QString &note : qAsConst(searchNotes))
+        appendLog(note);
     ui->progressBar->setValue(0);
     if (!runnerReady())
         return;
@@ -535,8 +683,7 @@ void ZARAda::notConnectedOrBusy(const QString &text)
 
 void ZARAda::startFlash()
 {
-    ui->stackedWidget->setCurrentIndex(1);
-    ui->controlWidget->setEnabled(false);
+    operationStarted();
     ui->progressBar->setValue(0);
     ui->progressBar->show();
     flashing = true;
@@ -545,7 +692,11 @@ void ZARAda::startFlash()
 
 void ZARAda::on_eepromTool_clicked()
 {
-    const auto answer = showBox(this, QMessageBox::Question, tr("EEPROM Tool"), tr("Erase EEPROM?"),
+    // What goes with it, before the user agrees: the fan's own curve too.
+    const QString text = tr("Erase EEPROM?") + QStringLiteral("\n\n") +
+                         tr("This erases the device's configuration storage: the fan's stored "
+                            "curve and settings are lost. The firmware stays as it is.");
+    const auto answer = showBox(this, QMessageBox::Question, tr("EEPROM Tool"), text,
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
     if (answer == QMessageBox::Yes)
         eraseConfigStorage();
@@ -555,8 +706,7 @@ void ZARAda::eraseConfigStorage()
 {
     if (!runnerReady())
         return;
-    ui->stackedWidget->setCurrentIndex(1);
-    ui->controlWidget->setEnabled(false);
+    operationStarted();
     engine->eraseConfigStorage();
 }
 
@@ -658,6 +808,12 @@ void ZARAda::showError(zarada_worker::Errors code, const QString &text)
         message = tr("Unknown error");
         break;
     }
+    if (searching) {
+        // Every failed attempt would say it again: the search's end tells
+        // the last one, with the reason it found.
+        searchError = message;
+        return;
+    }
     if (attemptOpen) {
         // Told once, with the attempt's outcome; the log keeps the order.
         if (code != zarada_worker::ERR_COMM)
@@ -705,6 +861,19 @@ void ZARAda::closeEvent(QCloseEvent *event)
         }
     }
     QWidget::closeEvent(event);
+}
+
+void ZARAda::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Once the window has its place on screen.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (searching && searchDialog && !searchDialog->isVisible())
+                searchDialog->setValue(qMin(searchAttempts, kMaxSearchAttempts));
+        },
+        Qt::QueuedConnection);
 }
 
 void ZARAda::paintEvent(QPaintEvent *event)

@@ -68,6 +68,13 @@ public:
     // port): after Launch the run ends with a word that the firmware runs,
     // instead of a configurator that would hand straight back to a search.
     bool launchEndsRun = false;
+    // Set when the configurator sent the fan to its bootloader just before
+    // this run: a search that ends without it must not leave silently, since
+    // the fan may be waiting there.
+    bool sentToBootloader = false;
+    // The firmware the device ran before, when the configurator knew it:
+    // shown in the question before writing and kept in the update history.
+    QString firmwareBefore;
 
 signals:
     void finished();
@@ -85,7 +92,11 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The log page takes a dropped package as the drop area does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // The search dialog comes up with the window, centred over it.
+    void showEvent(QShowEvent *event) override;
 
 private:
     // What the engine reports, shown.
@@ -107,13 +118,35 @@ private:
     // window may go now. Offers to start an intact firmware (the run then
     // ends after the restart) or says how to come back to an erased one.
     bool mayLeave();
+    // The same question for a device that was seen (or sent to its
+    // bootloader) but is not connected now: search again, or leave it.
+    // `reason` opens the text. True when the window may go now; on "Search
+    // again" the search starts over.
+    bool mayLeaveUnconnected(const QString &reason);
+    // The question both ask: `first` (the default), "Leave in bootloader",
+    // and `stay` when not empty.
+    enum class LeaveChoice
+    {
+        First,
+        Leave,
+        Stay,
+    };
+    LeaveChoice askLeaving(const QString &text, const QString &first, const QString &stay);
     void rebootRequested(RebootKind kind);
     void showError(zarada_worker::Errors code, const QString &text);
     void showProgress(int percent);
 
     void searchFailed();
+    // Why the search found nothing, as one text: for a serial port whether
+    // it is there and opens, and what to check.
+    QString searchFailureText() const;
+    void restartSearch();
     void resetToDropPage();
     void flashFinished(bool success);
+    // An operation has ended: the log stays, with the tools and the way to
+    // the next file back.
+    void operationEnded();
+    void operationStarted();
     void checkFirmware(const QString &file);
     void startFlash();
     void eraseConfigStorage();
@@ -163,4 +196,14 @@ private:
     UpdateOutcome::DeviceState deviceState = UpdateOutcome::DeviceState::Untouched;
     bool rebooting = false;
     bool leaving = false;
+    // The search found a bootloader in this run, and it answered its status.
+    bool deviceSeen = false;
+    bool deviceAnswered = false;
+    bool searching = false;
+    // The last worker error of the search: told with its end, not in a box
+    // of its own for every attempt.
+    QString searchError;
+    // What the search told about the device (several on the bus, which one
+    // was taken): it heads the log of every attempt.
+    QStringList searchNotes;
 };

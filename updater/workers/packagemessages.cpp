@@ -36,7 +36,7 @@ QString PackageMessages::otherBoard(const QString &fileName)
 
 QString PackageMessages::tooLarge(const QString &fileName, qint64 excess)
 {
-    return tr("The firmaware %1 is %2 bytes bigger than the maximum amount of space available.")
+    return tr("The firmware %1 is %2 bytes bigger than the maximum amount of space available.")
         .arg(fileName)
         .arg(excess);
 }

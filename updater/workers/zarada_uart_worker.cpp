@@ -113,6 +113,15 @@ void zarada_uart_worker::setup(QVariantMap params)
     }
     m_link->sendPattern();
     const QList<UARTMessage> found = probe(ok ? address : -1);
+    if (found.size() > 1) {
+        // A scan may find more than the one it takes: the user sees which.
+        QStringList addresses;
+        for (const UARTMessage &reply : found)
+            addresses << QStringLiteral("0x%1").arg(reply.address, 0, 16);
+        emit info(INotify, tr("%1 devices answered on the bus: %2. The first, %3, is used.")
+                               .arg(found.size())
+                               .arg(addresses.join(QStringLiteral(", ")), addresses.constFirst()));
+    }
     bool accepted = false;
     if (!found.isEmpty()) {
         m_link->setTarget(found.constFirst().address);

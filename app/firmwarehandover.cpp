@@ -1,0 +1,3 @@
+#include "firmwarehandover.h"
+
+FirmwareHandover firmwareHandover;
