@@ -1,6 +1,7 @@
 #include "curvefile.h"
 
 #include "clioutput.h"
+#include "filenamecodec.h"
 #include "presetfile.h"
 #include "presetformat.h"
 
@@ -8,7 +9,8 @@
 
 bool CurveFile::read(const QString &path, QString *error)
 {
-    const PresetFile::ReadResult result = PresetFile::read(path);
+    const QString qtPath = FileNameCodec::pathForQt(path);
+    const PresetFile::ReadResult result = PresetFile::read(qtPath);
     const QString shownPath = CliOutput::escaped(path);
     switch (result.status) {
     case PresetFile::ReadResult::Ok:
@@ -29,7 +31,7 @@ bool CurveFile::read(const QString &path, QString *error)
     }
     m_points = result.points;
     // The preset reader has checked it is a small regular file.
-    QFile file(path);
+    QFile file(qtPath);
     m_flags =
         file.open(QIODevice::ReadOnly) ? parsePresetFlags(file.read(PresetFile::kMaxBytes)) : -1;
     return true;
