@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMutex>
+#include <mutex>
 #include <QtGlobal>
 #include <functional>
 #include <vector>
@@ -39,6 +39,6 @@ private:
     };
 
     std::function<void()> m_wake;
-    QMutex m_mutex;
+    std::mutex m_mutex;
     std::vector<Entry> m_entries;
 };

@@ -6,7 +6,7 @@
 #include "deferredcompletions.h"
 #include "labserver.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
@@ -46,7 +46,7 @@ UsbfsIoctl::UsbfsIoctl(BootloaderModel &model, DeferredCompletions &completions,
 
 void UsbfsIoctl::setDescriptors(const BootloaderDescriptors &descriptors)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_descriptors = descriptors;
 }
 
@@ -88,7 +88,7 @@ void UsbfsIoctl::claim(UMockdevIoctlClient *client, bool release)
     std::memcpy(&number, data->data, sizeof number);
     int interfaces = 0;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         interfaces = m_descriptors.interfaceCount();
     }
     QSet<int> &claimed = m_claims[client];
@@ -116,7 +116,7 @@ bool UsbfsIoctl::controlReply(const QByteArray &setup, QByteArray *reply) const
     const quint16 length = qFromLittleEndian<quint16>(setup.constData() + 6);
     if (requestType != kStandardDeviceIn || request != kGetDescriptor)
         return false;
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     switch (value >> 8) {
     case 1:
         *reply = m_descriptors.device();
@@ -160,7 +160,7 @@ void UsbfsIoctl::submit(UMockdevIoctlClient *client)
     qint64 due = now;
     bool hasBulk = false;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         hasBulk = m_descriptors.hasBulkInterface();
     }
 
