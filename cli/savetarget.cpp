@@ -37,17 +37,16 @@ SaveTarget::SaveTarget(const QString &name) : m_path(name)
     const QByteArray standIn = QByteArrayLiteral(".vorlan2-cli-") +
                                QByteArray::number(QCoreApplication::applicationPid()) + '-' +
                                QByteArray::number(QRandomGenerator::global()->generate(), 16);
-    if (::linkat(m_folder, m_lastPart.constData(), m_folder, standIn.constData(), 0) == 0) {
-        m_standIn = standIn;
-    } else if (errno == ENOENT) {
-        m_standIn = standIn; // a new file: QSaveFile creates the stand-in
-    } else {
+    // With no file there (ENOENT) QSaveFile creates the stand-in itself.
+    if (::linkat(m_folder, m_lastPart.constData(), m_folder, standIn.constData(), 0) != 0 &&
+        errno != ENOENT) {
         // Cannot stand in for it (no hard links here): the save fails
         // before anything is written, naming a file that is not there.
         m_path = folderPath + QLatin1Char('/') + QString::fromLatin1(standIn) +
                  QStringLiteral("/cannot-stand-in");
         return;
     }
+    m_standIn = standIn;
     m_path = folderPath + QLatin1Char('/') + QString::fromLatin1(m_standIn);
 }
 
