@@ -30,6 +30,10 @@ QString escapeControls(const QString &text, bool lineBreaks)
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         const ushort u = c.unicode();
+        if (lineBreaks && (u == '\n' || u == '\t')) {
+            out += c;
+            continue;
+        }
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             out += c;
             out += text.at(++i);
@@ -38,8 +42,6 @@ QString escapeControls(const QString &text, bool lineBreaks)
             // U+DC80 to U+DCFF; anything else is a broken pair.
             out += u >= 0xDC80 && u <= 0xDCFF ? hexEscape("\\x", u - 0xDC00, 2)
                                               : hexEscape("\\u", u, 4);
-        } else if (lineBreaks && (u == '\n' || u == '\t')) {
-            out += c;
         } else if (!lineBreaks && u == '\\') {
             out += QLatin1String("\\\\");
         } else if (u == '\n') {

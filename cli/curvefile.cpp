@@ -1,11 +1,13 @@
 #include "curvefile.h"
 
 #include "clioutput.h"
+#include "filenamecodec.h"
 #include "presetfile.h"
 
 bool CurveFile::read(const QString &path, QString *error)
 {
-    const PresetFile::ReadResult result = PresetFile::read(path);
+    const QString qtPath = FileNameCodec::pathForQt(path);
+    const PresetFile::ReadResult result = PresetFile::read(qtPath);
     const QString shownPath = CliOutput::escaped(path);
     switch (result.status) {
     case PresetFile::ReadResult::Ok:

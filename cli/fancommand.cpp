@@ -177,12 +177,14 @@ bool FanCommand::configure(const QCommandLineParser &parser, QString *error)
         // Found out now, not after the device was read: the same save the
         // preset takes later, given up before it commits.
         if (!m_outputFile.isEmpty()) {
-            QSaveFile probe(m_outputFile);
-            if (QFileInfo(m_outputFile).isDir() || !probe.open(QIODevice::WriteOnly)) {
-                *error = tr("Cannot write %1: %2")
-                             .arg(CliOutput::escaped(m_outputFile), QFileInfo(m_outputFile).isDir()
-                                                                        ? tr("it is a folder")
-                                                                        : probe.errorString());
+            m_saveTarget = std::make_unique<SaveTarget>(m_outputFile);
+            const QString path = m_saveTarget->path();
+            QSaveFile probe(path);
+            if (QFileInfo(path).isDir() || !probe.open(QIODevice::WriteOnly)) {
+                *error =
+                    tr("Cannot write %1: %2")
+                        .arg(CliOutput::escaped(m_outputFile),
+                             QFileInfo(path).isDir() ? tr("it is a folder") : probe.errorString());
                 return false;
             }
             probe.cancelWriting();
@@ -347,11 +349,13 @@ bool FanCommand::writeReadCurve(const FanJob &job, QString *error)
     // preset. Unbuffered, as the window saves presets: a buffered save file
     // learns of a full disk only in its final flush, and commits the
     // truncated file all the same.
-    QSaveFile file(m_outputFile);
+    QSaveFile file(m_saveTarget->path());
+    QString reason;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(preset) != preset.size() || !file.commit()) {
-        *error =
-            tr("Cannot write %1: %2").arg(CliOutput::escaped(m_outputFile), file.errorString());
+        file.write(preset) != preset.size() || !file.commit() || !m_saveTarget->finish(&reason)) {
+        *error = tr("Cannot write %1: %2")
+                     .arg(CliOutput::escaped(m_outputFile),
+                          reason.isEmpty() ? file.errorString() : reason);
         return false;
     }
     return true;

@@ -3,8 +3,10 @@
 #include "clicommand.h"
 #include "devicearrival.h"
 #include "fanjob.h"
+#include "savetarget.h"
 
 #include <QList>
+#include <memory>
 
 class QThread;
 
@@ -41,6 +43,7 @@ private:
     bool m_all = false;
     QString m_file;
     QString m_outputFile;
+    std::unique_ptr<SaveTarget> m_saveTarget;
     int m_flags = 0;
     bool m_force = false;
     QVector<CurvePoint> m_points;

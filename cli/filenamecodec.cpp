@@ -1,9 +1,11 @@
 #include "filenamecodec.h"
 
+#include <QCoreApplication>
+#include <cstring>
+#include <fcntl.h>
+#include <langinfo.h>
+
 namespace {
-constexpr int kUtf8Mib = 106;
-// Outside the range IANA assigns.
-constexpr int kPrivateMib = 0x7F10;
 constexpr ushort kEscapeBase = 0xDC00;
 
 bool isContinuation(uchar byte)
@@ -68,37 +70,21 @@ void appendUtf8(QByteArray &out, uint value)
 }
 } // namespace
 
-void FileNameCodec::installIfUtf8()
+QString FileNameCodec::decode(const QByteArray &bytes)
 {
-    QTextCodec *system = QTextCodec::codecForLocale();
-    if (system && system->mibEnum() == kUtf8Mib)
-        QTextCodec::setCodecForLocale(new FileNameCodec);
-}
-
-QByteArray FileNameCodec::name() const
-{
-    return QByteArrayLiteral("x-vorlan2-utf-8-file-names");
-}
-
-int FileNameCodec::mibEnum() const
-{
-    return kPrivateMib;
-}
-
-QString FileNameCodec::convertToUnicode(const char *in, int length, ConverterState *) const
-{
+    const int length = int(bytes.size());
     QString out;
     out.reserve(length);
-    const auto *bytes = reinterpret_cast<const uchar *>(in);
+    const auto *in = reinterpret_cast<const uchar *>(bytes.constData());
     for (int i = 0; i < length;) {
-        if (bytes[i] < 0x80) {
-            out += QChar(bytes[i++]);
+        if (in[i] < 0x80) {
+            out += QChar(in[i++]);
             continue;
         }
         uint value = 0;
-        const int used = decodeSequence(bytes + i, length - i, &value);
+        const int used = decodeSequence(in + i, length - i, &value);
         if (used == 0) {
-            out += QChar(ushort(kEscapeBase + bytes[i++]));
+            out += QChar(ushort(kEscapeBase + in[i++]));
             continue;
         }
         if (value >= 0x10000) {
@@ -112,26 +98,52 @@ QString FileNameCodec::convertToUnicode(const char *in, int length, ConverterSta
     return out;
 }
 
-QByteArray FileNameCodec::convertFromUnicode(const QChar *in, int length,
-                                             ConverterState *state) const
+QByteArray FileNameCodec::encode(const QString &text)
 {
+    const int length = int(text.size());
     QByteArray out;
     out.reserve(length);
     for (int i = 0; i < length; ++i) {
-        const ushort unit = in[i].unicode();
-        if (QChar::isHighSurrogate(unit) && i + 1 < length && in[i + 1].isLowSurrogate()) {
-            appendUtf8(out, QChar::surrogateToUcs4(unit, in[i + 1].unicode()));
+        const ushort unit = text.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < length && text.at(i + 1).isLowSurrogate()) {
+            appendUtf8(out, QChar::surrogateToUcs4(unit, text.at(i + 1).unicode()));
             ++i;
         } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
             out += char(unit - kEscapeBase);
         } else if (QChar::isSurrogate(unit)) {
             // A broken pair has no bytes of its own.
-            out += state && state->flags & ConvertInvalidToNull ? '\0' : '?';
-            if (state)
-                ++state->invalidChars;
+            out += '?';
         } else {
             appendUtf8(out, unit);
         }
     }
     return out;
+}
+
+QStringList FileNameCodec::arguments(int argc, char **argv)
+{
+    // QCoreApplication has set the locale from the environment by now.
+    if (std::strcmp(::nl_langinfo(CODESET), "UTF-8") != 0)
+        return QCoreApplication::arguments();
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list.append(decode(QByteArray(argv[i])));
+    return list;
+}
+
+bool FileNameCodec::isPlain(const QString &name)
+{
+    return encode(name) == name.toUtf8();
+}
+
+QString FileNameCodec::pathForQt(const QString &name)
+{
+    if (isPlain(name))
+        return name;
+    // O_PATH: no read access is asked for here; Qt's own open later meets
+    // the file's permissions as it would under the name.
+    const int fd = ::open(encode(name).constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return name;
+    return QStringLiteral("/proc/self/fd/%1").arg(fd);
 }

@@ -3,6 +3,7 @@
 #include "bootloaderproducts.h"
 #include "cliexit.h"
 #include "clioutput.h"
+#include "filenamecodec.h"
 #include "deviceids.h"
 #include "devicetally.h"
 #include "firmwarepackagecodec.h"
@@ -164,14 +165,16 @@ bool FlashCommand::configure(const QCommandLineParser &parser, QString *error)
 
 bool FlashCommand::readPackage(QString *error)
 {
-    QFile file(m_file);
+    // Opened and inspected by a path Qt can spell; named as given.
+    const QString path = FileNameCodec::pathForQt(m_file);
+    QFile file(path);
     // A FIFO or a device would block the read or never end.
-    if (!QFileInfo(m_file).isFile() || !file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         *error = tr("Cannot read %1: %2")
-                     .arg(CliOutput::escaped(m_file),
-                          !QFileInfo::exists(m_file)   ? tr("No such file")
-                          : QFileInfo(m_file).isFile() ? file.errorString()
-                                                       : tr("not a regular file"));
+                     .arg(CliOutput::escaped(m_file), !QFileInfo::exists(path) ? tr("No such file")
+                                                      : QFileInfo(path).isFile()
+                                                          ? file.errorString()
+                                                          : tr("not a regular file"));
         return false;
     }
     const QString name = CliOutput::escaped(QFileInfo(m_file).fileName());
@@ -347,7 +350,8 @@ void FlashCommand::begin()
 void FlashCommand::startJobs(const QList<Target> &targets)
 {
     for (const Target &target : targets) {
-        auto *job = new FlashJob(target.target, target.label, m_file, m_launch, this);
+        auto *job = new FlashJob(target.target, target.label, FileNameCodec::pathForQt(m_file),
+                                 m_launch, this);
         if (!target.fanPort.isEmpty())
             job->setRunningFan(target.fanPort, target.fanSerial);
         connect(job, &FlashJob::progress, this,

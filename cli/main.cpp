@@ -8,9 +8,8 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // Before the arguments are read: file names in them keep every byte.
-    FileNameCodec::installIfUtf8();
     setCoreApplicationIdentity();
     initVorlan2Resources();
-    return CliApplication().run(QCoreApplication::arguments());
+    // File names in the arguments keep every byte.
+    return CliApplication().run(FileNameCodec::arguments(argc, argv));
 }

@@ -2,6 +2,7 @@
 
 #include "cliexit.h"
 #include "clioutput.h"
+#include "filenamecodec.h"
 #include "datapackagecodec.h"
 #include "firmwarepackagecodec.h"
 #include "packagemessages.h"
@@ -44,7 +45,9 @@ void PackageCommand::start()
 
 int PackageCommand::show()
 {
-    QFile file(m_file);
+    // Opened and inspected by a path Qt can spell; named as given.
+    const QString path = FileNameCodec::pathForQt(m_file);
+    QFile file(path);
     const QString name = CliOutput::escaped(QFileInfo(m_file).fileName());
     const auto refuse = [this](const QString &message) {
         out.message(message);
@@ -53,12 +56,12 @@ int PackageCommand::show()
         return CliExit_Usage;
     };
     // A FIFO or a device would block the read or never end.
-    if (!QFileInfo(m_file).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return refuse(tr("Cannot read %1: %2")
                           .arg(CliOutput::escaped(m_file),
-                               !QFileInfo::exists(m_file)   ? tr("No such file")
-                               : QFileInfo(m_file).isFile() ? file.errorString()
-                                                            : tr("not a regular file")));
+                               !QFileInfo::exists(path)   ? tr("No such file")
+                               : QFileInfo(path).isFile() ? file.errorString()
+                                                          : tr("not a regular file")));
 
     const FirmwarePackageCodec::Header header = FirmwarePackageCodec::readHeader(file);
     if (header.error == FirmwarePackageCodec::Error::None) {

@@ -580,7 +580,9 @@ void TSVorlan::startFirmwareUpgrade()
     origin.firmware = link->identification().versionText;
     link->enterBootloader();
     nextMode = 2;
-    QCoreApplication::quit();
+    // exit(), not quit(): Qt 6's quit() first closes every window, which
+    // would run their close handlers on the way out; Qt 5 does not.
+    QCoreApplication::exit(0);
 }
 
 void TSVorlan::checkFirmware(const FanProtocol::Identification &id)
@@ -608,7 +610,7 @@ void TSVorlan::checkFirmware(const FanProtocol::Identification &id)
             startFirmwareUpgrade();
         } else {
             nextMode = 0;
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
         }
         return;
     }

@@ -26,7 +26,16 @@ case "${1:-}" in
     ;;
 esac
 
-cmake --preset "$preset" -G Ninja
+# VORLAN2_CI_BUILD=1 (.ci/run): no debug information where nobody reads a
+# backtrace, only line tables where a sanitizer reports lines.
+debug_info=""
+if [ "${VORLAN2_CI_BUILD:-}" = 1 ]; then
+    case "$preset" in
+    asan | tsan) debug_info=-g1 ;;
+    *) debug_info=-g0 ;;
+    esac
+fi
+cmake --preset "$preset" -G Ninja -DVORLAN2_DEBUG_INFO="$debug_info"
 if [ "$preset" = tsan ]; then
     cmake --build --preset "$preset" -j "$(nproc)" --target "${threaded[@]}"
     selection=$(IFS='|'; echo "^(${threaded[*]})\$")

@@ -1,11 +1,6 @@
 #include "usbstringdescriptor.h"
 
-#include <QtGlobal>
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-#include <QStringDecoder>
-#else
-#include <QTextCodec>
-#endif
+#include <QVector>
 #include <algorithm>
 
 bool UsbStringDescriptor::decode(const QByteArray &reply, QString *text)
@@ -27,19 +22,12 @@ bool UsbStringDescriptor::decode(const QByteArray &reply, QString *text)
         qCritical("getDescriptorString: invalid return type");
         return false;
     }
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    // Qt 6 has no codec registry: UTF-16LE is built in and cannot be missing.
-    QStringDecoder utf16(QStringDecoder::Utf16LE);
-    *text = utf16.decode(body);
+    // UTF-16LE, put together unit by unit whatever the host's byte order
+    // (one path for Qt 5 and 6, which moved its codecs); an odd last byte is
+    // no unit.
+    QVector<char16_t> units(body.size() / 2);
+    for (int i = 0; i < units.size(); ++i)
+        units[i] = char16_t(quint8(body.at(2 * i)) | quint8(body.at(2 * i + 1)) << 8);
+    *text = QString::fromUtf16(units.constData(), int(units.size()));
     return true;
-#else
-    if (QTextCodec *codec = QTextCodec::codecForName("UTF-16LE")) {
-        *text = codec->toUnicode(body);
-        return true;
-    }
-    qCritical("Cannot get codec for UTF-16LE - using lossy conversion");
-    for (int i = 0; i + 1 < body.size(); i += 2)
-        text->append(body.at(i + 1) == 0 ? QChar(quint8(body.at(i))) : QChar('?'));
-    return true;
-#endif
 }

@@ -2,7 +2,7 @@
 
 #include "deferredcompletions.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <algorithm>
 
 DeferredCompletions::DeferredCompletions(std::function<void()> wake) : m_wake(std::move(wake)) {}
@@ -21,7 +21,7 @@ void DeferredCompletions::complete(UMockdevIoctlClient *client, long result, int
     }
     g_object_ref(client);
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_entries.push_back({client, result, error, dueMicros});
     }
     if (m_wake)
@@ -33,7 +33,7 @@ qint64 DeferredCompletions::completeDue(qint64 nowMicros)
     std::vector<Entry> due;
     qint64 next = -1;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         auto split = std::stable_partition(
             m_entries.begin(), m_entries.end(),
             [nowMicros](const Entry &entry) { return entry.dueMicros > nowMicros; });
@@ -58,7 +58,7 @@ void DeferredCompletions::failAll(int error)
 {
     std::vector<Entry> held;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         held.swap(m_entries);
     }
     for (const Entry &entry : held) {
@@ -69,12 +69,12 @@ void DeferredCompletions::failAll(int error)
 
 DeferredCompletions::Lateness DeferredCompletions::lateness() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_lateness;
 }
 
 void DeferredCompletions::resetLateness()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_lateness = Lateness();
 }

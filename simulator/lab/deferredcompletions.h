@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMutex>
+#include <mutex>
 #include <QtGlobal>
 #include <functional>
 #include <vector>
@@ -49,7 +49,7 @@ private:
     };
 
     std::function<void()> m_wake;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     Lateness m_lateness;
     std::vector<Entry> m_entries;
 };

@@ -2,7 +2,7 @@
 
 #include "deviceioctl.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 
@@ -31,7 +31,7 @@ void DeviceIoctl::setPresent(bool present)
 
 int DeviceIoctl::openCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     int count = 0;
     for (const int generation : m_generations)
         count += generation == m_generation ? 1 : 0;
@@ -40,7 +40,7 @@ int DeviceIoctl::openCount() const
 
 bool DeviceIoctl::isCurrent(UMockdevIoctlClient *client) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_present && m_generations.value(client, -1) == m_generation;
 }
 
@@ -84,7 +84,7 @@ void DeviceIoctl::onConnected(UMockdevIoctlBase *, UMockdevIoctlClient *client, 
     auto *device = static_cast<DeviceIoctl *>(self);
     bool present = false;
     {
-        QMutexLocker lock(&device->m_mutex);
+        std::lock_guard<std::mutex> lock(device->m_mutex);
         present = device->m_present;
         device->m_generations.insert(client, present ? int(device->m_generation) : -1);
     }
@@ -96,7 +96,7 @@ void DeviceIoctl::onVanished(UMockdevIoctlBase *, UMockdevIoctlClient *client, v
 {
     auto *device = static_cast<DeviceIoctl *>(self);
     {
-        QMutexLocker lock(&device->m_mutex);
+        std::lock_guard<std::mutex> lock(device->m_mutex);
         device->m_generations.remove(client);
     }
     device->clientGone(client);

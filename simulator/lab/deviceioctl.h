@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QHash>
-#include <QMutex>
+#include <mutex>
 #include <atomic>
 #include <cstddef>
 
@@ -63,7 +63,7 @@ private:
     bool refuseStale(UMockdevIoctlClient *client);
 
     UMockdevIoctlBase *m_handler = nullptr;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QHash<const void *, int> m_generations;
     std::atomic<int> m_generation{0};
     std::atomic<bool> m_present{false};

@@ -9,7 +9,7 @@
 
 #include <QLockFile>
 #include <QMetaObject>
-#include <QMutexLocker>
+#include <mutex>
 
 // A fan emulator and the bootloader it restarts into; the models outlive the
 // devices that serve them.
@@ -48,7 +48,7 @@ DeviceLab::DeviceLab(Devices devices, int boards, QObject *parent)
             onBootloaderDeparture(i, departure);
         });
         {
-            QMutexLocker lock(&m_server->mutex());
+            std::lock_guard<std::mutex> lock(m_server->mutex());
             m_server->addDevice(b.fanDevice.get());
             m_server->addDevice(b.bootloaderDevice.get());
         }
@@ -66,7 +66,7 @@ DeviceLab::~DeviceLab()
 {
     // Unplugged first: then no umockdev handler wakes the serving thread.
     {
-        QMutexLocker lock(&m_server->mutex());
+        std::lock_guard<std::mutex> lock(m_server->mutex());
         for (const auto &b : m_boards)
             b->bootloaderDevice->unplug();
     }
@@ -141,14 +141,14 @@ QString DeviceLab::fanSystemLocation(int index) const
 
 bool DeviceLab::isFanPlugged(int index) const
 {
-    QMutexLocker lock(&m_server->mutex());
+    std::lock_guard<std::mutex> lock(m_server->mutex());
     return board(index).fanDevice->isPlugged();
 }
 
 void DeviceLab::unplug(EmulatedDevice &device)
 {
     {
-        QMutexLocker lock(&m_server->mutex());
+        std::lock_guard<std::mutex> lock(m_server->mutex());
         device.unplug();
     }
     m_server->wake();
@@ -164,7 +164,7 @@ bool DeviceLab::plug(EmulatedDevice &device)
     QString error;
     bool ok = false;
     {
-        QMutexLocker lock(&m_server->mutex());
+        std::lock_guard<std::mutex> lock(m_server->mutex());
         ok = device.plug(*m_bed, &error);
     }
     m_server->wake();
@@ -194,7 +194,7 @@ void DeviceLab::resetBootloaderLateness(int index)
 
 bool DeviceLab::isBootloaderPlugged(int index) const
 {
-    QMutexLocker lock(&m_server->mutex());
+    std::lock_guard<std::mutex> lock(m_server->mutex());
     return board(index).bootloaderDevice->isPlugged();
 }
 
@@ -220,7 +220,7 @@ QString DeviceLab::bootloaderUsbNode(int index) const
 
 void DeviceLab::setFanModemControl(bool emulated)
 {
-    QMutexLocker lock(&m_server->mutex());
+    std::lock_guard<std::mutex> lock(m_server->mutex());
     for (const auto &b : m_boards)
         b->fanDevice->setModemControlEmulated(emulated);
 }
@@ -229,7 +229,7 @@ bool DeviceLab::addDevice(std::unique_ptr<EmulatedDevice> device, QString *error
 {
     bool ok = false;
     {
-        QMutexLocker lock(&m_server->mutex());
+        std::lock_guard<std::mutex> lock(m_server->mutex());
         ok = device->plug(*m_bed, error);
         m_server->addDevice(device.get());
     }
@@ -247,7 +247,7 @@ bool DeviceLab::plugDevice(EmulatedDevice *device, QString *error)
 {
     bool ok = false;
     {
-        QMutexLocker lock(&m_server->mutex());
+        std::lock_guard<std::mutex> lock(m_server->mutex());
         ok = device->plug(*m_bed, error);
     }
     m_server->wake();

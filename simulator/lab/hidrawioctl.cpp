@@ -7,7 +7,7 @@
 #include "deferredcompletions.h"
 #include "labserver.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <linux/hidraw.h>
@@ -44,7 +44,7 @@ void HidrawIoctl::setIdentity(quint16 vendorId, quint16 productId)
 
 void HidrawIoctl::setNames(const QByteArray &name, const QByteArray &phys, const QByteArray &uniq)
 {
-    QMutexLocker lock(&m_namesMutex);
+    std::lock_guard<std::mutex> lock(m_namesMutex);
     m_name = name;
     m_phys = phys;
     m_uniq = uniq;
@@ -121,7 +121,7 @@ bool HidrawIoctl::handleIoctl(UMockdevIoctlClient *client, unsigned long request
     case kRawUniq: {
         QByteArray text;
         {
-            QMutexLocker lock(&m_namesMutex);
+            std::lock_guard<std::mutex> lock(m_namesMutex);
             text = _IOC_NR(request) == kRawName   ? m_name
                    : _IOC_NR(request) == kRawPhys ? m_phys
                                                   : m_uniq;

@@ -3,7 +3,7 @@
 #include "deviceioctl.h"
 
 #include <QByteArray>
-#include <QMutex>
+#include <mutex>
 #include <atomic>
 #include <functional>
 
@@ -47,7 +47,7 @@ private:
     DeferredCompletions &m_completions;
     // The name, physical path and unique id: set while unplugged, read on
     // umockdev's thread.
-    mutable QMutex m_namesMutex;
+    mutable std::mutex m_namesMutex;
     QByteArray m_name;
     QByteArray m_phys;
     QByteArray m_uniq;

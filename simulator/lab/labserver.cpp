@@ -61,7 +61,7 @@ void LabServer::run()
         qint64 deadline = -1;
         fds.assign(1, pollfd{m_wakeFd, POLLIN, 0});
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             const qint64 now = nowMicros();
             for (EmulatedDevice *device : m_devices) {
                 const qint64 next = device->serve(now);

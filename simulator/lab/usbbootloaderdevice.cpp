@@ -8,7 +8,7 @@
 #include "usbfsioctl.h"
 #include "usbhostrecord.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -230,7 +230,7 @@ void UsbBootloaderDevice::unplug()
 {
     m_replugMicros = -1;
     {
-        QMutexLocker lock(&m_departureMutex);
+        std::lock_guard<std::mutex> lock(m_departureMutex);
         m_departure = BootloaderResponse::Departure::Stays;
     }
     if (!isPlugged())
@@ -246,14 +246,14 @@ void UsbBootloaderDevice::unplug()
         m_bed->removeDevice(usbPath());
         m_bed->unlinkDeviceNode(nodeName(), m_pty.path());
     }
-    QMutexLocker lock(&m_inputMutex);
+    std::lock_guard<std::mutex> lock(m_inputMutex);
     m_pty.close();
 }
 
 void UsbBootloaderDevice::onResponse(const BootloaderResponse &response)
 {
     if (response.departure != BootloaderResponse::Departure::Stays) {
-        QMutexLocker lock(&m_departureMutex);
+        std::lock_guard<std::mutex> lock(m_departureMutex);
         m_departure = response.departure;
         m_departureMicros = response.doneAtMicros;
     }
@@ -263,7 +263,7 @@ void UsbBootloaderDevice::onResponse(const BootloaderResponse &response)
 
 void UsbBootloaderDevice::dropInput()
 {
-    QMutexLocker lock(&m_inputMutex);
+    std::lock_guard<std::mutex> lock(m_inputMutex);
     m_model.clearInputReports();
     if (m_pty.isOpen())
         ::tcflush(m_pty.slave(), TCIFLUSH);
@@ -273,7 +273,7 @@ void UsbBootloaderDevice::sendInput(qint64 nowMicros)
 {
     if (m_hidraw->openCount() == 0 || nowMicros < m_nextInputMicros)
         return;
-    QMutexLocker lock(&m_inputMutex);
+    std::lock_guard<std::mutex> lock(m_inputMutex);
     // One report at a time, so that each read gets exactly one.
     int waiting = 0;
     if (::ioctl(m_pty.slave(), FIONREAD, &waiting) != 0 || waiting > 0)
@@ -303,7 +303,7 @@ qint64 UsbBootloaderDevice::serve(qint64 nowMicros)
 
     BootloaderResponse::Departure departure = BootloaderResponse::Departure::Stays;
     {
-        QMutexLocker lock(&m_departureMutex);
+        std::lock_guard<std::mutex> lock(m_departureMutex);
         if (m_departure != BootloaderResponse::Departure::Stays) {
             if (nowMicros >= m_departureMicros)
                 std::swap(departure, m_departure);

@@ -6,7 +6,7 @@
 #include "labpty.h"
 
 #include <QByteArray>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -89,9 +89,9 @@ private:
     qint64 m_replugMicros = -1;
     // Taking an input report and writing it out is one step against a host
     // that opens the node meanwhile, which must not see older reports.
-    QMutex m_inputMutex;
+    std::mutex m_inputMutex;
 
-    QMutex m_departureMutex;
+    std::mutex m_departureMutex;
     BootloaderResponse::Departure m_departure = BootloaderResponse::Departure::Stays;
     qint64 m_departureMicros = 0;
     std::function<void(BootloaderResponse::Departure)> m_departureHandler;

@@ -6,7 +6,7 @@
 #include "deferredcompletions.h"
 #include "labserver.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
@@ -57,7 +57,7 @@ UsbfsIoctl::UsbfsIoctl(BootloaderModel &model, DeferredCompletions &completions,
 
 void UsbfsIoctl::setDescriptors(const BootloaderDescriptors &descriptors)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_descriptors = descriptors;
     // A device plugged in anew comes with the kernel's driver bound.
     m_hidDriverBound = true;
@@ -107,7 +107,7 @@ void UsbfsIoctl::claim(UMockdevIoctlClient *client, bool release)
     std::memcpy(&number, data->data, sizeof number);
     int interfaces = 0;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         interfaces = m_descriptors.interfaceCount();
     }
     QSet<int> &claimed = m_claims[client];
@@ -167,7 +167,7 @@ void UsbfsIoctl::driverIoctl(UMockdevIoctlClient *client)
     std::memcpy(&command, data->data, sizeof command);
     int interfaces = 0;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         interfaces = m_descriptors.interfaceCount();
     }
     if (command.ifno < 0 || command.ifno >= interfaces) {
@@ -207,7 +207,7 @@ bool UsbfsIoctl::controlReply(const QByteArray &setup, QByteArray *reply) const
     const quint16 value = qFromLittleEndian<quint16>(setup.constData() + 2);
     const quint16 index = qFromLittleEndian<quint16>(setup.constData() + 4);
     const quint16 length = qFromLittleEndian<quint16>(setup.constData() + 6);
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const bool knownInterface = index < m_descriptors.interfaceCount();
     // The standard requests every device answers, and the HID interface's
     // report descriptor and idle rate: what generic tools ask.
@@ -281,7 +281,7 @@ void UsbfsIoctl::submit(UMockdevIoctlClient *client)
     qint64 due = now;
     bool hasBulk = false;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         hasBulk = m_descriptors.hasBulkInterface();
     }
 

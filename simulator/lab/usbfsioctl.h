@@ -4,7 +4,7 @@
 #include "deviceioctl.h"
 
 #include <QHash>
-#include <QMutex>
+#include <mutex>
 #include <QSet>
 #include <atomic>
 #include <functional>
@@ -68,7 +68,7 @@ private:
     BootloaderModel &m_model;
     DeferredCompletions &m_completions;
     std::function<void(const BootloaderResponse &)> m_onResponse;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     BootloaderDescriptors m_descriptors;
     // Only umockdev's thread touches these.
     std::vector<Urb> m_urbs;

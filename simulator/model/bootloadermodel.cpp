@@ -2,7 +2,7 @@
 
 #include "bootloadererrors.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <QtEndian>
 #include <algorithm>
 
@@ -37,7 +37,7 @@ BootloaderModel::BootloaderModel()
 
 void BootloaderModel::reset()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_settings = Settings();
     m_run = Run();
     m_faults.clear();
@@ -50,85 +50,85 @@ void BootloaderModel::reset()
 
 void BootloaderModel::setProduct(const QString &product)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_settings.product = product;
 }
 
 QString BootloaderModel::product() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_settings.product;
 }
 
 void BootloaderModel::setSerialNumber(const QString &serial)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_settings.serial = serial;
 }
 
 QString BootloaderModel::serialNumber() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_settings.serial;
 }
 
 void BootloaderModel::setBulkInterface(bool offered)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_settings.bulkInterface = offered;
 }
 
 bool BootloaderModel::hasBulkInterface() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_settings.bulkInterface;
 }
 
 void BootloaderModel::setBoardId(quint32 board)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_settings.boardId = board;
 }
 
 quint32 BootloaderModel::boardId() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_settings.boardId;
 }
 
 void BootloaderModel::setSpace(quint32 bytes)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_flash.reset(bytes, m_flash.firmwareValid());
 }
 
 quint32 BootloaderModel::space() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_flash.size();
 }
 
 void BootloaderModel::setSpaceWithFlashBase(bool withBase)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_settings.spaceWithBase = withBase;
 }
 
 void BootloaderModel::setDescription(const QByteArray &text)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_settings.description = text.left(kDescriptionBytes);
 }
 
 void BootloaderModel::setStorageHint(StorageHint hint)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_settings.hint = hint;
 }
 
 QByteArray BootloaderModel::description() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return descriptionLocked();
 }
 
@@ -144,31 +144,31 @@ QByteArray BootloaderModel::descriptionLocked() const
 
 void BootloaderModel::setTiming(const BootloaderTiming &timing)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_settings.timing = timing;
 }
 
 BootloaderTiming BootloaderModel::timing() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_settings.timing;
 }
 
 void BootloaderModel::setFirmwareValid(bool valid)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_flash.reset(m_flash.size(), valid);
 }
 
 bool BootloaderModel::firmwareValid() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_flash.firmwareValid();
 }
 
 void BootloaderModel::setStatusInputReports(bool on)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_settings.statusInputs = on;
     if (!on)
         m_run.inputs.clear();
@@ -176,19 +176,19 @@ void BootloaderModel::setStatusInputReports(bool on)
 
 void BootloaderModel::injectFault(const BootloaderFault &fault)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_faults.add(fault);
 }
 
 void BootloaderModel::clearFaults()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_faults.clear();
 }
 
 QVector<BootloaderFault> BootloaderModel::pendingFaults() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_faults.pending();
 }
 
@@ -207,7 +207,7 @@ qint64 BootloaderModel::busyUntil() const
 
 BootloaderResponse BootloaderModel::outputReport(const QByteArray &report, qint64 nowMicros)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     advance(nowMicros);
     appendBounded(&m_outputReports, report);
     trace("output " + report.left(8).toHex(' '));
@@ -338,7 +338,7 @@ void BootloaderModel::dataBlock(const QByteArray &data, BootloaderFlash::Path pa
 
 BootloaderResponse BootloaderModel::bulkOut(const QByteArray &data, qint64 nowMicros)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     advance(nowMicros);
     appendBounded(&m_bulkTransfers, int(data.size()));
     trace("bulk " + QByteArray::number(data.size()));
@@ -377,7 +377,7 @@ BootloaderResponse BootloaderModel::bulkOut(const QByteArray &data, qint64 nowMi
 BootloaderResponse BootloaderModel::getReport(ReportType type, int reportId, int length,
                                               qint64 nowMicros)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     advance(nowMicros);
     trace((type == ReportType::Feature ? "get feature " : "get input ") +
           QByteArray::number(reportId));
@@ -417,7 +417,7 @@ BootloaderResponse BootloaderModel::getReport(ReportType type, int reportId, int
 
 BootloaderResponse BootloaderModel::setFeature(const QByteArray &report, qint64 nowMicros)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     advance(nowMicros);
     appendBounded(&m_featureReports, report);
     trace("set feature " + report.left(8).toHex(' '));
@@ -434,19 +434,19 @@ BootloaderResponse BootloaderModel::setFeature(const QByteArray &report, qint64 
 
 QByteArray BootloaderModel::takeInputReport()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_run.inputs.isEmpty() ? QByteArray() : m_run.inputs.takeFirst();
 }
 
 bool BootloaderModel::hasInputReport() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return !m_run.inputs.isEmpty();
 }
 
 void BootloaderModel::clearInputReports()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_run.inputs.clear();
 }
 
@@ -464,7 +464,7 @@ QByteArray BootloaderModel::statusLocked(qint64 nowMicros, quint8 extraFlags) co
 
 QByteArray BootloaderModel::status(qint64 nowMicros) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     QByteArray bytes = statusLocked(nowMicros, 0);
     // A pending erase error is not stored yet when nobody has asked since.
     if (m_run.pendingErrorAt >= 0 && nowMicros >= m_run.pendingErrorAt)
@@ -484,49 +484,49 @@ quint8 BootloaderModel::errorCode(qint64 nowMicros) const
 
 quint32 BootloaderModel::address() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_run.address;
 }
 
 int BootloaderModel::storageErases() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_storageErases;
 }
 
 QByteArray BootloaderModel::flashContents() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_flash.contents();
 }
 
 QVector<BootloaderFlash::Write> BootloaderModel::flashWrites() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_flash.writes();
 }
 
 QList<QByteArray> BootloaderModel::outputReports() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_outputReports;
 }
 
 QList<QByteArray> BootloaderModel::featureReports() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_featureReports;
 }
 
 QList<int> BootloaderModel::bulkTransfers() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_bulkTransfers;
 }
 
 void BootloaderModel::clearReceived()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_outputReports.clear();
     m_featureReports.clear();
     m_bulkTransfers.clear();
@@ -535,7 +535,7 @@ void BootloaderModel::clearReceived()
 
 void BootloaderModel::setTraceObserver(std::function<void(const QByteArray &)> observer)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_trace = std::move(observer);
 }
 

@@ -8,7 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -186,7 +186,7 @@ private:
         QList<QByteArray> inputs;
     };
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     Settings m_settings;
     Run m_run;
     CountedFaults<BootloaderFault> m_faults;

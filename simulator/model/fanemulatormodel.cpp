@@ -2,7 +2,7 @@
 
 #include "fanprotocol.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <algorithm>
 #include <cmath>
 
@@ -32,19 +32,19 @@ FanEmulatorModel::FanEmulatorModel()
 
 void FanEmulatorModel::setFirmwareVersion(const QString &version)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_version = version;
 }
 
 QString FanEmulatorModel::firmwareVersion() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_version;
 }
 
 QByteArray FanEmulatorModel::identification() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return identificationLocked();
 }
 
@@ -58,19 +58,19 @@ QByteArray FanEmulatorModel::identificationLocked() const
 
 void FanEmulatorModel::setSerialNumber(const QString &serial)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_serial = serial;
 }
 
 QString FanEmulatorModel::serialNumber() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_serial;
 }
 
 void FanEmulatorModel::setLatencyMicros(int mean, int jitter)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (jitter < 0)
         jitter = mean <= 0 ? 0
                            : int(qint64(mean) * UsbLatency::kDefaultJitterMicros /
@@ -80,31 +80,31 @@ void FanEmulatorModel::setLatencyMicros(int mean, int jitter)
 
 int FanEmulatorModel::latencyMicros() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_latency.meanMicros();
 }
 
 void FanEmulatorModel::setLatencySeed(quint32 seed)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_latency.seed(seed);
 }
 
 void FanEmulatorModel::setFlashEraseMicros(int micros)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_eraseMicros = std::max(0, micros);
 }
 
 void FanEmulatorModel::setDutyPercent(double duty)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_fixedDuty = std::clamp(duty, 0.0, 100.0);
 }
 
 void FanEmulatorModel::setDutySweep(int periodMs)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_fixedDuty = -1.0;
     m_sweepPeriodMs = std::max(2, periodMs);
 }
@@ -119,110 +119,110 @@ double FanEmulatorModel::dutyLocked() const
 
 double FanEmulatorModel::dutyPercent() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return dutyLocked();
 }
 
 int FanEmulatorModel::currentSpeed() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return int(std::lround(m_store.speedAt(dutyLocked())));
 }
 
 int FanEmulatorModel::maximumSpeed() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return int(std::lround(m_store.maximumSpeed()));
 }
 
 int FanEmulatorModel::temperature() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return temperatureAt(dutyLocked());
 }
 
 int FanEmulatorModel::supplyMillivolts() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return millivoltsAt(dutyLocked());
 }
 
 void FanEmulatorModel::setCurve(const QVector<CurvePoint> &points)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_store.setCurve(points);
 }
 
 void FanEmulatorModel::setFlags(int flags)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_store.setFlags(flags);
 }
 
 int FanEmulatorModel::flags() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_store.flags();
 }
 
 QVector<FanRecord> FanEmulatorModel::storedRecords() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_store.records();
 }
 
 void FanEmulatorModel::factoryReset()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_store.factoryReset();
 }
 
 void FanEmulatorModel::injectFault(const FanFault &fault)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_faults.add(fault);
 }
 
 void FanEmulatorModel::clearFaults()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_faults.clear();
 }
 
 QVector<FanFault> FanEmulatorModel::pendingFaults() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_faults.pending();
 }
 
 QByteArray FanEmulatorModel::receivedBytes() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_receivedBytes;
 }
 
 QList<QByteArray> FanEmulatorModel::receivedCommands() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_commands;
 }
 
 void FanEmulatorModel::clearReceived()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_receivedBytes.clear();
     m_commands.clear();
 }
 
 void FanEmulatorModel::setCommandObserver(std::function<void(const QByteArray &)> observer)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_observer = std::move(observer);
 }
 
 FanResponse FanEmulatorModel::receive(const QByteArray &bytes)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_receivedBytes += bytes;
     if (m_receivedBytes.size() > kMaxLoggedBytes)
         m_receivedBytes.remove(0, m_receivedBytes.size() - kMaxLoggedBytes);

@@ -10,7 +10,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -95,7 +95,7 @@ private:
     static int temperatureAt(double duty);
     static int millivoltsAt(double duty);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QString m_version = QString::fromLatin1(kDefaultFirmwareVersion);
     QString m_serial = QStringLiteral("VL2F-000417");
     UsbLatency m_latency;

@@ -2,7 +2,7 @@
 
 #include "uartframecodec.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -24,14 +24,14 @@ Rs485BusModel::~Rs485BusModel() = default;
 
 UartBootloaderModel &Rs485BusModel::addBootloader(quint8 address)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_devices.push_back(std::make_unique<UartBootloaderModel>(address));
     return *m_devices.back();
 }
 
 UartBootloaderModel *Rs485BusModel::bootloader(quint8 address) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto &device : m_devices) {
         if (device->address() == address)
             return device.get();
@@ -41,7 +41,7 @@ UartBootloaderModel *Rs485BusModel::bootloader(quint8 address) const
 
 QList<UartBootloaderModel *> Rs485BusModel::bootloaders() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     QList<UartBootloaderModel *> all;
     for (const auto &device : m_devices)
         all << device.get();
@@ -59,7 +59,7 @@ bool Rs485BusModel::injectFault(const QString &text, QString *error)
         why = QStringLiteral("bad address in fault \"%1\"").arg(text);
     int hit = 0;
     if (why.isEmpty()) {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto &device : m_devices) {
             if (slash < 0 || device->address() == address) {
                 device->injectFault(fault);
@@ -76,13 +76,13 @@ bool Rs485BusModel::injectFault(const QString &text, QString *error)
 
 void Rs485BusModel::setBaud(int baud)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_baud = std::max(1, baud);
 }
 
 int Rs485BusModel::baud() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_baud;
 }
 
@@ -93,7 +93,7 @@ double Rs485BusModel::byteMicros() const
 
 double Rs485BusModel::wireMicros(qint64 bytes) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return double(bytes) * byteMicros();
 }
 
@@ -104,7 +104,7 @@ double Rs485BusModel::endOf(const Transmission &t) const
 
 void Rs485BusModel::fromHost(const QByteArray &bytes, qint64 nowMicros, int hostBaud)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const int rate = hostBaud > 0 ? hostBaud : m_baud;
     const bool understood = std::abs(rate - m_baud) * 100 <= m_baud * kRateTolerancePercent;
     const double perByte = kBitsPerByte * 1e6 / rate;
@@ -207,7 +207,7 @@ void Rs485BusModel::putOnWire(double startMicros, const QByteArray &bytes)
 
 QByteArray Rs485BusModel::toHost(qint64 nowMicros)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     QByteArray due;
     while (!m_onWire.empty() && endOf(m_onWire.front()) <= double(nowMicros)) {
         due.append(m_onWire.front().bytes);
@@ -219,7 +219,7 @@ QByteArray Rs485BusModel::toHost(qint64 nowMicros)
 
 qint64 Rs485BusModel::nextToHostMicros() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_onWire.empty())
         return -1;
     return qint64(std::ceil(endOf(m_onWire.front())));
@@ -227,7 +227,7 @@ qint64 Rs485BusModel::nextToHostMicros() const
 
 void Rs485BusModel::resetLine()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_onWire.clear();
     m_receiver.clear();
     m_hostLineFreeAt = 0;
@@ -235,37 +235,37 @@ void Rs485BusModel::resetLine()
 
 QList<UARTMessage> Rs485BusModel::hostFrames() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_hostFrames;
 }
 
 qint64 Rs485BusModel::bytesFromHost() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_bytesFromHost;
 }
 
 qint64 Rs485BusModel::bytesToHost() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_bytesToHost;
 }
 
 qint64 Rs485BusModel::garbledBytes() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_garbled;
 }
 
 int Rs485BusModel::collisions() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_collisions;
 }
 
 void Rs485BusModel::clearTraffic()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_hostFrames.clear();
     m_bytesFromHost = 0;
     m_bytesToHost = 0;
@@ -275,7 +275,7 @@ void Rs485BusModel::clearTraffic()
 
 void Rs485BusModel::setTraceObserver(std::function<void(const QByteArray &)> observer)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_trace = std::move(observer);
 }
 

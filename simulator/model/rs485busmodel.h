@@ -6,7 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -91,7 +91,7 @@ private:
     double byteMicros() const;
     void trace(const QByteArray &text) const;
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<UartBootloaderModel>> m_devices;
     int m_baud = kDefaultBaud;
     UARTFrameReceiver m_receiver{kLongestRequest};

@@ -2,7 +2,7 @@
 
 #include "bootloadererrors.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -49,80 +49,80 @@ UartBootloaderModel::UartBootloaderModel(quint8 address) : m_busAddress(address)
 
 void UartBootloaderModel::setIdentity(const QByteArray &text)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_identity = text;
 }
 
 QByteArray UartBootloaderModel::identity() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_identity;
 }
 
 void UartBootloaderModel::setDescription(const QByteArray &text)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     // One frame: the command byte before it and the terminating zero after.
     m_description = text.left(252);
 }
 
 void UartBootloaderModel::setBoardId(quint32 board)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_boardId = board;
 }
 
 quint32 UartBootloaderModel::boardId() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_boardId;
 }
 
 void UartBootloaderModel::setSpace(quint32 bytes)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_flash.reset(bytes, m_flash.firmwareValid());
 }
 
 quint32 UartBootloaderModel::space() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_flash.size();
 }
 
 void UartBootloaderModel::setTiming(const UartBootloaderTiming &timing)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_timing = timing;
 }
 
 void UartBootloaderModel::setFirmwareValid(bool valid)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_flash.reset(m_flash.size(), valid);
 }
 
 bool UartBootloaderModel::firmwareValid() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_flash.firmwareValid();
 }
 
 bool UartBootloaderModel::isRunningFirmware() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_runningFirmware;
 }
 
 void UartBootloaderModel::injectFault(const UartBootloaderFault &fault)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_faults.add(fault);
 }
 
 void UartBootloaderModel::clearFaults()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_faults.clear();
     m_armed.clear();
     m_vanished = false;
@@ -130,7 +130,7 @@ void UartBootloaderModel::clearFaults()
 
 QVector<UartBootloaderFault> UartBootloaderModel::pendingFaults() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_faults.pending();
 }
 
@@ -173,7 +173,7 @@ void UartBootloaderModel::advance(qint64 nowMicros)
 UartBootloaderModel::Reply UartBootloaderModel::hear(const QByteArray &payload, bool broadcast,
                                                      qint64 atMicros, int baud)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_received.append(payload);
     if (m_received.size() > kMaxLoggedRequests)
         m_received.removeFirst();
@@ -371,7 +371,7 @@ QByteArray UartBootloaderModel::statusLocked(qint64 nowMicros, quint8 extraFlags
 
 QByteArray UartBootloaderModel::status(qint64 nowMicros) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     QByteArray bytes = statusLocked(nowMicros, 0);
     // A pending erase error is not stored yet when nobody has asked since.
     if (m_pendingErrorAt >= 0 && nowMicros >= m_pendingErrorAt)
@@ -381,43 +381,43 @@ QByteArray UartBootloaderModel::status(qint64 nowMicros) const
 
 quint32 UartBootloaderModel::writeAddress() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_address;
 }
 
 int UartBootloaderModel::storageErases() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_storageErases;
 }
 
 QByteArray UartBootloaderModel::flashContents() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_flash.contents();
 }
 
 QVector<BootloaderFlash::Write> UartBootloaderModel::flashWrites() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_flash.writes();
 }
 
 QList<QByteArray> UartBootloaderModel::receivedRequests() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_received;
 }
 
 void UartBootloaderModel::clearReceived()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_received.clear();
     m_flash.clearWrites();
 }
 
 void UartBootloaderModel::setTraceObserver(std::function<void(const QByteArray &)> observer)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_trace = std::move(observer);
 }

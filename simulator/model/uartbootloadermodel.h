@@ -8,7 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QVector>
 #include <functional>
 
@@ -114,7 +114,7 @@ private:
     QByteArray statusLocked(qint64 nowMicros, quint8 extraFlags) const;
 
     const quint8 m_busAddress;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QByteArray m_identity = kDefaultIdentity;
     QByteArray m_description = kDefaultDescription;
     quint32 m_boardId = kDefaultBoardId;

@@ -5,7 +5,14 @@
 #include <csignal>
 #include <sys/resource.h>
 
-void LimitedProcess::setupChildProcess()
+LimitedProcess::LimitedProcess()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    setChildProcessModifier([this] { limitChild(); });
+#endif
+}
+
+void LimitedProcess::limitChild()
 {
     if (fileSizeLimit < 0)
         return;

@@ -12,10 +12,21 @@
 class LimitedProcess : public QProcess
 {
 public:
+    LimitedProcess();
     qint64 fileSizeLimit = -1;
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 protected:
-    void setupChildProcess() override;
+    // Qt 6 takes a modifier function instead of this override.
+    void setupChildProcess() override
+    {
+        limitChild();
+    }
+#endif
+
+private:
+    // In the child, between fork and exec.
+    void limitChild();
 };
 
 // vorlan2-cli as a process of its own, started with this process's

@@ -10,6 +10,8 @@
 #include <QSerialPort>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -244,19 +246,44 @@ void TestCliFan::fileNamesThatAreNotUtf8()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("20,1000\n60,4000\n");
     }
-    // The names made by the shell, so that no QString stands between.
     QVERIFY(std::rename((folder + "/plain.fancfg").constData(), input.constData()) == 0);
-    QProcess shell;
-    shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    shell.start(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("\"$0\" write \"$1/$(printf 'in\\377.fancfg')\" && "
-                                "exec \"$0\" read -o \"$1/$(printf 'out\\376\\303.fancfg')\""),
-                 QStringLiteral(VORLAN2_CLI_EXE), dir.path()});
-    QVERIFY(shell.waitForFinished(60000));
-    QCOMPARE(shell.exitCode(), 0);
+    // The names made by the shell, so that no QString stands between.
+    const auto inShell = [&dir](const QString &script) {
+        QProcess shell;
+        shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        shell.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), script, QStringLiteral(VORLAN2_CLI_EXE), dir.path()});
+        return shell.waitForFinished(60000) ? shell.exitCode() : -1;
+    };
+    const QString readToOutput =
+        QStringLiteral("exec \"$0\" read -o \"$1/$(printf 'out\\376\\303.fancfg')\"");
+    QCOMPARE(inShell(QStringLiteral("\"$0\" write \"$1/$(printf 'in\\377.fancfg')\" && ") +
+                     readToOutput),
+             0);
     QCOMPARE(storedPoints(m_lab->fan().storedRecords()), pts({{20, 1000}, {60, 4000}}));
     QVERIFY(::access(output.constData(), R_OK) == 0);
+
+    // Read again over the file now there: replaced whole, with its
+    // permissions, and nothing left beside it.
+    QVERIFY(::chmod(output.constData(), 0640) == 0);
+    QVERIFY(::truncate(output.constData(), 0) == 0);
+    QCOMPARE(inShell(readToOutput), 0);
+    struct stat replaced = {};
+    QVERIFY(::stat(output.constData(), &replaced) == 0);
+    QCOMPARE(replaced.st_mode & 0777, mode_t(0640));
+    QVERIFY(replaced.st_size > 0);
+    // Counted by their bytes: Qt's own listing skips names it cannot spell.
+    int entries = 0;
+    if (DIR *listing = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(listing)) {
+            const QByteArray name(entry->d_name);
+            entries += name == "." || name == ".." ? 0 : 1;
+        }
+        ::closedir(listing);
+    }
+    ::unlink(input.constData());
+    ::unlink(output.constData());
+    QCOMPARE(entries, 2);
 }
 
 // What the device says of itself is printed with its control characters

@@ -136,10 +136,8 @@ void TestCliOutput::fileNamesKeepTheirBytes_data()
 void TestCliOutput::fileNamesKeepTheirBytes()
 {
     QFETCH(QByteArray, name);
-    // Qt owns a codec once it exists: one for the whole test.
-    static FileNameCodec *const codec = new FileNameCodec;
-    const QString text = codec->toUnicode(name);
-    QCOMPARE(codec->fromUnicode(text), name);
+    const QString text = FileNameCodec::decode(name);
+    QCOMPARE(FileNameCodec::encode(text), name);
     const QString utf8 = QString::fromUtf8(name);
     if (!utf8.contains(QChar::ReplacementCharacter))
         QCOMPARE(text, utf8);

@@ -27,6 +27,14 @@ private slots:
                                                                        "A\0B\0C\0",
                                                                        8)
                                                          << true << QStringLiteral("AB");
+        QTest::newRow("an odd last byte is no unit") << QByteArray("\x07\x03"
+                                                                   "A\0B\0C",
+                                                                   7)
+                                                     << true << QStringLiteral("AB");
+        QTest::newRow("a surrogate pair") << QByteArray("\x08\x03"
+                                                        "A\0\x3d\xd8\x00\xde",
+                                                        8)
+                                          << true << QString::fromUtf8("A\xf0\x9f\x98\x80");
         QTest::newRow("a reply shorter than its length byte") << QByteArray("\x10\x03"
                                                                             "A\0B\0",
                                                                             6)

@@ -929,8 +929,10 @@ void ZARAda::endNow()
         return;
     }
     endPending = false;
+    // exit(), not quit(): Qt 6's quit() first closes the window, and its
+    // close handler would ask again whether to leave; Qt 5 does not.
     if (closeBehaviour == 0)
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
     else if (closeBehaviour == 1)
         close();
 }
