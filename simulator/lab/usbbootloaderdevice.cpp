@@ -253,6 +253,11 @@ void UsbBootloaderDevice::unplug()
 void UsbBootloaderDevice::onResponse(const BootloaderResponse &response)
 {
     if (response.departure != BootloaderResponse::Departure::Stays) {
+        // The device is off the bus from this call on: whatever the host
+        // sends next fails at once, as on a real bus, even before the serving
+        // thread gets round to removing the nodes.
+        m_hidraw->setPresent(false);
+        m_usbfs->setPresent(false);
         std::lock_guard<std::mutex> lock(m_departureMutex);
         m_departure = response.departure;
         m_departureMicros = response.doneAtMicros;

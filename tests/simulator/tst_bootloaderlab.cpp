@@ -142,6 +142,8 @@ private slots:
         QVERIFY(BootloaderHost::open(proxy));
         QVERIFY(proxy.bulkWrite(1, QByteArray(512, 'a'), 1000));
         QVERIFY(!proxy.bulkWrite(1, QByteArray(512, 'b'), 1000));
+        // Gone for the very next call, not once the lab has removed its nodes.
+        QVERIFY(BootloaderHost::status(proxy).isEmpty());
         QTRY_COMPARE(left.count(), 1);
         QCOMPARE(bootloader().flashWrites().size(), 1);
         // An unplugged device stays away.
