@@ -61,8 +61,7 @@ bool isTransfer(FanLink::State state)
 
 TSVorlan::TSVorlan(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::TSVorlan), preview(nullptr), statusLabel(nullptr),
-      linkLabel(nullptr), link(new FanLink(this)), ports(nullptr), presets(nullptr),
-      fanReturn(nullptr), progressMessages(kProgressMessageMs)
+      linkLabel(nullptr), link(new FanLink(this)), progressMessages(kProgressMessageMs)
 {
     ui->setupUi(this);
     connect(&progressMessages, &MessagePacer::show, this,

@@ -126,11 +126,11 @@ private:
     FanLink *link;
     // Each status poll for the chart on the status page.
     StatusPollCollector *pollCollector = nullptr;
-    PortList *ports;
+    PortList *ports = nullptr;
     CurveTransfers *transfers = nullptr;
-    PresetActions *presets;
+    PresetActions *presets = nullptr;
     // Waiting for the fan to come back from its bootloader.
-    FanReturnWatch *fanReturn;
+    FanReturnWatch *fanReturn = nullptr;
     QAction *openAction = nullptr;
     // A preview or another write request during a write replaces these; the
     // link sends the records from its own copy of the curve it was given.
