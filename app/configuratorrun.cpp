@@ -157,7 +157,7 @@ RunMode runConfigurator(int &argc, char **argv)
                                           firmwareHandover.firmwareBefore});
         firmwareHandover = FirmwareHandover();
         QApplication::exec();
-        result = static_cast<RunMode>(window->nextMode);
+        result = window->nextMode;
         if (result == RM_Updater) {
             const TSVorlan::UpdateOrigin origin = window->updateOrigin();
             firmwareHandover.sentToBootloader = true;

@@ -2,41 +2,28 @@
 
 #include "cliexit.h"
 #include "clioutput.h"
-#include "serialaccessdiagnosis.h"
-#include "serialportcatalog.h"
-
-#include <QFileInfo>
-#include <QSerialPort>
+#include "serialportprobe.h"
 
 int PortProbe::check(CliOutput &output, const QString &port)
 {
-    QString location;
-    QStringList present;
-    for (const SerialPortEntry &entry : SerialPortCatalog::list()) {
-        if (entry.portName == port || entry.systemLocation == port)
-            location = entry.systemLocation;
-        present.append(CliOutput::escaped(entry.portName));
-    }
-    if (location.isEmpty() && port.startsWith(QLatin1Char('/')) && QFileInfo::exists(port))
-        location = port;
-    if (location.isEmpty()) {
+    const SerialPortProbe::Result probed = SerialPortProbe::probe(port);
+    switch (probed.verdict) {
+    case SerialPortProbe::Verdict::Opens:
+        return CliExit_Ok;
+    case SerialPortProbe::Verdict::Missing: {
+        QStringList present;
+        for (const QString &name : probed.present)
+            present.append(CliOutput::escaped(name));
         output.message(
             tr("The port %1 does not exist. Ports present: %2 (\"vorlan2-cli ports\" lists them).")
                 .arg(CliOutput::escaped(port),
                      present.isEmpty() ? tr("none") : present.join(QStringLiteral(", "))));
         return CliExit_NoDevice;
     }
-    QSerialPort serial;
-    serial.setPortName(location);
-    if (serial.open(QIODevice::ReadWrite)) {
-        serial.close();
-        return CliExit_Ok;
+    case SerialPortProbe::Verdict::WillNotOpen:
+        output.message(
+            tr("The port %1 cannot be opened: %2").arg(CliOutput::escaped(port), probed.reason));
+        return CliExit_NoDevice;
     }
-    const SerialAccessDiagnosis::Result why =
-        SerialAccessDiagnosis::diagnose(QFileInfo(location).fileName(), location, serial.error());
-    output.message(tr("The port %1 cannot be opened: %2")
-                       .arg(CliOutput::escaped(port),
-                            why.cause == SerialAccessDiagnosis::Cause::Other ? serial.errorString()
-                                                                             : why.text()));
     return CliExit_NoDevice;
 }

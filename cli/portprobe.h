@@ -5,9 +5,9 @@
 
 class CliOutput;
 
-// Before a serial port is handed to a worker: whether it exists at all and
-// whether it opens, so that "no such port", "cannot open it" and "nothing
-// answered on it" never read alike.
+// Before a serial port is handed to a worker: SerialPortProbe's verdict in
+// the tool's words and exit statuses, so that "no such port", "cannot open
+// it" and "nothing answered on it" never read alike.
 class PortProbe
 {
     Q_DECLARE_TR_FUNCTIONS(PortProbe)

@@ -56,11 +56,16 @@ QList<QTranslator *> loadTranslationsFor(const QString &requested, const QString
         delete base;
     }
 
-    const QString dirPath = QStringLiteral(":/%1/").arg(directoryName);
-    const QString prefix = language.section(QLatin1Char('_'), 0, 0);
-    const QStringList entries =
-        QDir(dirPath).entryList(QStringList{QStringLiteral("*_%1*.qm").arg(prefix)}, QDir::Files,
-                                QDir::Name | QDir::IgnoreCase);
+    const QDir dir(QStringLiteral(":/%1/").arg(directoryName));
+    const auto catalogues = [&dir](const QString &prefix) {
+        return dir.entryList(QStringList{QStringLiteral("*_%1*.qm").arg(prefix)}, QDir::Files,
+                             QDir::Name | QDir::IgnoreCase);
+    };
+    QStringList entries = catalogues(language.section(QLatin1Char('_'), 0, 0));
+    // A language without a catalogue of its own reads the English texts, whose
+    // plural forms ("1 reply", "3 replies") only the English one holds.
+    if (entries.isEmpty())
+        entries = catalogues(QStringLiteral("en"));
     if (!entries.isEmpty()) {
         auto *own = new QTranslator;
         if (own->load(QStringLiteral(":/%1/%2").arg(directoryName, entries.constFirst()))) {

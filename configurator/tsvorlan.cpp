@@ -1,29 +1,26 @@
 #include "tsvorlan.h"
 #include "ui_tsvorlan.h"
 
-#include "curvepreparation.h"
 #include "appidentity.h"
 #include "curvemessages.h"
 #include "curveovershoot.h"
-#include "fanprotocol.h"
-#include "messagepacer.h"
-#include "presetfile.h"
+#include "curvepreparation.h"
+#include "curvetransfers.h"
+#include "portlist.h"
+#include "presetactions.h"
 #include "qautoclosemessagebox.h"
 #include "qmaterialicon.h"
 #include "serialaccessdiagnosis.h"
 #include "serialportcatalog.h"
+#include "settingskeys.h"
 #include "splinecurve.h"
 #include "splinegraph.h"
 #include "statuschartpanel.h"
 #include "statuspollcollector.h"
-#include "settingskeys.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -32,33 +29,14 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace {
 constexpr int kNoticeTimeoutSec = 5;
-// How often a fan coming back from its bootloader is looked for.
-constexpr int kReturnLookMs = 250;
-constexpr int kTableRepaintDelayMs = 100;
 // A progress text at most every 50 ms: 20 a second still reads as counting.
 constexpr int kProgressMessageMs = 50;
-// Devices plugged in or out show up in the port list within about a second.
-constexpr int kPortRescanMs = 800;
-
-QString presetDirectory()
-{
-    return QSettings()
-        .value(QLatin1String(SettingsKeys::kPresetDir),
-               QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0))
-        .toString();
-}
-
-void rememberPresetDirectory(const QString &file)
-{
-    QSettings().setValue(QLatin1String(SettingsKeys::kPresetDir), QFileInfo(file).absolutePath());
-}
 
 // An action's text without its mnemonic marker, for a message box title.
 QString plainText(const QAction *action)
@@ -82,9 +60,8 @@ bool isTransfer(FanLink::State state)
 } // namespace
 
 TSVorlan::TSVorlan(QWidget *parent)
-    : QMainWindow(parent), nextMode(0), ui(new Ui::TSVorlan), preview(nullptr),
-      statusLabel(nullptr), linkLabel(nullptr), portHint(nullptr), link(new FanLink(this)),
-      progressMessages(kProgressMessageMs)
+    : QMainWindow(parent), ui(new Ui::TSVorlan), preview(nullptr), statusLabel(nullptr),
+      linkLabel(nullptr), link(new FanLink(this)), progressMessages(kProgressMessageMs)
 {
     ui->setupUi(this);
     connect(&progressMessages, &MessagePacer::show, this,
@@ -108,6 +85,10 @@ TSVorlan::TSVorlan(QWidget *parent)
     auto *loadMenu = new QMenu(this);
     openAction = loadMenu->addAction(tr("&Open"));
     openAction->setShortcut(QKeySequence::Open);
+    presets = new PresetActions(&model, this);
+    connect(presets, &PresetActions::flagsLoaded, this, &TSVorlan::showFlags);
+    connect(presets, &PresetActions::message, this, &TSVorlan::showStatusMessage);
+    connect(presets, &PresetActions::warning, this, &TSVorlan::showWarning);
     connect(openAction, &QAction::triggered, this, &TSVorlan::table_loadPreset);
     // Also on the page, so that the key works while the menu is closed, and
     // only while the table is shown.
@@ -151,15 +132,9 @@ TSVorlan::TSVorlan(QWidget *parent)
                 ui->connectButton->click();
         });
     }
-    portHint = new QLabel(ui->connectionPage);
-    portHint->setObjectName(QStringLiteral("portHintLabel"));
-    portHint->setWordWrap(true);
-    portHint->setText(tr("No serial port found. Plug in the fan emulator: it appears here by "
-                         "itself. On Linux the port is /dev/ttyACM0 or similar."));
-    portHint->hide();
-    ui->verticalLayout_2->insertWidget(1, portHint);
-    portRescan.setInterval(kPortRescanMs);
-    connect(&portRescan, &QTimer::timeout, this, &TSVorlan::refreshPorts);
+    ports = new PortList(ui->portCombo, ui->connectButton, this);
+    ui->verticalLayout_2->insertWidget(1, ports->createHint(ui->connectionPage));
+    connect(ui->rescanTool, &QAbstractButton::clicked, ports, &PortList::rescan);
 
     ui->actionFactory_Reset->setVisible(false);
     ui->actionExit->setShortcut(QKeySequence::Quit);
@@ -167,16 +142,18 @@ TSVorlan::TSVorlan(QWidget *parent)
     connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
 
     connectLink();
-    returnTimer.setSingleShot(true);
-    connect(&returnTimer, &QTimer::timeout, this, &TSVorlan::lookForReturnedFan);
+    fanReturn = new FanReturnWatch(
+        [this](const QString &port, QString *error) {
+            QSerialPort::SerialPortError portError = QSerialPort::NoError;
+            return openLink(port, error, &portError);
+        },
+        this);
+    connect(fanReturn, &FanReturnWatch::message, this, &TSVorlan::showStatusMessage);
+    connect(fanReturn, &FanReturnWatch::failed, this, &TSVorlan::showWarning);
 
     ui->stackedWidget->setCurrentIndex(P_Init);
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, &TSVorlan::updateMenus);
     updateMenus(P_Init);
-
-    tableRepaint.setSingleShot(true);
-    tableRepaint.setInterval(kTableRepaintDelayMs);
-    connect(&tableRepaint, &QTimer::timeout, this, &TSVorlan::repaintTableNow);
 
     linkLabel = new QLabel(this);
     linkLabel->setObjectName(QStringLiteral("linkLabel"));
@@ -188,7 +165,7 @@ TSVorlan::TSVorlan(QWidget *parent)
     statusBar()->addPermanentWidget(statusLabel, 0);
     showLinkState();
 
-    QMetaObject::invokeMethod(this, "on_rescanTool_clicked", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(ports, &PortList::rescan, Qt::QueuedConnection);
 }
 
 TSVorlan::~TSVorlan()
@@ -200,10 +177,7 @@ TSVorlan::~TSVorlan()
 void TSVorlan::updateMenus(int page)
 {
     // The port list follows the system only while it is shown.
-    if (page == P_Init)
-        portRescan.start();
-    else
-        portRescan.stop();
+    ports->setFollowing(page == P_Init);
     const bool linked = link->isOpen();
     ui->menuTool->setEnabled(linked);
     ui->actionStatus->setEnabled(linked);
@@ -222,7 +196,7 @@ void TSVorlan::updateTransferControls()
     const bool ready = deviceReady();
     const bool transferring = isTransfer(link->state());
     ui->cfgReadButton->setEnabled(ready && !transferring);
-    ui->cfgWriteButton->setEnabled(ready && !transferring && !partialCurve);
+    ui->cfgWriteButton->setEnabled(ready && !transferring && !transfers->isPartial());
     ui->cfgReadButton->setToolTip(ready ? readToolTip : tr("Connect a device to read the curve"));
     ui->cfgWriteButton->setToolTip(ready ? writeToolTip
                                          : tr("Connect a device to write the curve"));
@@ -305,72 +279,7 @@ void TSVorlan::showWarning(const QString &title, const QString &text)
     box.exec();
 }
 
-void TSVorlan::deferTableRepaint()
-{
-    if (tableRepaint.isActive())
-        return;
-    ui->curveTable->setUpdatesEnabled(false);
-    tableRepaint.start();
-}
-
-void TSVorlan::repaintTableNow()
-{
-    tableRepaint.stop();
-    ui->curveTable->setUpdatesEnabled(true);
-}
-
 // ---------------------------------------------------------------- device link
-
-void TSVorlan::on_rescanTool_clicked()
-{
-    listPorts(SerialPortCatalog::list(), true);
-}
-
-void TSVorlan::refreshPorts()
-{
-    const QList<SerialPortEntry> entries = SerialPortCatalog::list();
-    QStringList names;
-    for (const SerialPortEntry &entry : entries)
-        names << entry.portName;
-    // Rebuilt only when a port came or went: the user may have the list open.
-    if (names != listedPorts)
-        listPorts(entries, false);
-}
-
-// The port's own name stays the entry's text, so that it can be typed to
-// and matched; description and serial number follow it and fill the tool tip.
-void TSVorlan::listPorts(const QList<SerialPortEntry> &entries, bool preselect)
-{
-    const QString previous = ui->portCombo->currentData().toString();
-    ui->portCombo->clear();
-    listedPorts.clear();
-    for (const SerialPortEntry &entry : entries) {
-        QString text = entry.portName;
-        if (!entry.description.isEmpty())
-            text += QStringLiteral(" - ") + entry.description;
-        if (!entry.serialNumber.isEmpty())
-            text += QStringLiteral(" (%1)").arg(entry.serialNumber);
-        ui->portCombo->addItem(text, entry.portName);
-        QStringList tip{entry.systemLocation};
-        if (!entry.description.isEmpty())
-            tip << entry.description;
-        if (!entry.manufacturer.isEmpty())
-            tip << entry.manufacturer;
-        if (!entry.serialNumber.isEmpty())
-            tip << tr("Serial number %1").arg(entry.serialNumber);
-        ui->portCombo->setItemData(ui->portCombo->count() - 1, tip.join(QLatin1Char('\n')),
-                                   Qt::ToolTipRole);
-        listedPorts << entry.portName;
-    }
-    // A port the user picked stays picked while it is there.
-    QString chosen = preselect ? QString() : previous;
-    if (!listedPorts.contains(chosen))
-        chosen = SerialPortCatalog::preselect(
-            entries, QSettings().value(QLatin1String(SettingsKeys::kPort)).toString());
-    ui->portCombo->setCurrentIndex(qMax(0, int(listedPorts.indexOf(chosen))));
-    ui->connectButton->setEnabled(!entries.isEmpty());
-    portHint->setVisible(entries.isEmpty());
-}
 
 void TSVorlan::connectLink()
 {
@@ -386,32 +295,31 @@ void TSVorlan::connectLink()
     connect(link, &FanLink::currentSpeedRead, this,
             [this](quint32 rpm) { showSpeed(ui->currentRPMIndicator, rpm); });
     connect(link, &FanLink::boardStatusRead, this, &TSVorlan::showTemperature);
-    connect(link, &FanLink::flagsRead, this, &TSVorlan::showFlags);
-    connect(link, &FanLink::readStarted, this, &TSVorlan::onReadStarted);
-    connect(link, &FanLink::readProgress, this, &TSVorlan::onRecordRead);
-    connect(link, &FanLink::curveRead, this, &TSVorlan::onCurveRead);
-    connect(link, &FanLink::readFailed, this, &TSVorlan::onReadFailed);
-    connect(link, &FanLink::writeProgress, this, [this](int done, int total) {
-        showTransferProgress(tr("Writing curve… %1/%2").arg(done).arg(total));
-    });
-    connect(link, &FanLink::curveWritten, this, &TSVorlan::onCurveWritten);
+    connect(link, &FanLink::flagsRead, this,
+            [this](int flags) { showFlags(FanProtocol::Flags(QFlag(flags))); });
+    transfers = new CurveTransfers(link, &model, ui->curveTable, this);
+    connect(transfers, &CurveTransfers::message, this, &TSVorlan::showStatusMessage);
+    connect(transfers, &CurveTransfers::progress, &progressMessages, &MessagePacer::post);
+    connect(transfers, &CurveTransfers::messageCleared, this, &TSVorlan::clearStatusMessage);
+    connect(transfers, &CurveTransfers::warning, this, &TSVorlan::showWarning);
+    connect(transfers, &CurveTransfers::controlsChanged, this, &TSVorlan::updateTransferControls);
+    // Unsaved points were asked about before the reset.
+    connect(transfers, &CurveTransfers::resetConfirmed, this,
+            [this]() { QTimer::singleShot(0, this, [this]() { requestRead(false); }); });
     connect(link, &FanLink::stateChanged, this, [this] {
         updateMenus(ui->stackedWidget->currentIndex());
         showLinkState();
     });
-    connect(link, &FanLink::factoryResetFinished, this, &TSVorlan::onFactoryResetFinished);
     connect(link, &FanLink::notResponding, this, &TSVorlan::onNotResponding);
     connect(link, &FanLink::disconnected, this, &TSVorlan::onDisconnected);
 }
 
 void TSVorlan::on_connectButton_clicked()
 {
-    const QString portName = ui->portCombo->currentData().toString();
+    const QString portName = ports->currentPort();
     QString error;
     QSerialPort::SerialPortError portError = QSerialPort::NoError;
-    // The user's own choice ends a wait for a fan coming back.
-    awaitingReturn = false;
-    returnTimer.stop();
+    fanReturn->cancel();
     if (!openLink(portName, &error, &portError))
         showConnectionFailure(portName, error, portError);
 }
@@ -430,55 +338,7 @@ bool TSVorlan::openLink(const QString &portName, QString *error,
 
 void TSVorlan::reconnectAfterUpdate(const UpdateOrigin &before, int timeoutMs)
 {
-    returning = before;
-    returnTimeoutMs = timeoutMs;
-    awaitingReturn = true;
-    returnClock.start();
-    showStatusMessage(tr("Waiting for the fan on %1…").arg(before.port));
-    returnTimer.start(0);
-}
-
-QString TSVorlan::returnedPort() const
-{
-    for (const SerialPortEntry &entry : SerialPortCatalog::list()) {
-        // Another device may have taken the old name meanwhile.
-        if (returning.serialNumber.isEmpty() ? entry.portName == returning.port
-                                             : entry.serialNumber == returning.serialNumber)
-            return entry.portName;
-    }
-    return QString();
-}
-
-// Every kReturnLookMs until the port is back and opens; the identification
-// that follows shows the new version (checkFirmware).
-void TSVorlan::lookForReturnedFan()
-{
-    if (!awaitingReturn)
-        return;
-    const QString port = returnedPort();
-    QString error;
-    QSerialPort::SerialPortError portError = QSerialPort::NoError;
-    if (!port.isEmpty() && openLink(port, &error, &portError)) {
-        showStatusMessage(tr("Waiting for the fan on %1…").arg(port));
-        return;
-    }
-    if (returnClock.elapsed() < returnTimeoutMs) {
-        returnTimer.start(kReturnLookMs);
-        return;
-    }
-    awaitingReturn = false;
-    showStatusMessage(tr("The fan did not come back on %1").arg(returning.port));
-    QString text =
-        tr("The fan did not come back on %1 within %2 seconds after its new firmware was started.")
-            .arg(returning.port)
-            .arg(returnTimeoutMs / 1000);
-    if (!error.isEmpty())
-        text += QLatin1Char(' ') + tr("The last attempt to open it said: %1").arg(error);
-    text += QStringLiteral("\n\n") +
-            tr("Check its USB cable and plug it in again, then choose its port and press Connect. "
-               "If it stays in its bootloader, start the updater again with \"%1 --dfu\".")
-                .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    showWarning(tr("Firmware Update"), text);
+    fanReturn->start(before, timeoutMs);
 }
 
 // Why, in the words of the system, and what the user can do about it.
@@ -537,7 +397,7 @@ void TSVorlan::clearDeviceReadings()
     ui->currentRPMIndicator->display(0);
     ui->rpmProgress->setValue(0);
     ui->devinfoLabel->setText(tr("Not connected"));
-    afterReset = false;
+    transfers->forgetReset();
     updateMenus(ui->stackedWidget->currentIndex());
     showLinkState();
 }
@@ -579,7 +439,7 @@ void TSVorlan::startFirmwareUpgrade()
     }
     origin.firmware = link->identification().versionText;
     link->enterBootloader();
-    nextMode = 2;
+    nextMode = RM_Updater;
     // exit(), not quit(): Qt 6's quit() first closes every window, which
     // would run their close handlers on the way out; Qt 5 does not.
     QCoreApplication::exit(0);
@@ -588,14 +448,7 @@ void TSVorlan::startFirmwareUpgrade()
 void TSVorlan::checkFirmware(const FanProtocol::Identification &id)
 {
     ui->devinfoLabel->setText(id.text);
-    if (awaitingReturn) {
-        // Back from the update: what it changed, at a glance.
-        awaitingReturn = false;
-        const QString unknown = tr("unknown");
-        showStatusMessage(tr("Firmware %1 → %2")
-                              .arg(returning.firmware.isEmpty() ? unknown : returning.firmware,
-                                   id.versionText.isEmpty() ? unknown : id.versionText));
-    }
+    fanReturn->identified(id.versionText);
     switch (FanLink::firmwareVerdict(id.version)) {
     case FanLink::FirmwareVerdict::TooOld: {
         const QString text =
@@ -609,7 +462,7 @@ void TSVorlan::checkFirmware(const FanProtocol::Identification &id)
         if (answer == QMessageBox::Yes) {
             startFirmwareUpgrade();
         } else {
-            nextMode = 0;
+            nextMode = RM_Exit;
             QCoreApplication::exit(0);
         }
         return;
@@ -667,15 +520,10 @@ void TSVorlan::updateSpeedBar()
 // again, without a word, until the wait for it ends.
 bool TSVorlan::retryReturnedFan()
 {
-    if (!awaitingReturn)
+    if (!fanReturn->lookAgain())
         return false;
-    if (returnClock.elapsed() >= returnTimeoutMs) {
-        awaitingReturn = false;
-        return false;
-    }
     clearDeviceReadings();
     ui->stackedWidget->setCurrentIndex(P_Init);
-    returnTimer.start(kReturnLookMs);
     return true;
 }
 
@@ -734,95 +582,18 @@ bool TSVorlan::refuseWhileWriting(const QString &title)
 
 // ------------------------------------------------------ configuration transfers
 
-void TSVorlan::showFlags(int flags)
+void TSVorlan::showFlags(FanProtocol::Flags flags)
 {
-    ui->cfgPolCheck->setChecked(flags & 1);
-    ui->cfgManualCheck->setChecked(flags & 2);
+    ui->cfgPolCheck->setChecked(flags.testFlag(FanProtocol::Flag::ReversePolarity));
+    ui->cfgManualCheck->setChecked(flags.testFlag(FanProtocol::Flag::ManualOverride));
 }
 
-int TSVorlan::shownFlags() const
+FanProtocol::Flags TSVorlan::shownFlags() const
 {
-    return (ui->cfgPolCheck->isChecked() ? 1 : 0) | (ui->cfgManualCheck->isChecked() ? 2 : 0);
-}
-
-// After a factory reset its result stays in view during the read that follows.
-QString TSVorlan::transferText(const QString &text) const
-{
-    if (!afterReset)
-        return text;
-    const QString reset = tr("Factory reset has been performed.");
-    return text.isEmpty() ? reset : reset + QLatin1Char(' ') + text;
-}
-
-void TSVorlan::showTransferMessage(const QString &text)
-{
-    showStatusMessage(transferText(text));
-}
-
-void TSVorlan::showTransferProgress(const QString &text)
-{
-    progressMessages.post(transferText(text));
-}
-
-void TSVorlan::onReadStarted()
-{
-    if (model.rowCount() > 0)
-        model.removeRows(0, model.rowCount());
-    // From here the table shows the device's curve, not the user's work.
-    model.setModified(false);
-    showTransferProgress(tr("Reading curve… %1/%2").arg(0).arg(FanProtocol::kMaxRecords));
-}
-
-void TSVorlan::onRecordRead(int received, const CurvePoint &point)
-{
-    deferTableRepaint();
-    const int row = model.rowCount();
-    model.insertRows(row, 1);
-    model.setPoint(row, point);
-    model.setModified(false);
-    showTransferProgress(tr("Reading curve… %1/%2").arg(received).arg(FanProtocol::kMaxRecords));
-}
-
-void TSVorlan::onCurveRead()
-{
-    repaintTableNow();
-    showTransferMessage(tr("Config read"));
-    afterReset = false;
-    // The table holds the device's whole curve again.
-    partialCurve = false;
-    model.setModified(false);
-    updateTransferControls();
-}
-
-void TSVorlan::onReadFailed()
-{
-    // The table holds part of the device's curve, which must not be written
-    // back as if it were all of it, until a read completes.
-    afterReset = false;
-    partialCurve = true;
-    updateTransferControls();
-    clearStatusMessage();
-    showWarning(tr("Read Config"), tr("Device does not respond - invalid data received"));
-}
-
-void TSVorlan::onCurveWritten()
-{
-    // Edited while the write ran, the table holds more than the device does.
-    if (model.revision() == writtenRevision)
-        model.setModified(false);
-    showStatusMessage(tr("Config written"));
-}
-
-void TSVorlan::onFactoryResetFinished(bool confirmed)
-{
-    if (!confirmed) {
-        showWarning(tr("Factory Reset"), tr("The device did not confirm the factory reset"));
-        return;
-    }
-    afterReset = true;
-    showTransferMessage(QString());
-    // Unsaved points were asked about before the reset.
-    QTimer::singleShot(0, this, [this]() { requestRead(false); });
+    FanProtocol::Flags flags;
+    flags.setFlag(FanProtocol::Flag::ReversePolarity, ui->cfgPolCheck->isChecked());
+    flags.setFlag(FanProtocol::Flag::ManualOverride, ui->cfgManualCheck->isChecked());
+    return flags;
 }
 
 void TSVorlan::on_actionConfig_triggered()
@@ -841,12 +612,12 @@ void TSVorlan::on_actionConfig_triggered()
 
 void TSVorlan::readConfig()
 {
-    link->readCurve();
+    transfers->read();
 }
 
 void TSVorlan::on_cfgReadButton_clicked()
 {
-    afterReset = false;
+    transfers->forgetReset();
     requestRead(true);
 }
 
@@ -869,10 +640,7 @@ void TSVorlan::on_cfgWriteButton_clicked()
     if (link->state() == FanLink::S_Idle) {
         if (!overshootAccepted())
             return;
-        afterReset = false;
-        writtenRevision = model.revision();
-        if (link->writeCurve(sortedPoints, segments, shownFlags()))
-            showTransferProgress(tr("Writing curve… %1/%2").arg(0).arg(segments.size()));
+        transfers->write(sortedPoints, segments, int(shownFlags()));
         return;
     }
     QAutoCloseMessageBox::warning(kNoticeTimeoutSec, this, tr("Write Config"),
@@ -910,8 +678,7 @@ void TSVorlan::on_actionFactory_Reset_triggered()
     box.setDefaultButton(QMessageBox::No);
     if (box.exec() != QMessageBox::Yes)
         return;
-    afterReset = false;
-    link->factoryReset();
+    transfers->factoryReset();
 }
 
 // ------------------------------------------------------------ curve preparation
@@ -970,114 +737,23 @@ void TSVorlan::on_tableClearTool_clicked()
         model.removeRows(0, model.rowCount());
 }
 
-void TSVorlan::table_setPoints(const QVector<CurvePoint> &points)
-{
-    if (model.rowCount() > 0)
-        model.removeRows(0, model.rowCount());
-    if (points.isEmpty())
-        return;
-    model.insertRows(0, points.size());
-    for (int i = 0; i < points.size(); ++i)
-        model.setPoint(i, points.at(i));
-}
-
 // --------------------------------------------------------------------- presets
 
 void TSVorlan::on_tableExportTool_clicked()
 {
-    QFileDialog dialog(this, tr("Save Preset"), presetDirectory(), tr("Fan Presets (*.fancfg)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // The dialog then asks before replacing the file that is really written:
-    // "keep" becomes "keep.fancfg" before its check, not after it.
-    dialog.setDefaultSuffix(QStringLiteral("fancfg"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    QString fileName = dialog.selectedFiles().constFirst();
-    if (fileName.isEmpty())
-        return;
-    rememberPresetDirectory(fileName);
-    if (!fileName.endsWith(QLatin1String(".fancfg"), Qt::CaseInsensitive)) {
-        // A name with a suffix of its own ("curve.v2") gets no default suffix
-        // from the dialog, which therefore asked about another file.
-        fileName += QLatin1String(".fancfg");
-        if (QFileInfo::exists(fileName) && !confirmReplace(fileName))
-            return;
-    }
-
-    QString error;
-    // The flags go with the curve, so a preset written to a device later (by
-    // the window or the command-line tool) sets the same polarity and override.
-    if (!PresetFile::write(fileName, model.points(), shownFlags(), QDateTime::currentDateTime(),
-                           &error)) {
-        showWarning(tr("Save Preset"), tr("File %1 is not writable: %2").arg(fileName, error));
-        return;
-    }
-    model.setModified(false);
-    showStatusMessage(tr("Preset saved to %1").arg(QDir::toNativeSeparators(fileName)));
-}
-
-bool TSVorlan::confirmReplace(const QString &fileName)
-{
-    QMessageBox box(
-        QMessageBox::Warning, tr("Save Preset"),
-        tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(fileName).fileName()),
-        QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::No);
-    box.setTextFormat(Qt::PlainText);
-    return box.exec() == QMessageBox::Yes;
+    presets->save(shownFlags());
 }
 
 void TSVorlan::table_loadPreset()
 {
-    if (!mayDiscardCurve(tr("Load Preset")))
-        return;
-    const QString fileName = QFileDialog::getOpenFileName(
-        this, tr("Load Preset"), presetDirectory(), tr("Fan Presets (*.fancfg)"));
-    if (fileName.isEmpty())
-        return;
-    rememberPresetDirectory(fileName);
-    loadPreset(fileName);
+    if (mayDiscardCurve(tr("Load Preset")))
+        presets->open();
 }
 
 void TSVorlan::table_loadDefalts()
 {
-    if (!mayDiscardCurve(tr("Load Preset")))
-        return;
-    loadPreset(QStringLiteral(":/data/default.fancfg"));
-}
-
-void TSVorlan::loadPreset(const QString &path)
-{
-    // Whatever goes wrong, the table keeps what it holds.
-    const PresetFile::ReadResult preset = PresetFile::read(path);
-    switch (preset.status) {
-    case PresetFile::ReadResult::Ok:
-        table_setPoints(preset.points);
-        // Older presets have no flags line: the check boxes stay as they are.
-        if (preset.flags >= 0)
-            showFlags(preset.flags);
-        // The table now holds what a file holds.
-        model.setModified(false);
-        showStatusMessage(path.startsWith(QLatin1Char(':'))
-                              ? tr("Template loaded")
-                              : tr("Preset loaded from %1").arg(QDir::toNativeSeparators(path)));
-        return;
-    case PresetFile::ReadResult::NotReadable:
-        showWarning(tr("Load Preset"),
-                    tr("Preset %1 is not readable: %2").arg(path, preset.detail));
-        return;
-    case PresetFile::ReadResult::NotRegularFile:
-        showWarning(tr("Load Preset"), tr("Preset %1 is not a regular file").arg(path));
-        return;
-    case PresetFile::ReadResult::TooLarge:
-        showWarning(tr("Load Preset"),
-                    tr("Preset %1 is too large (over %2 KiB)")
-                        .arg(path, QString::number(PresetFile::kMaxBytes / 1024)));
-        return;
-    case PresetFile::ReadResult::InvalidLine:
-        showWarning(tr("Load Preset"), tr("Invalid line %1").arg(preset.detail));
-        return;
-    }
+    if (mayDiscardCurve(tr("Load Preset")))
+        presets->openTemplate();
 }
 
 // ------------------------------------------------------------------- help menu

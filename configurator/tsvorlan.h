@@ -2,20 +2,23 @@
 
 #include "curvetypes.h"
 #include "fanlink.h"
+#include "fanprotocol.h"
+#include "fanreturnwatch.h"
 #include "messagepacer.h"
 #include "rpmcurvemodel.h"
+#include "runmode.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
-#include <QTimer>
 
+class CurveTransfers;
+class PortList;
+class PresetActions;
 class QAction;
 class QCloseEvent;
 class QLabel;
 class QLCDNumber;
 class SplineGraph;
 class StatusPollCollector;
-struct SerialPortEntry;
 
 namespace Ui {
 class TSVorlan;
@@ -40,16 +43,11 @@ public:
     ~TSVorlan() override;
 
     // The mode the configurator run returns once the event loop has ended.
-    int nextMode;
+    RunMode nextMode = RM_Exit;
 
     // The fan as it was when it was sent to its bootloader: the run hands it
     // on to the updater and, after the new firmware has started, back here.
-    struct UpdateOrigin
-    {
-        QString port;
-        QString serialNumber; // USB serial number; empty when not known
-        QString firmware;     // version text, e.g. "3.2Z"; empty when not known
-    };
+    using UpdateOrigin = FanReturnWatch::Origin;
     UpdateOrigin updateOrigin() const { return origin; }
 
     // A board restarts, enumerates and answers within a few seconds.
@@ -64,7 +62,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private slots:
-    void on_rescanTool_clicked();
     void on_actionConnection_triggered();
     void on_actionDisconnect_triggered();
     void on_connectButton_clicked();
@@ -92,19 +89,11 @@ private:
     // Opens the link to the port and shows the status page; false with the
     // port's error when it does not open.
     bool openLink(const QString &portName, QString *error, QSerialPort::SerialPortError *portError);
-    void lookForReturnedFan();
-    QString returnedPort() const;
     bool retryReturnedFan();
-    void refreshPorts();
-    void listPorts(const QList<SerialPortEntry> &entries, bool preselect);
     void showConnectionFailure(const QString &portName, const QString &error,
                                QSerialPort::SerialPortError portError);
     void clearDeviceReadings();
     void showLinkState();
-    QString transferText(const QString &text) const;
-    void showTransferMessage(const QString &text);
-    void showTransferProgress(const QString &text);
-    void onCurveWritten();
     void onNotResponding(bool curveIncomplete);
     void onDisconnected(bool curveIncomplete);
     static QString incompleteCurveText();
@@ -114,17 +103,9 @@ private:
     void showTemperature(const FanProtocol::BoardStatus &status);
     void showSpeed(QLCDNumber *indicator, quint32 rpm);
     void updateSpeedBar();
-    void showFlags(int flags);
-    int shownFlags() const;
-    void onReadStarted();
-    void onRecordRead(int received, const CurvePoint &point);
-    void onCurveRead();
-    void onReadFailed();
-    void onFactoryResetFinished(bool confirmed);
+    void showFlags(FanProtocol::Flags flags);
+    FanProtocol::Flags shownFlags() const;
     bool prepareCurve();
-    void table_setPoints(const QVector<CurvePoint> &points);
-    void loadPreset(const QString &path);
-    bool confirmReplace(const QString &fileName);
     void updateMenus(int page);
     bool deviceReady() const;
     void updateTransferControls();
@@ -135,8 +116,6 @@ private:
     void showStatusMessage(const QString &text);
     void clearStatusMessage();
     void showWarning(const QString &title, const QString &text);
-    void deferTableRepaint();
-    void repaintTableNow();
 
     Ui::TSVorlan *ui;
     RPMCurveModel model;
@@ -144,41 +123,24 @@ private:
     QLabel *statusLabel;
     // Which port and device the window is connected to, at a glance.
     QLabel *linkLabel;
-    // What to do when no port is listed.
-    QLabel *portHint;
     FanLink *link;
     // Each status poll for the chart on the status page.
     StatusPollCollector *pollCollector = nullptr;
+    PortList *ports = nullptr;
+    CurveTransfers *transfers = nullptr;
+    PresetActions *presets = nullptr;
+    // Waiting for the fan to come back from its bootloader.
+    FanReturnWatch *fanReturn = nullptr;
     QAction *openAction = nullptr;
-    QTimer portRescan;
-    QStringList listedPorts;
-    // A factory reset has just been confirmed; its message stays up during
-    // the read that follows.
-    bool afterReset = false;
     // A preview or another write request during a write replaces these; the
     // link sends the records from its own copy of the curve it was given.
     QVector<CurvePoint> sortedPoints;
     QVector<SplineCoefficients> segments;
-    // Rows arrive every couple of milliseconds during a read; repainting the
-    // table for each would hold up the next reply. Repaints are held back for
-    // a moment and then done at once.
-    QTimer tableRepaint;
-    // The status bar's transfer progress, paced the same way: a result
-    // (showStatusMessage) replaces a progress text still held.
+    // The status bar's transfer progress, at most every so often: a record
+    // arrives every couple of milliseconds, and a result (showStatusMessage)
+    // replaces a progress text still held.
     MessagePacer progressMessages;
-    // The table's revision when the write in progress started: a confirmed
-    // write stores the table only if nobody has edited it since.
-    quint64 writtenRevision = 0;
-    // A read that broke off left part of the device's curve in the table; it
-    // must not be written back as if it were all of it.
-    bool partialCurve = false;
     QString readToolTip;
     QString writeToolTip;
     UpdateOrigin origin;
-    // Waiting for the fan to come back from its bootloader.
-    UpdateOrigin returning;
-    bool awaitingReturn = false;
-    QTimer returnTimer;
-    QElapsedTimer returnClock;
-    int returnTimeoutMs = kFanReturnMs;
 };

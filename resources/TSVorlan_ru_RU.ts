@@ -185,6 +185,45 @@
     </message>
 </context>
 <context>
+    <name>CurveTransfers</name>
+    <message>
+        <source>Writing curve… %1/%2</source>
+        <translation>Запись кривой… %1/%2</translation>
+    </message>
+    <message>
+        <source>Factory reset has been performed.</source>
+        <translation>Выполнен сброс к заводским настройкам.</translation>
+    </message>
+    <message>
+        <source>Reading curve… %1/%2</source>
+        <translation>Чтение кривой… %1/%2</translation>
+    </message>
+    <message>
+        <source>Config read</source>
+        <translation>Конфигурация прочитана</translation>
+    </message>
+    <message>
+        <source>Read Config</source>
+        <translation>Чтение конфигурации</translation>
+    </message>
+    <message>
+        <source>Device does not respond - invalid data received</source>
+        <translation>Устройство не отвечает - получены неверные данные</translation>
+    </message>
+    <message>
+        <source>Config written</source>
+        <translation>Конфигурация записана</translation>
+    </message>
+    <message>
+        <source>Factory Reset</source>
+        <translation>Сброс к заводским настройкам</translation>
+    </message>
+    <message>
+        <source>The device did not confirm the factory reset</source>
+        <translation>Устройство не подтвердило сброс к заводским настройкам</translation>
+    </message>
+</context>
+<context>
     <name>DFUStatus</name>
     <message>
         <source>no error</source>
@@ -477,6 +516,41 @@
     <message>
         <source>Invalid record received in place of record %1</source>
         <translation>Вместо записи %1 получена недопустимая запись</translation>
+    </message>
+</context>
+<context>
+    <name>FanReturnWatch</name>
+    <message>
+        <source>Waiting for the fan on %1…</source>
+        <translation>Ожидание вентилятора на %1…</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>неизвестно</translation>
+    </message>
+    <message>
+        <source>Firmware %1 → %2</source>
+        <translation>Прошивка %1 → %2</translation>
+    </message>
+    <message>
+        <source>The fan did not come back on %1</source>
+        <translation>Вентилятор не вернулся на %1</translation>
+    </message>
+    <message>
+        <source>The fan did not come back on %1 within %2 seconds after its new firmware was started.</source>
+        <translation>Вентилятор не вернулся на %1 в течение %2 с после запуска новой прошивки.</translation>
+    </message>
+    <message>
+        <source>The last attempt to open it said: %1</source>
+        <translation>Последняя попытка открыть порт: %1</translation>
+    </message>
+    <message>
+        <source>Check its USB cable and plug it in again, then choose its port and press Connect. If it stays in its bootloader, start the updater again with &quot;%1 --dfu&quot;.</source>
+        <translation>Проверьте USB-кабель и подключите вентилятор заново, затем выберите его порт и нажмите «Подключиться». Если он остался в загрузчике, снова запустите обновление командой «%1 --dfu».</translation>
+    </message>
+    <message>
+        <source>Firmware Update</source>
+        <translation>Обновление прошивки</translation>
     </message>
 </context>
 <context>
@@ -796,6 +870,17 @@
     </message>
 </context>
 <context>
+    <name>PortList</name>
+    <message>
+        <source>No serial port found. Plug in the fan emulator: it appears here by itself. On Linux the port is /dev/ttyACM0 or similar.</source>
+        <translation>Последовательные порты не найдены. Подключите эмулятор вентилятора: он появится здесь сам. В Linux порт называется /dev/ttyACM0 или похоже.</translation>
+    </message>
+    <message>
+        <source>Serial number %1</source>
+        <translation>Серийный номер %1</translation>
+    </message>
+</context>
+<context>
     <name>PortProbe</name>
     <message>
         <source>The port %1 does not exist. Ports present: %2 (&quot;vorlan2-cli ports&quot; lists them).</source>
@@ -863,6 +948,59 @@
     <message>
         <source>Interrupted while scanning the bus.</source>
         <translation>Прервано во время сканирования шины.</translation>
+    </message>
+</context>
+<context>
+    <name>PresetActions</name>
+    <message>
+        <source>Save Preset</source>
+        <translation>Сохранить пресет</translation>
+    </message>
+    <message>
+        <source>Fan Presets (*.fancfg)</source>
+        <translation>Пресеты вентилятора (*.fancfg)</translation>
+    </message>
+    <message>
+        <source>File %1 is not writable: %2</source>
+        <translation>Файл %1 недоступен для записи: %2</translation>
+    </message>
+    <message>
+        <source>Preset saved to %1</source>
+        <translation>Пресет сохранён в %1</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 уже существует.
+Заменить его?</translation>
+    </message>
+    <message>
+        <source>Load Preset</source>
+        <translation>Загрузить пресет</translation>
+    </message>
+    <message>
+        <source>Template loaded</source>
+        <translation>Шаблон загружен</translation>
+    </message>
+    <message>
+        <source>Preset loaded from %1</source>
+        <translation>Пресет загружен из %1</translation>
+    </message>
+    <message>
+        <source>Preset %1 is not readable: %2</source>
+        <translation>Пресет %1 не удаётся прочитать: %2</translation>
+    </message>
+    <message>
+        <source>Preset %1 is not a regular file</source>
+        <translation>Пресет %1 не является обычным файлом</translation>
+    </message>
+    <message>
+        <source>Preset %1 is too large (over %2 KiB)</source>
+        <translation>Пресет %1 слишком велик (более %2 КиБ)</translation>
+    </message>
+    <message>
+        <source>Invalid line %1</source>
+        <translation>Неверная строка %1</translation>
     </message>
 </context>
 <context>
@@ -1224,10 +1362,6 @@
         <translation>Не удалось подключиться</translation>
     </message>
     <message>
-        <source>Config written</source>
-        <translation>Конфигурация записана</translation>
-    </message>
-    <message>
         <source>The device firmware %1 is too old, this utility cannot work with it!</source>
         <translation>Прошивка устройства %1 слишком старая, программа не может с ней работать!</translation>
     </message>
@@ -1252,20 +1386,8 @@
         <translation>Устройство не отвечает</translation>
     </message>
     <message>
-        <source>Config read</source>
-        <translation>Конфигурация прочитана</translation>
-    </message>
-    <message>
         <source>Read Config</source>
         <translation>Чтение конфигурации</translation>
-    </message>
-    <message>
-        <source>Device does not respond - invalid data received</source>
-        <translation>Устройство не отвечает - получены неверные данные</translation>
-    </message>
-    <message>
-        <source>Factory reset has been performed.</source>
-        <translation>Выполнен сброс к заводским настройкам.</translation>
     </message>
     <message>
         <source>The device is busy. Please wait</source>
@@ -1286,28 +1408,8 @@ This will erase all the device configuration and restore the factory defaults.</
         <translation>Неверные данные</translation>
     </message>
     <message>
-        <source>Save Preset</source>
-        <translation>Сохранить пресет</translation>
-    </message>
-    <message>
-        <source>Fan Presets (*.fancfg)</source>
-        <translation>Пресеты вентилятора (*.fancfg)</translation>
-    </message>
-    <message>
-        <source>File %1 is not writable: %2</source>
-        <translation>Файл %1 недоступен для записи: %2</translation>
-    </message>
-    <message>
         <source>Load Preset</source>
         <translation>Загрузить пресет</translation>
-    </message>
-    <message>
-        <source>Preset %1 is not readable: %2</source>
-        <translation>Пресет %1 не удаётся прочитать: %2</translation>
-    </message>
-    <message>
-        <source>Invalid line %1</source>
-        <translation>Неверная строка %1</translation>
     </message>
     <message>
         <source>Vorlan2 v%1</source>
@@ -1340,24 +1442,6 @@ This will erase all the device configuration and restore the factory defaults.</
     <message>
         <source>The device may hold an incomplete curve: write it again</source>
         <translation>В устройстве может остаться неполная кривая: запишите её снова</translation>
-    </message>
-    <message>
-        <source>The device did not confirm the factory reset</source>
-        <translation>Устройство не подтвердило сброс к заводским настройкам</translation>
-    </message>
-    <message>
-        <source>%1 already exists.
-Do you want to replace it?</source>
-        <translation>%1 уже существует.
-Заменить его?</translation>
-    </message>
-    <message>
-        <source>Preset %1 is not a regular file</source>
-        <translation>Пресет %1 не является обычным файлом</translation>
-    </message>
-    <message>
-        <source>Preset %1 is too large (over %2 KiB)</source>
-        <translation>Пресет %1 слишком велик (более %2 КиБ)</translation>
     </message>
     <message>
         <source>&amp;Port:</source>
@@ -1536,24 +1620,8 @@ Do you want to replace it?</source>
         <translation>Очистка таблицы</translation>
     </message>
     <message>
-        <source>Preset saved to %1</source>
-        <translation>Пресет сохранён в %1</translation>
-    </message>
-    <message>
-        <source>Template loaded</source>
-        <translation>Шаблон загружен</translation>
-    </message>
-    <message>
-        <source>Preset loaded from %1</source>
-        <translation>Пресет загружен из %1</translation>
-    </message>
-    <message>
         <source>&amp;Disconnect</source>
         <translation>&amp;Отключиться</translation>
-    </message>
-    <message>
-        <source>No serial port found. Plug in the fan emulator: it appears here by itself. On Linux the port is /dev/ttyACM0 or similar.</source>
-        <translation>Последовательные порты не найдены. Подключите эмулятор вентилятора: он появится здесь сам. В Linux порт называется /dev/ttyACM0 или похоже.</translation>
     </message>
     <message>
         <source>Connecting to %1…</source>
@@ -1562,14 +1630,6 @@ Do you want to replace it?</source>
     <message>
         <source>Connected to %1</source>
         <translation>Подключено к %1</translation>
-    </message>
-    <message>
-        <source>Serial number %1</source>
-        <translation>Серийный номер %1</translation>
-    </message>
-    <message>
-        <source>Writing curve… %1/%2</source>
-        <translation>Запись кривой… %1/%2</translation>
     </message>
     <message>
         <source>Connection failed: %1</source>
@@ -1586,10 +1646,6 @@ Do you want to replace it?</source>
     <message>
         <source>Device disconnected</source>
         <translation>Устройство отключено</translation>
-    </message>
-    <message>
-        <source>Reading curve… %1/%2</source>
-        <translation>Чтение кривой… %1/%2</translation>
     </message>
     <message>
         <source>Vorlan2 - %1</source>
@@ -1618,38 +1674,6 @@ Do you want to replace it?</source>
     <message>
         <source>Start the firmware update now?</source>
         <translation>Начать обновление прошивки?</translation>
-    </message>
-    <message>
-        <source>Waiting for the fan on %1…</source>
-        <translation>Ожидание вентилятора на %1…</translation>
-    </message>
-    <message>
-        <source>The fan did not come back on %1</source>
-        <translation>Вентилятор не вернулся на %1</translation>
-    </message>
-    <message>
-        <source>The fan did not come back on %1 within %2 seconds after its new firmware was started.</source>
-        <translation>Вентилятор не вернулся на %1 в течение %2 с после запуска новой прошивки.</translation>
-    </message>
-    <message>
-        <source>The last attempt to open it said: %1</source>
-        <translation>Последняя попытка открыть порт: %1</translation>
-    </message>
-    <message>
-        <source>Check its USB cable and plug it in again, then choose its port and press Connect. If it stays in its bootloader, start the updater again with &quot;%1 --dfu&quot;.</source>
-        <translation>Проверьте USB-кабель и подключите вентилятор заново, затем выберите его порт и нажмите «Подключиться». Если он остался в загрузчике, снова запустите обновление командой «%1 --dfu».</translation>
-    </message>
-    <message>
-        <source>Firmware Update</source>
-        <translation>Обновление прошивки</translation>
-    </message>
-    <message>
-        <source>unknown</source>
-        <translation>неизвестно</translation>
-    </message>
-    <message>
-        <source>Firmware %1 → %2</source>
-        <translation>Прошивка %1 → %2</translation>
     </message>
 </context>
 <context>

@@ -65,25 +65,24 @@ QString voltsText(quint32 millivolts)
 StatusChart::StatusChart(QWidget *parent, Appearance appearance) : QWidget(parent)
 {
     const bool dark = appearance == Dark || (appearance == FollowDesktop && isDarkTheme());
-    if (dark) {
-        m_background = Qt::black;
-        m_plot = QColor(QStringLiteral("#1e1e1e"));
-        m_foreground = Qt::white;
-        m_current = QColor(QStringLiteral("#64b5f6"));
-        m_maximum = QColor(QStringLiteral("#bdbdbd"));
-        m_temperature = QColor(QStringLiteral("#ffab40"));
-        m_voltage = QColor(QStringLiteral("#81c784"));
-        m_gap = QColor(QStringLiteral("#ef5350"));
-    } else {
-        m_background = Qt::white;
-        m_plot = QColor(QStringLiteral("#f3f3f3"));
-        m_foreground = Qt::black;
-        m_current = QColor(QStringLiteral("#1565c0"));
-        m_maximum = QColor(QStringLiteral("#707070"));
-        m_temperature = QColor(QStringLiteral("#d84315"));
-        m_voltage = QColor(QStringLiteral("#2e7d32"));
-        m_gap = QColor(QStringLiteral("#c62828"));
-    }
+    // Each colour in the light and in the dark appearance, side by side.
+    const struct
+    {
+        QColor StatusChart::*member;
+        QRgb light;
+        QRgb dark;
+    } colors[] = {
+        {&StatusChart::m_background, 0xffffff, 0x000000},
+        {&StatusChart::m_plot, 0xf3f3f3, 0x1e1e1e},
+        {&StatusChart::m_foreground, 0x000000, 0xffffff},
+        {&StatusChart::m_current, 0x1565c0, 0x64b5f6},
+        {&StatusChart::m_maximum, 0x707070, 0xbdbdbd},
+        {&StatusChart::m_temperature, 0xd84315, 0xffab40},
+        {&StatusChart::m_voltage, 0x2e7d32, 0x81c784},
+        {&StatusChart::m_gap, 0xc62828, 0xef5350},
+    };
+    for (const auto &color : colors)
+        this->*color.member = QColor(dark ? color.dark : color.light);
     m_grid = m_foreground;
     m_grid.setAlpha(50);
     setMouseTracking(true);

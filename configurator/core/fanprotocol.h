@@ -3,6 +3,7 @@
 #include "curvetypes.h"
 
 #include <QByteArray>
+#include <QFlags>
 #include <QString>
 #include <QVersionNumber>
 
@@ -16,8 +17,14 @@ namespace FanProtocol {
 constexpr const char kFactoryResetCode[] = "7305";
 // Records are numbered with two hexadecimal digits on the wire, 00 to 1a.
 constexpr int kMaxRecords = 27;
-// The device flags ("L"): bit 0 reverse polarity, bit 1 manual override.
-constexpr int kMaxFlags = 3;
+// The device flags ("L"), one bit each.
+enum class Flag
+{
+    ReversePolarity = 0x1,
+    ManualOverride = 0x2,
+};
+Q_DECLARE_FLAGS(Flags, Flag)
+constexpr int kMaxFlags = int(Flag::ReversePolarity) | int(Flag::ManualOverride);
 
 // ------------------------------------------------------------- host to device
 // Each command goes out as one write with a line feed after it.
@@ -128,3 +135,5 @@ BoardStatus parseBoardStatus(const QByteArray &payload);
 // True for the whole line that confirms a factory reset, letter included.
 bool isFactoryResetConfirmation(const QByteArray &line);
 } // namespace FanProtocol
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(FanProtocol::Flags)

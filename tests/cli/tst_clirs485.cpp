@@ -125,7 +125,7 @@ void TestCliRs485::flash_data()
                                   << -1 << "No bootloader answered on the bus at ttyUSB0";
     QTest::newRow("scan, only a malformed identity")
         << QStringList{"--baud", kFastBaud} << QStringList{"9/vanish", "5/wronglen:identify"} << 1
-        << -1 << "answered the scan with 1 malformed reply";
+        << -1 << "answered the scan with 1 malformed reply and no device's identity";
 }
 
 void TestCliRs485::flash()

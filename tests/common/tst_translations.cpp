@@ -66,6 +66,47 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("UI/Language")).toString(), language);
     }
 
+    // English has no "(s)": its plural forms come from a catalogue of their
+    // own, which every language without one of its own reads as well.
+    void pluralForms_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("ports");
+        QTest::addColumn<QString>("bus");
+        QTest::newRow("en, one") << "en" << 1 << "1 reply to the scan was malformed:"
+                                 << "with 1 malformed reply and";
+        QTest::newRow("en_GB, three") << "en_GB" << 3 << "3 replies to the scan were malformed:"
+                                      << "with 3 malformed replies and";
+        QTest::newRow("de, two") << "de" << 2 << "2 replies to the scan were malformed:"
+                                 << "with 2 malformed replies and";
+        QTest::newRow("ru, five") << "ru" << 5 << "5 ответов на сканирование искажены:"
+                                  << "5 искажёнными ответами";
+    }
+
+    void pluralForms()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, count);
+        QFETCH(QString, ports);
+        QFETCH(QString, bus);
+        const QList<QTranslator *> installed =
+            loadTranslationsFor(language, QStringLiteral("lang"));
+        const QString portsText = QCoreApplication::translate(
+            "PortsCommand",
+            "%n reply(s) to the scan were malformed: check the line settings (--baud, --parity, "
+            "--stop) and the wiring.",
+            nullptr, count);
+        const QString busText = QCoreApplication::translate(
+            "FlashCommand",
+            "The bus at %1 answered the scan with %n malformed reply(s) and no device's "
+            "identity: check the line settings (--baud, --parity, --stop) and the wiring.",
+            nullptr, count);
+        uninstall(installed);
+        QVERIFY2(portsText.startsWith(ports), qPrintable(portsText));
+        QVERIFY2(busText.contains(bus), qPrintable(busText));
+    }
+
     void localeNames_data()
     {
         QTest::addColumn<QString>("name");

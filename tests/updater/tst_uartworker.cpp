@@ -139,8 +139,7 @@ void tst_UartWorker::injectFault(const QString &fault)
 void tst_UartWorker::renewWorker()
 {
     m_recorder.reset();
-    m_worker = std::make_unique<zarada_uart_worker>();
-    m_worker->setPauses(shortWorkerPauses());
+    m_worker = makeBrieflyPausingWorker<zarada_uart_worker>();
     m_recorder = std::make_unique<WorkerRecorder>(m_worker.get());
 }
 

@@ -102,8 +102,7 @@ void tst_UsbWorker::init()
     m_lab->bootloader().reset();
     m_lab->bootloader().setTiming(BootloaderTiming::instant());
     QVERIFY(m_lab->plugBootloader());
-    m_worker = std::make_unique<zarada_usb_worker>();
-    m_worker->setPauses(shortWorkerPauses());
+    m_worker = makeBrieflyPausingWorker<zarada_usb_worker>();
     m_recorder = std::make_unique<WorkerRecorder>(m_worker.get());
 }
 
@@ -476,8 +475,7 @@ void tst_UsbWorker::neverBricks()
     if (!m_lab->isBootloaderPlugged())
         QVERIFY(m_lab->plugBootloader());
     m_worker.reset();
-    m_worker = std::make_unique<zarada_usb_worker>();
-    m_worker->setPauses(shortWorkerPauses());
+    m_worker = makeBrieflyPausingWorker<zarada_usb_worker>();
     m_recorder = std::make_unique<WorkerRecorder>(m_worker.get());
     QVERIFY(connectWorker());
     flashAndExpectOneEnd(package, true);
