@@ -323,17 +323,27 @@ void TSVorlan::repaintTableNow()
 
 void TSVorlan::on_rescanTool_clicked()
 {
+    portPresence = SerialPortCatalog::presence();
     listPorts(SerialPortCatalog::list(), true);
 }
 
 void TSVorlan::refreshPorts()
 {
+    // A full list costs tens of milliseconds of CPU: taken only when a tty
+    // came or went since the last one.
+    const QByteArray presence = SerialPortCatalog::presence();
+    if (!presence.isEmpty() && presence == portPresence)
+        return;
     const QList<SerialPortEntry> entries = SerialPortCatalog::list();
     QStringList names;
     for (const SerialPortEntry &entry : entries)
         names << entry.portName;
+    // A port may show in the system a moment before it lists: after a
+    // change the list is taken again until it repeats itself.
+    const bool settled = names == listedPorts;
+    portPresence = settled ? presence : QByteArray();
     // Rebuilt only when a port came or went: the user may have the list open.
-    if (names != listedPorts)
+    if (!settled)
         listPorts(entries, false);
 }
 

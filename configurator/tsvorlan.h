@@ -152,6 +152,8 @@ private:
     QAction *openAction = nullptr;
     QTimer portRescan;
     QStringList listedPorts;
+    // SerialPortCatalog::presence() when the list was last taken and settled.
+    QByteArray portPresence;
     // A factory reset has just been confirmed; its message stays up during
     // the read that follows.
     bool afterReset = false;
