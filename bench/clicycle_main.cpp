@@ -16,9 +16,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 
 // Times vorlan2-cli as a user runs it, process start-up included, against the
 // floors of the window's benchmarks: the curve cycle (read, then write with
@@ -95,6 +97,48 @@ double printStartCosts(int rounds)
     return median(bare);
 }
 
+// The median time of a small file's fdatasync in dir, or -1. QSerialPort
+// writes and syncs a lock file in /var/lock at every open, and the read syncs
+// the preset it saves: on a desktop /var/lock is on a tmpfs and costs nothing,
+// on a machine where it is on the disk every open waits for the disk.
+double syncMs(const QString &dir, int rounds)
+{
+    QVector<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        QTemporaryFile file(dir + QStringLiteral("/bench-sync-XXXXXX"));
+        if (!file.open() || file.write("12345\n") != 6 || !file.flush())
+            return -1;
+        QElapsedTimer clock;
+        clock.start();
+        if (::fdatasync(file.handle()) != 0)
+            return -1;
+        times << clock.nsecsElapsed() / 1e6;
+    }
+    return median(times);
+}
+
+// What a curve cycle spends outside the tool and the device: two process
+// starts, two port lock files and the saved preset synced to disk.
+struct CycleOverhead
+{
+    double bareStartMs = 0;
+    double lockSyncMs = 0;
+    double fileSyncMs = 0;
+};
+
+CycleOverhead printSyncCosts(double bareStartMs, int rounds, const QString &presetDir)
+{
+    CycleOverhead overhead;
+    overhead.bareStartMs = bareStartMs;
+    overhead.lockSyncMs = std::max(0.0, syncMs(QStringLiteral("/var/lock"), rounds));
+    overhead.fileSyncMs = std::max(0.0, syncMs(presetDir, rounds));
+    std::printf("file sync (median of %d): %.1f ms in /var/lock, where QSerialPort syncs the lock "
+                "file of every port it opens; %.1f ms beside the presets\n",
+                rounds, overhead.lockSyncMs, overhead.fileSyncMs);
+    std::fflush(stdout);
+    return overhead;
+}
+
 constexpr int kBoards = 8;
 
 QVector<CurvePoint> curve27()
@@ -128,10 +172,12 @@ bool plugFans(DeviceLab &lab, int count)
 
 // read -o, then write with its read-back; the floor is every command the fan
 // received (each waits for the previous reply) times the mean reply delay.
-double curveRatio(DeviceLab &lab, int repeats, const QString &dir, double bareStartMs)
+double curveRatio(DeviceLab &lab, int repeats, const QString &dir, const CycleOverhead &overhead)
 {
     const QString readFile = dir + QStringLiteral("/read.fancfg");
-    QVector<double> ratios, withoutStarts;
+    const double bareStartMs = overhead.bareStartMs;
+    const double outsideMs = 2 * bareStartMs + 2 * overhead.lockSyncMs + overhead.fileSyncMs;
+    QVector<double> ratios, withoutStarts, withoutOutside;
     for (int round = 1; round <= repeats; ++round) {
         lab.fan().clearReceived();
         const double read = runCli({QStringLiteral("read"), QStringLiteral("-o"), readFile});
@@ -144,6 +190,7 @@ double curveRatio(DeviceLab &lab, int repeats, const QString &dir, double bareSt
         const double floorMs = roundTrips * UsbLatency::kDefaultMeanMicros / 1e3;
         ratios << (read + write) / floorMs;
         withoutStarts << (read + write - 2 * bareStartMs) / floorMs;
+        withoutOutside << (read + write - outsideMs) / floorMs;
         std::printf("curve   round %d  read %7.1f ms (CPU %.1f)  write %7.1f ms (CPU %.1f)  floor "
                     "%7.1f ms (%d round trips)  ratio %.3f\n",
                     round, read, readCpu, write, writeCpu, floorMs, roundTrips,
@@ -152,8 +199,8 @@ double curveRatio(DeviceLab &lab, int repeats, const QString &dir, double bareSt
     }
     const double ratio = median(ratios);
     std::printf("curve 27 points median ratio %.3f; without the two starts of a bare Qt Core "
-                "program %.3f\n",
-                ratio, median(withoutStarts));
+                "program %.3f; without those, the two lock files' syncs and the preset's %.3f\n",
+                ratio, median(withoutStarts), median(withoutOutside));
     return ratio;
 }
 
@@ -331,7 +378,8 @@ int main(int argc, char *argv[])
     const double bareStartMs = printStartCosts(smoke ? 1 : 9);
     if (bareStartMs < 0)
         return 1;
-    const double curve = curveRatio(lab, repeats, config.path(), bareStartMs);
+    const CycleOverhead overhead = printSyncCosts(bareStartMs, smoke ? 1 : 9, config.path());
+    const double curve = curveRatio(lab, repeats, config.path(), overhead);
     const double flash = curve < 0 ? -1 : flashRatio(lab, repeats, flashKiB * 1024, config.path());
     const double running =
         flash < 0 ? -1 : runningFlashRatio(lab, repeats, flashKiB * 1024, config.path());

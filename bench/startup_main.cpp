@@ -166,7 +166,12 @@ int main(int argc, char *argv[])
         QStringLiteral("ms"), QStringLiteral("300"));
     const QCommandLineOption smokeOption(
         QStringLiteral("smoke"), QStringLiteral("One pair only: shows that the bench still runs."));
-    parser.addOptions({pairsOption, quietOption, smokeOption});
+    const QCommandLineOption programOption(
+        QStringLiteral("program"),
+        QStringLiteral("The configurator to start (default: this build's); for a before and "
+                       "after on one display."),
+        QStringLiteral("path"), QStringLiteral(VORLAN2_EXE));
+    parser.addOptions({pairsOption, quietOption, smokeOption, programOption});
     parser.process(app);
     const int pairs = parser.isSet(smokeOption) ? 1 : qMax(1, parser.value(pairsOption).toInt());
     const int quietMs = qBound(50, parser.value(quietOption).toInt(), 5000);
@@ -189,19 +194,20 @@ int main(int argc, char *argv[])
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
 
-    const QByteArray product(VORLAN2_EXE);
+    const QByteArray product = QFile::encodeName(parser.value(programOption));
     const QByteArray reference(STARTUP_REFERENCE_EXE);
     if (!runOnce(display, product, quietMs).ok || !runOnce(display, reference, quietMs).ok)
         return 1;
     std::printf("display %s, idle after %d ms without CPU time\n", qgetenv("DISPLAY").constData(),
                 quietMs);
 
-    QVector<double> cpu[2], wall[2], rss[2];
+    QVector<double> cpu[2], wall[2], rss[2], pairRatios;
     for (int pair = 1; pair <= pairs; ++pair) {
         const Start a = runOnce(display, product, quietMs);
         const Start b = runOnce(display, reference, quietMs);
         if (!a.ok || !b.ok)
             return 1;
+        pairRatios << a.cpuMs / b.cpuMs;
         std::printf("pair %d  cpu ratio %.3f\n", pair, a.cpuMs / b.cpuMs);
         printStart("vorlan2", a);
         printStart("reference", b);
@@ -218,6 +224,9 @@ int main(int argc, char *argv[])
                 median(cpu[0]), median(cpu[1]), median(cpu[0]) / median(cpu[1]), median(wall[0]),
                 median(wall[1]), median(wall[0]) / median(wall[1]), median(rss[0]), median(rss[1]),
                 median(rss[0]) / median(rss[1]), pairs);
-    std::printf("ratio %.3f\n", median(cpu[0]) / median(cpu[1]));
+    // Each pair ran back to back, so a slower spell of the machine (other
+    // load, the clock speed) moves both of its starts: the median of the
+    // pairs' ratios follows the product, the ratio of the medians less so.
+    std::printf("ratio %.3f\n", median(pairRatios));
     return 0;
 }

@@ -46,17 +46,27 @@ void PortList::setFollowing(bool following)
 
 void PortList::rescan()
 {
+    m_presence = SerialPortCatalog::presence();
     list(SerialPortCatalog::list(), true);
 }
 
 void PortList::refresh()
 {
+    // A full list costs tens of milliseconds of CPU: taken only when a tty
+    // came or went since the last one.
+    const QByteArray presence = SerialPortCatalog::presence();
+    if (!presence.isEmpty() && presence == m_presence)
+        return;
     const QList<SerialPortEntry> entries = SerialPortCatalog::list();
     QStringList names;
     for (const SerialPortEntry &entry : entries)
         names << entry.portName;
+    // A port may show in the system a moment before it lists: after a
+    // change the list is taken again until it repeats itself.
+    const bool settled = names == m_listed;
+    m_presence = settled ? presence : QByteArray();
     // Rebuilt only when a port came or went: the user may have the list open.
-    if (names != m_listed)
+    if (!settled)
         list(entries, false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -40,4 +41,6 @@ private:
     QLabel *m_hint = nullptr;
     QTimer m_rescan;
     QStringList m_listed;
+    // SerialPortCatalog::presence() when the list was last taken and settled.
+    QByteArray m_presence;
 };

@@ -62,6 +62,9 @@ struct HIDProxyDesktop::Handles
     hid_device *hid = nullptr;
     libusb_device_handle *usb = nullptr;
     libusb_config_descriptor *config = nullptr;
+    // Interfaces claimed through usb, one bit each: a claim is kept until
+    // the handle is released, not taken and given back around every block.
+    quint32 claimed = 0;
 
     // Alternate setting 0 of interface `index` of configuration 0, or null.
     const libusb_interface_descriptor *interfaceAt(int index) const
@@ -187,6 +190,13 @@ bool HIDProxyDesktop::isOpen() const
 
 void HIDProxyDesktop::releaseUsb()
 {
+    for (int number = 0; d->usb && d->claimed; ++number) {
+        if (d->claimed & (1u << number)) {
+            libusb_release_interface(d->usb, number);
+            d->claimed &= ~(1u << number);
+        }
+    }
+    d->claimed = 0;
     if (d->config) {
         libusb_free_config_descriptor(d->config);
         d->config = nullptr;
@@ -341,6 +351,21 @@ int HIDProxyDesktop::bulkEndpoint(int interfaceNumber, bool in, int *packetSize)
     return -1;
 }
 
+// Each claim and release is a request to the kernel (through umockdev's
+// socket in the device lab, 0.6-1.6 ms there): held from the first transfer
+// on, a 128 KiB bulk flash makes two instead of 512.
+void HIDProxyDesktop::claimInterface(int interfaceNumber)
+{
+    if (interfaceNumber < 0 || interfaceNumber >= 32) {
+        // Beyond what the bits hold: the kernel gives it back with the handle.
+        libusb_claim_interface(d->usb, interfaceNumber);
+        return;
+    }
+    const quint32 bit = 1u << interfaceNumber;
+    if (!(d->claimed & bit) && libusb_claim_interface(d->usb, interfaceNumber) == 0)
+        d->claimed |= bit;
+}
+
 bool HIDProxyDesktop::bulkWrite(int interfaceNumber, const QByteArray &data, int timeoutMs)
 {
     int packetSize = 0;
@@ -348,7 +373,7 @@ bool HIDProxyDesktop::bulkWrite(int interfaceNumber, const QByteArray &data, int
     if (endpoint < 0)
         return false;
     // A driver may hold the interface; the transfer can go through anyway.
-    const bool claimed = libusb_claim_interface(d->usb, interfaceNumber) == 0;
+    claimInterface(interfaceNumber);
     QByteArray bytes = data;
     int moved = 0;
     int result = libusb_bulk_transfer(
@@ -362,8 +387,6 @@ bool HIDProxyDesktop::bulkWrite(int interfaceNumber, const QByteArray &data, int
         result = libusb_bulk_transfer(d->usb, (unsigned char)endpoint, &none, 0, &zero,
                                       (unsigned int)std::max(0, timeoutMs));
     }
-    if (claimed)
-        libusb_release_interface(d->usb, interfaceNumber);
     return result == 0 && moved == data.size();
 }
 
@@ -375,14 +398,12 @@ QByteArray HIDProxyDesktop::bulkRead(int interfaceNumber, int length, int timeou
     const int endpoint = bulkEndpoint(interfaceNumber, true, &packetSize);
     if (endpoint < 0 || length < 0 || length > kMaxBulkRead)
         return QByteArray();
-    const bool claimed = libusb_claim_interface(d->usb, interfaceNumber) == 0;
+    claimInterface(interfaceNumber);
     QByteArray bytes(length, '\0');
     int received = 0;
     const int result = libusb_bulk_transfer(d->usb, (unsigned char)endpoint,
                                             reinterpret_cast<unsigned char *>(bytes.data()), length,
                                             &received, (unsigned int)std::max(0, timeoutMs));
-    if (claimed)
-        libusb_release_interface(d->usb, interfaceNumber);
     if (result != 0)
         return QByteArray();
     bytes.truncate(received);

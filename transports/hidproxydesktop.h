@@ -51,6 +51,7 @@ private:
     QString serialNumber() const;
     bool attachUsbHandle();
     void releaseUsb();
+    void claimInterface(int interfaceNumber);
     // The first bulk endpoint of the interface in the given direction, or -1;
     // its maximum packet size in *packetSize.
     int bulkEndpoint(int interfaceNumber, bool in, int *packetSize);

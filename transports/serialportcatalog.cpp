@@ -4,6 +4,12 @@
 
 #include <QSerialPortInfo>
 
+#ifdef Q_OS_LINUX
+#include <dirent.h>
+
+#include <algorithm>
+#endif
+
 QList<SerialPortEntry> SerialPortCatalog::list()
 {
     QList<SerialPortEntry> entries;
@@ -13,6 +19,29 @@ QList<SerialPortEntry> SerialPortCatalog::list()
             entries.append(entryFor(info));
     }
     return entries;
+}
+
+QByteArray SerialPortCatalog::presence()
+{
+#ifdef Q_OS_LINUX
+    DIR *dir = ::opendir("/sys/class/tty");
+    if (!dir)
+        return QByteArray();
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            names << QByteArray(entry->d_name);
+    }
+    ::closedir(dir);
+    // The directory's order is not the list's: only what is there counts.
+    std::sort(names.begin(), names.end());
+    QByteArray all("tty:");
+    for (const QByteArray &name : names)
+        all += name + '/';
+    return all;
+#else
+    return QByteArray();
+#endif
 }
 
 SerialPortEntry SerialPortCatalog::entryFor(const QSerialPortInfo &info)

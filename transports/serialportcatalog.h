@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -27,6 +28,14 @@ public:
     // motherboard's legacy port, never the device.
     static QList<SerialPortEntry> list();
     static SerialPortEntry entryFor(const QSerialPortInfo &info);
+
+    // The names of the system's tty devices, without asking each for its
+    // details: it changes when a port comes or goes. Listing costs about
+    // 20 ms of CPU on a desktop (every virtual console is looked up through
+    // udev), this a fraction of a millisecond, so a list kept up to date
+    // compares it first. Empty where the system offers no such view: then
+    // only list() tells.
+    static QByteArray presence();
 
     // The port to preselect: the stored one while it is listed, else the
     // Vorlan2 fan emulator when exactly one is plugged in, else the first

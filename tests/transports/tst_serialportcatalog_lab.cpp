@@ -31,6 +31,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void entries();
+    void presenceFollowsPlugging();
     void preselect_data();
     void preselect();
 
@@ -79,6 +80,24 @@ void TestSerialPortCatalogLab::entries()
     QCOMPARE(adapter->productId,
              quint16(QByteArray(Rs485AdapterDevice::kProductIdHex).toUShort(nullptr, 16)));
     QVERIFY(!adapter->isVorlan2);
+}
+
+// What the window compares before it takes the list again: a fan that
+// leaves or comes back changes it, and the same ports give the same text.
+void TestSerialPortCatalogLab::presenceFollowsPlugging()
+{
+    const QByteArray name = lab->lab().fanPortName().toLatin1() + '/';
+    const QByteArray plugged = SerialPortCatalog::presence();
+    QVERIFY2(plugged.contains(name), plugged.constData());
+    QCOMPARE(SerialPortCatalog::presence(), plugged);
+
+    lab->lab().unplugFan();
+    const QByteArray unplugged = SerialPortCatalog::presence();
+    QVERIFY2(!unplugged.contains(name), unplugged.constData());
+    QVERIFY(!unplugged.isEmpty());
+
+    QVERIFY(lab->lab().plugFan());
+    QCOMPARE(SerialPortCatalog::presence(), plugged);
 }
 
 void TestSerialPortCatalogLab::preselect_data()
