@@ -1,5 +1,7 @@
 #include "hidnodeaccess.h"
 
+#include "usbstringdescriptor.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <cerrno>
@@ -8,11 +10,6 @@
 #include <unistd.h>
 
 namespace {
-QString fromWide(const wchar_t *text)
-{
-    return text ? QString::fromWCharArray(text) : QString();
-}
-
 bool matchesAny(const QStringList &patterns, const QString &text)
 {
     for (const QString &pattern : patterns) {
@@ -30,8 +27,10 @@ QStringList HIDNodeAccess::deniedNodes(const QString &manufacturerPattern,
     const QRegularExpression manufacturer(QRegularExpression::anchoredPattern(manufacturerPattern));
     hid_device_info *list = hid_enumerate(0, 0);
     for (const hid_device_info *info = list; info; info = info->next) {
-        if (!info->path || !manufacturer.match(fromWide(info->manufacturer_string)).hasMatch() ||
-            !matchesAny(productPatterns, fromWide(info->product_string)))
+        if (!info->path ||
+            !manufacturer.match(UsbStringDescriptor::fromWide(info->manufacturer_string))
+                 .hasMatch() ||
+            !matchesAny(productPatterns, UsbStringDescriptor::fromWide(info->product_string)))
             continue;
         const QString node = QFile::decodeName(info->path);
         if (isDenied(node) && !denied.contains(node))

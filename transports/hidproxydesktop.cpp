@@ -36,11 +36,6 @@ void initLibraries()
         s_usbContext = nullptr;
 }
 
-QString fromWide(const wchar_t *text)
-{
-    return text ? QString::fromWCharArray(text) : QString();
-}
-
 // An empty pattern stands for any string.
 bool matchesWhole(const QString &pattern, const QString &text)
 {
@@ -106,9 +101,9 @@ QList<HIDDeviceInfo> HIDProxyDesktop::enumerate(int vendorId, int productId,
         HIDDeviceInfo entry;
         entry.vendorId = info->vendor_id;
         entry.productId = info->product_id;
-        entry.manufacturer = fromWide(info->manufacturer_string);
-        entry.product = fromWide(info->product_string);
-        entry.serialNumber = fromWide(info->serial_number);
+        entry.manufacturer = UsbStringDescriptor::fromWide(info->manufacturer_string);
+        entry.product = UsbStringDescriptor::fromWide(info->product_string);
+        entry.serialNumber = UsbStringDescriptor::fromWide(info->serial_number);
         if ((vendor != 0 && entry.vendorId != vendor) ||
             (product != 0 && entry.productId != product) ||
             !matchesWhole(manufacturerPattern, entry.manufacturer) ||

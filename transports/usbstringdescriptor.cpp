@@ -31,3 +31,8 @@ bool UsbStringDescriptor::decode(const QByteArray &reply, QString *text)
     *text = QString::fromUtf16(units.constData(), int(units.size()));
     return true;
 }
+
+QString UsbStringDescriptor::fromWide(const wchar_t *text)
+{
+    return text ? QString::fromWCharArray(text) : QString();
+}

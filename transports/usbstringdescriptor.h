@@ -14,4 +14,6 @@ constexpr quint8 kType = 3;
 // another type; otherwise *text holds the string, empty for a reply shorter
 // than 4 bytes.
 bool decode(const QByteArray &reply, QString *text);
+// The same strings as hidapi hands them over: wide characters, or none.
+QString fromWide(const wchar_t *text);
 } // namespace UsbStringDescriptor

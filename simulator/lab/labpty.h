@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // The pty behind an emulated character device: the host opens the slave
 // through the device node; the lab writes the device's output into the
@@ -11,6 +12,10 @@
 class LabPty
 {
 public:
+    // While the host does not read, a device retries writing into a full
+    // pty this often.
+    static constexpr qint64 kFullRetryMicros = 2000;
+
     LabPty() = default;
     ~LabPty() { close(); }
     LabPty(const LabPty &) = delete;

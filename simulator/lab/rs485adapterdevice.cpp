@@ -1,5 +1,6 @@
 #include "rs485adapterdevice.h"
 
+#include "labpty.h"
 #include "labttynode.h"
 #include "portnames.h"
 #include "rs485busmodel.h"
@@ -10,8 +11,6 @@ namespace {
 constexpr int kUsbSerialMajor = 188;
 // The maker's devices use buses 1 and 2.
 constexpr int kBus = 3;
-// While the host does not read, retry a full pty this often.
-constexpr qint64 kRetryMicros = 2000;
 } // namespace
 
 Rs485AdapterDevice::Rs485AdapterDevice(Rs485BusModel &bus, const QString &nodeName,
@@ -89,7 +88,7 @@ qint64 Rs485AdapterDevice::serve(qint64 nowMicros)
     m_toHost.append(m_bus.toHost(nowMicros));
     m_toHost.remove(0, m_tty->writeSome(m_toHost));
     qint64 next = m_bus.nextToHostMicros();
-    if (!m_toHost.isEmpty() && (next < 0 || next > nowMicros + kRetryMicros))
-        next = nowMicros + kRetryMicros;
+    if (!m_toHost.isEmpty() && (next < 0 || next > nowMicros + LabPty::kFullRetryMicros))
+        next = nowMicros + LabPty::kFullRetryMicros;
     return next;
 }

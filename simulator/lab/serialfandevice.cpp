@@ -2,6 +2,7 @@
 
 #include "deviceids.h"
 #include "fanemulatormodel.h"
+#include "labpty.h"
 #include "labttynode.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 namespace {
 // The major number of CDC-ACM ttys on Linux.
 constexpr int kAcmMajor = 166;
-// While the host does not read, retry a full pty this often.
-constexpr qint64 kRetryMicros = 2000;
 } // namespace
 
 SerialFanDevice::SerialFanDevice(FanEmulatorModel &model, const QString &nodeName)
@@ -105,7 +104,7 @@ bool SerialFanDevice::sendDue(qint64 nowMicros, FanResponse::Departure *departur
         }
         const int n = m_tty->writeSome(next.bytes);
         if (n == 0 && !next.bytes.isEmpty()) {
-            next.dueMicros = nowMicros + kRetryMicros;
+            next.dueMicros = nowMicros + LabPty::kFullRetryMicros;
             return false;
         }
         if (n < next.bytes.size()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -37,5 +38,8 @@ private:
     QTimer *timer;
     QList<Answer> answers;
     QStringList seen;
-    QWidget *current = nullptr;
+    // Guarded: a dialog that is gone leaves its address free, and the next one
+    // often comes up at the same place on the stack (a file dialog, then the
+    // warning about the file it chose) before this timer runs again.
+    QPointer<QWidget> current;
 };
