@@ -38,6 +38,7 @@ RunMode runUpdater(int &argc, char **argv)
     window->sdfuTool()->hide();
     window->setTransport(QStringLiteral("usb"));
     window->products = products;
+    window->timing = UpdateTiming().withTestPauses();
     // "--rs485-port" switches the search to that serial port; the user may
     // still cancel when asked for the device address.
     const QString serialPort = Rs485Start::port(commandLineParser);

@@ -1,12 +1,14 @@
 #include "fanjob.h"
 
 #include "serialaccesscheck.h"
+#include "toollimits.h"
 
 #include <QMetaObject>
 
 FanJob::FanJob(const FanTarget &target, Action action, QObject *parent)
     : QObject(parent), m_target(target), m_action(action)
 {
+    m_link.setTiming(ToolLimits::fanTiming());
     connect(&m_link, &FanLink::identified, this, &FanJob::onIdentified);
     connect(&m_link, &FanLink::stateChanged, this, &FanJob::onStateChanged);
     connect(&m_link, &FanLink::maxSpeedRead, this, [this](quint32 rpm) {

@@ -1,6 +1,7 @@
 #include "flashjob.h"
 
 #include "fanprotocol.h"
+#include "toollimits.h"
 
 #include <QMetaObject>
 
@@ -10,7 +11,7 @@ namespace {
 // launch either: the fan is awaited by its own wait.
 UpdateTiming toolTiming()
 {
-    UpdateTiming timing;
+    UpdateTiming timing = UpdateTiming().withTestPauses();
     timing.searchAttempts = 1;
     timing.searchIntervalMs = 0;
     timing.rebootSettleMs = 0;
@@ -23,12 +24,19 @@ QString versionIn(const QString &text)
 {
     return FanProtocol::parseIdentification(text.toLatin1()).versionText;
 }
+
+// A limit in whole seconds, as the messages give it.
+int seconds(int ms)
+{
+    return (ms + 999) / 1000;
+}
 } // namespace
 
 FlashJob::FlashJob(const UpdateTarget &target, const QString &label, const QString &file,
                    bool launch, QObject *parent)
     : QObject(parent), m_target(target), m_label(label), m_file(file), m_launch(launch)
 {
+    m_fanWait.link().setTiming(ToolLimits::fanTiming());
     connect(&m_fanWait, &FanIdentifyWait::identified, this, &FlashJob::fanIdentified);
     connect(&m_fanWait, &FanIdentifyWait::timedOut, this, [this](const QString &error) {
         const QString why = error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error);
@@ -36,7 +44,7 @@ FlashJob::FlashJob(const UpdateTarget &target, const QString &label, const QStri
             fail(Failure::FanNotBack,
                  tr("the firmware was written and started, but the fan did not come back "
                     "within %1 s%2")
-                     .arg(FanIdentifyWait::kDefaultTimeoutMs / 1000)
+                     .arg(seconds(ToolLimits::fanReturnMs()))
                      .arg(why));
         else
             fail(Failure::FanSilent,
@@ -51,7 +59,7 @@ FlashJob::FlashJob(const UpdateTarget &target, const QString &label, const QStri
              tr("the fan was sent to its bootloader, but no bootloader with serial number %1 "
                 "appeared within %2 s: check the USB connection and run the command again")
                  .arg(m_fanSerial.isEmpty() ? tr("(none)") : m_fanSerial)
-                 .arg(BootloaderWait::kDefaultTimeoutMs / 1000));
+                 .arg(seconds(ToolLimits::bootloaderMs())));
     });
 }
 
@@ -79,8 +87,8 @@ void FlashJob::start()
         return;
     }
     emit progress(m_label, QStringLiteral("identify"), -1);
-    // The port as listed now; a fan that is slow to answer gets a short while.
-    m_fanWait.start(QString(), m_fanPort, FanLink::kFirstIdentifyTimeoutMs * 2);
+    // The port as listed now.
+    m_fanWait.start(QString(), m_fanPort, ToolLimits::fanIdentifyMs());
 }
 
 void FlashJob::fanIdentified(const FanProtocol::Identification &identification)
@@ -107,7 +115,7 @@ void FlashJob::fanIdentified(const FanProtocol::Identification &identification)
     }
     m_fanWait.link().enterBootloader();
     emit progress(m_label, QStringLiteral("wait-bootloader"), -1);
-    m_bootloaderWait.start(m_fanSerial, m_target.products);
+    m_bootloaderWait.start(m_fanSerial, m_target.products, ToolLimits::bootloaderMs());
 }
 
 void FlashJob::runEngine()
@@ -134,7 +142,7 @@ void FlashJob::engineFinished(const UpdateOutcome &outcome)
     if (m_runningFan && m_launch && outcome.ok() && !m_stopped) {
         m_verifying = true;
         emit progress(m_label, QStringLiteral("wait-fan"), -1);
-        m_fanWait.start(m_fanSerial, m_fanPort);
+        m_fanWait.start(m_fanSerial, m_fanPort, ToolLimits::fanReturnMs());
         return;
     }
     end();

@@ -1,10 +1,12 @@
 #include "monitorjob.h"
 
 #include "serialaccesscheck.h"
+#include "toollimits.h"
 
 MonitorJob::MonitorJob(const FanTarget &target, int intervalMs, int count, QObject *parent)
     : QObject(parent), m_collector(&m_link), m_timer(this), m_target(target), m_count(count)
 {
+    m_link.setTiming(ToolLimits::fanTiming());
     m_collector.setDevice(target.label);
     m_timer.setInterval(intervalMs);
     connect(&m_timer, &QTimer::timeout, this, &MonitorJob::nextInterval);

@@ -31,6 +31,12 @@ void CliProcess::start(const QStringList &arguments)
     m_out.clear();
     m_err.clear();
     m_status = -1;
+    // This process's environment as it is now, with the test hooks.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VORLAN2_TEST_PAUSE_MS"), QStringLiteral("5"));
+    if (m_limitMs > 0)
+        environment.insert(QStringLiteral("VORLAN2_TEST_LIMIT_MS"), QString::number(m_limitMs));
+    m_process.setProcessEnvironment(environment);
     m_process.setArguments(arguments);
     m_process.start();
     m_process.waitForStarted();

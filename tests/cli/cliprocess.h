@@ -31,7 +31,10 @@ private:
 
 // vorlan2-cli as a process of its own, started with this process's
 // environment (the lab's preloads and UMOCKDEV_DIR included), and what it
-// left: exit status, standard output and error, and the JSON lines.
+// left: exit status, standard output and error, and the JSON lines. The lab
+// answers at once, so the tool's pauses are short (VORLAN2_TEST_PAUSE_MS);
+// its limits for a device that does not answer are its own unless a test
+// that sits one out shortens them.
 class CliProcess
 {
 public:
@@ -51,6 +54,9 @@ public:
     void interrupt(int signalNumber = 0);
     // For the next start: no file may grow beyond this many bytes.
     void setFileSizeLimit(qint64 bytes) { m_process.fileSizeLimit = bytes; }
+    // For the next start: the tool's limits for a silent or absent device
+    // (VORLAN2_TEST_LIMIT_MS, see ToolLimits).
+    void setLimits(int ms) { m_limitMs = ms; }
     // For the next start: standard output goes to this file instead.
     void setStandardOutputFile(const QString &path) { m_process.setStandardOutputFile(path); }
 
@@ -70,6 +76,7 @@ private:
     QByteArray m_out;
     QByteArray m_err;
     int m_status = -1;
+    int m_limitMs = 0;
 };
 
 template <typename Predicate> bool CliProcess::waitForEvent(Predicate predicate, int timeoutMs)

@@ -419,6 +419,8 @@ void TestCliFan::writeThatFails()
     const QString path = preset("10,1000\n40,3000\n90,7000\n");
 
     CliProcess cli;
+    // A silent fan is given up on sooner than the tool's own limits.
+    cli.setLimits(2000);
     QCOMPARE(cli.run({"write", path, "--json"}), status);
     QVERIFY2(cli.standardError().contains(message), qPrintable(cli.standardError()));
     const QJsonObject device = cli.resultEvent().value("devices").toArray().first().toObject();
@@ -589,6 +591,7 @@ void TestCliFan::allInParallel()
     m_lab->fan(2).injectFault(FanFault::parse(QStringLiteral("noreply:K@2"), &error));
     const QString path = preset("10,1000\n40,3000\n90,7000\n");
     CliProcess cli;
+    cli.setLimits(2000);
     QCOMPARE(cli.run({"write", path, "--all"}), 1);
     const QString err = cli.standardError();
     QVERIFY2(err.contains(QStringLiteral("2 of 3 devices done")), qPrintable(err));

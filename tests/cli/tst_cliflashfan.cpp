@@ -151,6 +151,8 @@ void TestCliFlashFan::fanDoesNotComeBack()
     m_lab->fan().injectFault(FanFault::parse(QStringLiteral("noreply:I@1*all"), &error));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     CliProcess cli;
+    // Given up on sooner than the tool's own 15 s (pinned by tst_toollimits).
+    cli.setLimits(2000);
     QCOMPARE(cli.run({"flash", package(QStringLiteral("3.3Z")), "--json"}, 90000), 1);
     QVERIFY2(cli.standardError().contains(QStringLiteral("the fan did not come back")),
              qPrintable(cli.standardError()));
@@ -178,6 +180,7 @@ void TestCliFlashFan::noBootloaderAfterTheRestart()
 {
     m_lifecycle->setBootloaderBoards(0);
     CliProcess cli;
+    cli.setLimits(2000);
     QCOMPARE(cli.run({"flash", package(QStringLiteral("3.3Z")), "--json"}, 90000), 1);
     QVERIFY2(cli.standardError().contains(
                  QStringLiteral("no bootloader with serial number VL2F-000417 appeared")),

@@ -84,12 +84,16 @@ void TestCliRs485::flash_data()
     // What the tool says: each failure in words of its own.
     QTest::addColumn<QString>("said");
     const QStringList none;
+    // The lab's adapter takes the first ttyUSB<n> free on this machine, so
+    // the texts name whichever port it got.
+    const QString port = m_lab->portName();
     // The result names the port and the address flashed.
-    QTest::newRow("address 9") << QStringList{"--address", "9"} << none << 0 << 9 << "USB0@9: ";
+    QTest::newRow("address 9") << QStringList{"--address", "9"} << none << 0 << 9
+                               << port + QStringLiteral("@9: ");
     QTest::newRow("address in hex") << QStringList{"--address", "0x5"} << none << 0 << 5 << "@5";
     // A path, as the fan commands take it.
-    QTest::newRow("port as a path")
-        << QStringList{"--address", "9", "--port-as-path"} << none << 0 << 9 << "USB0@9: ";
+    QTest::newRow("port as a path") << QStringList{"--address", "9", "--port-as-path"} << none << 0
+                                    << 9 << port + QStringLiteral("@9: ");
     QTest::newRow("nobody at 7")
         << QStringList{"--address", "7"} << none << 3 << -1
         << "no answer at address 7: check the address and the speed (--baud)";
@@ -117,12 +121,14 @@ void TestCliRs485::flash_data()
     // by its address, several are refused as several USB boards are.
     QTest::newRow("scan, two devices")
         << QStringList{"--baud", kFastBaud} << none << 2 << -1
-        << "answered on the bus at ttyUSB0: 5 (Vorlan2 RS485 boot 2.1), 9 (Vorlan2 RS485 boot "
-           "2.1). Choose one with --address.";
-    QTest::newRow("scan, one device")
-        << QStringList{"--baud", kFastBaud} << QStringList{"9/vanish"} << 0 << 5 << "USB0@5: ";
-    QTest::newRow("scan, nobody") << QStringList{"--baud", kFastBaud} << QStringList{"vanish"} << 3
-                                  << -1 << "No bootloader answered on the bus at ttyUSB0";
+        << QStringLiteral("answered on the bus at %1: 5 (Vorlan2 RS485 boot 2.1), 9 (Vorlan2 "
+                          "RS485 boot 2.1). Choose one with --address.")
+               .arg(port);
+    QTest::newRow("scan, one device") << QStringList{"--baud", kFastBaud} << QStringList{"9/vanish"}
+                                      << 0 << 5 << port + QStringLiteral("@5: ");
+    QTest::newRow("scan, nobody")
+        << QStringList{"--baud", kFastBaud} << QStringList{"vanish"} << 3 << -1
+        << QStringLiteral("No bootloader answered on the bus at %1: ").arg(port);
     QTest::newRow("scan, only a malformed identity")
         << QStringList{"--baud", kFastBaud} << QStringList{"9/vanish", "5/wronglen:identify"} << 1
         << -1 << "answered the scan with 1 malformed reply and no device's identity";

@@ -87,6 +87,8 @@ private slots:
     void stepByStep();
     void historyRecord();
     void unwritableHistory();
+    void testPauses_data();
+    void testPauses();
 
 private:
     QString package(int size, quint32 board = 0, const QString &name = QStringLiteral("fw.dfu"));
@@ -526,6 +528,54 @@ void TestUpdateEngine::unwritableHistory()
     }
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.constFirst().contains(blocker), qPrintable(messages.constFirst()));
+}
+
+void TestUpdateEngine::testPauses_data()
+{
+    QTest::addColumn<QByteArray>("value"); // the variable's; null: unset
+    QTest::addColumn<int>("capMs");        // -1: the values as given
+    QTest::newRow("unset") << QByteArray() << -1;
+    QTest::newRow("empty") << QByteArray("") << -1;
+    QTest::newRow("none") << QByteArray("0") << 0;
+    QTest::newRow("short") << QByteArray("20") << 20;
+    QTest::newRow("the bound") << QByteArray("1000") << 1000;
+    QTest::newRow("past the bound") << QByteArray("1001") << -1;
+    QTest::newRow("negative") << QByteArray("-5") << -1;
+    QTest::newRow("signed") << QByteArray("+5") << -1;
+    QTest::newRow("spaced") << QByteArray(" 5") << -1;
+    QTest::newRow("with a unit") << QByteArray("5ms") << -1;
+    QTest::newRow("huge") << QByteArray("99999999999") << -1;
+}
+
+// The test hook of the programs the suite starts: a bounded cap on the
+// pauses, nothing else, and nothing unless the value is a plain number.
+void TestUpdateEngine::testPauses()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, capMs);
+    const char *name = UpdateTiming::kTestPauseVariable;
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+    const UpdateTiming given;
+    const UpdateTiming timing = given.withTestPauses();
+    qunsetenv(name);
+
+    const auto capped = [capMs](int ms) { return capMs < 0 ? ms : qMin(ms, capMs); };
+    QCOMPARE(timing.searchIntervalMs, capped(given.searchIntervalMs));
+    QCOMPARE(timing.rebootSettleMs, capped(given.rebootSettleMs));
+    QCOMPARE(timing.workerPauses.erasePollMs, capped(given.workerPauses.erasePollMs));
+    QCOMPARE(timing.workerPauses.addressPollMs, capped(given.workerPauses.addressPollMs));
+    QCOMPARE(timing.workerPauses.programPollMs, capped(given.workerPauses.programPollMs));
+    QCOMPARE(timing.workerPauses.eraseSettleMs, capped(given.workerPauses.eraseSettleMs));
+    // A restart request still reaches the wire, and the limits stay.
+    QCOMPARE(timing.workerPauses.restartSettleMs, given.workerPauses.restartSettleMs);
+    QCOMPARE(timing.workerPauses.exchangePauseMs, given.workerPauses.exchangePauseMs);
+    QCOMPARE(timing.workerPauses.scanSlots, given.workerPauses.scanSlots);
+    QCOMPARE(timing.searchAttempts, given.searchAttempts);
+    QCOMPARE(timing.workerLimits.eraseMinimumMs, given.workerLimits.eraseMinimumMs);
+    QCOMPARE(timing.workerLimits.blockMs, given.workerLimits.blockMs);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateEngine)

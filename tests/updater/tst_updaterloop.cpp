@@ -85,6 +85,9 @@ Report TestUpdaterLoop::runProgram(DeviceLab &lab, const QStringList &arguments,
                env.value(QStringLiteral("LD_PRELOAD")) + QStringLiteral(":" LOOP_DRIVER));
     env.insert(QStringLiteral("VORLAN2_LOOP_PORT"), lab.fanPortName());
     env.insert(QStringLiteral("VORLAN2_LOOP_PACKAGE"), package);
+    // The lab answers at once: the updater's pauses need not be sat out
+    // (UpdateTiming::withTestPauses).
+    env.insert(QStringLiteral("VORLAN2_TEST_PAUSE_MS"), QStringLiteral("5"));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QSignalSpy finished(&program, &QProcess::finished);

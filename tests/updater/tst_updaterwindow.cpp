@@ -8,6 +8,7 @@
 #include "firmwarepackagecodec.h"
 #include "modalwatcher.h"
 #include "quitprobe.h"
+#include "shortupdatetiming.h"
 #include "updatehistory.h"
 #include "updaterfixtures.h"
 #include "vorlan2resources.h"
@@ -32,6 +33,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 
@@ -41,7 +43,7 @@ const QStringList kProducts = UpdaterFixtures::bootloaderProducts();
 const QString kTitle = QStringLiteral("Firmware Update");
 const QString kNoDevice = kTitle + QStringLiteral("|No DFU capable USB device available");
 const QString kDropPrompt = QStringLiteral("Drop firmware file<br>here");
-// The search tries ten times, 500 ms apart, each try a moment of its own.
+// The search tries ten times, each try a moment of its own.
 constexpr int kSearchMs = 15000;
 constexpr int kFlashMs = 20000;
 
@@ -79,6 +81,7 @@ private slots:
     void cleanup();
     void cleanupTestCase() { lab.reset(); }
 
+    void productTiming();
     void searchFindsTheBootloader_data();
     void searchFindsTheBootloader();
     void searchGivesUp_data();
@@ -113,7 +116,9 @@ private:
     {
         return window->findChild<T *>(QString::fromLatin1(name));
     }
-    bool openWindow();
+    // beforeShown runs once the search has begun, before any of its
+    // attempts can end.
+    bool openWindow(const std::function<void()> &beforeShown = {});
     bool openConnected();
     zarada_runner *runner() const { return window->findChild<zarada_runner *>(); }
     QString writePackage(const QString &name, const QByteArray &image, quint32 board,
@@ -169,14 +174,17 @@ void TestUpdaterWindow::cleanup()
 }
 
 // As the updater run sets the window up.
-bool TestUpdaterWindow::openWindow()
+bool TestUpdaterWindow::openWindow(const std::function<void()> &beforeShown)
 {
     window = std::make_unique<ZARAda>(nullptr, Qt::Window);
     window->setTransport(QStringLiteral("usb"));
     window->products = kProducts;
+    window->timing = shortUpdateTiming();
     if (!window->startSearch())
         return false;
     recorder = std::make_unique<WorkerRecorder>(runner());
+    if (beforeShown)
+        beforeShown();
     window->show();
     return QTest::qWaitForWindowExposed(window.get());
 }
@@ -241,6 +249,26 @@ bool TestUpdaterWindow::onDropPage() const
            ui<QWidget>("controlWidget")->isEnabled();
 }
 
+// The tests here shorten the updater's waits; the updater runs on these.
+void TestUpdaterWindow::productTiming()
+{
+    const UpdateTiming timing = ZARAda().timing;
+    QCOMPARE(timing.searchAttempts, 10);
+    QCOMPARE(timing.searchIntervalMs, 500);
+    QCOMPARE(timing.rebootSettleMs, 2000);
+    QCOMPARE(timing.workerLimits.eraseMinimumMs, 30000);
+    QCOMPARE(timing.workerLimits.eraseMsPerKiB, 100);
+    QCOMPARE(timing.workerLimits.blockMs, 5000);
+    const zarada_worker::Pauses &pauses = timing.workerPauses;
+    QCOMPARE(pauses.erasePollMs, 100);
+    QCOMPARE(pauses.addressPollMs, 50);
+    QCOMPARE(pauses.programPollMs, 50);
+    QCOMPARE(pauses.eraseSettleMs, 500);
+    QCOMPARE(pauses.restartSettleMs, 500);
+    QCOMPARE(pauses.exchangePauseMs, 100);
+    QCOMPARE(pauses.scanSlots, 256);
+}
+
 void TestUpdaterWindow::searchFindsTheBootloader_data()
 {
     QTest::addColumn<int>("absentFor");
@@ -253,7 +281,17 @@ void TestUpdaterWindow::searchFindsTheBootloader()
     QFETCH(int, absentFor);
     if (absentFor > 0)
         lab->unplugBootloader();
-    QVERIFY(openWindow());
+    // Plugged in as the last failed attempt ends, before the next can begin.
+    int shownAtPlug = -1;
+    bool plugged = false;
+    QVERIFY(openWindow([&] {
+        connect(runner(), &zarada_runner::result, window.get(), [&] {
+            if (recorder->ends.size() != absentFor || plugged)
+                return;
+            shownAtPlug = window->findChild<QProgressDialog *>()->value();
+            plugged = lab->plugBootloader();
+        });
+    }));
     QVERIFY(!ui<QWidget>("controlWidget")->isEnabled());
     QVERIFY(!ui<QWidget>("stackedWidget")->isEnabled());
     auto *dialog = window->findChild<QProgressDialog *>();
@@ -262,8 +300,8 @@ void TestUpdaterWindow::searchFindsTheBootloader()
     QCOMPARE(dialog->maximum(), 10);
     if (absentFor > 0) {
         QVERIFY(QTest::qWaitFor([&] { return recorder->ends.size() >= absentFor; }, kSearchMs));
-        QCOMPARE(dialog->value(), absentFor);
-        QVERIFY(lab->plugBootloader());
+        QVERIFY(plugged);
+        QCOMPARE(shownAtPlug, absentFor);
     }
 
     QVERIFY(QTest::qWaitFor([&] { return ui<QWidget>("controlWidget")->isEnabled(); }, kSearchMs));
@@ -307,13 +345,14 @@ void TestUpdaterWindow::searchGivesUp()
                 dialog->cancel();
         });
     }
-    QVERIFY(openWindow());
-    if (cancelAfter > 0) {
+    QVERIFY(openWindow([&] {
+        if (cancelAfter <= 0)
+            return;
         connect(runner(), &zarada_runner::result, window.get(), [&] {
             if (recorder->ends.size() == cancelAfter)
                 window->findChild<QProgressDialog *>()->cancel();
         });
-    }
+    }));
 
     QVERIFY(waitForQuit(kSearchMs));
     QCOMPARE(recorder->ends.size(), attempts);
@@ -364,6 +403,7 @@ void TestUpdaterWindow::searchEndsAfterTheDeviceWasSeen()
     window->setTransport(QStringLiteral("usb"));
     window->products = kProducts;
     window->sentToBootloader = !unplugged;
+    window->timing = shortUpdateTiming();
     QVERIFY(window->startSearch());
     recorder = std::make_unique<WorkerRecorder>(runner());
     window->show();
@@ -850,9 +890,11 @@ void TestUpdaterWindow::rebootEndsTheRun()
     QCOMPARE(int(reports.constFirst().at(0)), 1);
     QCOMPARE(int(reports.constFirst().at(1)), code);
 
-    // The device gets two seconds to restart before the run ends.
+    // The device gets its time to restart before the run ends (two seconds
+    // in the updater, see productTiming).
     QVERIFY(waitForQuit(5000));
-    QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= window->timing.rebootSettleMs,
+             qPrintable(QString::number(clock.elapsed())));
     if (endsRun && code == 5)
         QCOMPARE(watcher->shown(),
                  QStringList{kTitle + QStringLiteral("|The firmware has been started")});

@@ -4,6 +4,7 @@
 #include "modalwatcher.h"
 #include "quitprobe.h"
 #include "rs485buslab.h"
+#include "shortupdatetiming.h"
 #include "updaterfixtures.h"
 #include "vorlan2resources.h"
 #include "zarada.h"
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QSerialPort>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -20,8 +22,8 @@
 
 namespace {
 const QString kTitle = QStringLiteral("Firmware Update");
-// Ten attempts, 500 ms apart, each with its reply wait: a scan of the bus
-// waits for 256 address slots, 5 ms each at this rate.
+// Ten attempts, each with its reply wait: a scan of the bus waits for its
+// address slots, 5 ms each at this rate.
 constexpr int kSearchMs = 30000;
 constexpr int kBaud = 921600;
 } // namespace
@@ -39,6 +41,7 @@ private slots:
     }
     void cleanup()
     {
+        results.reset();
         window.reset();
         watcher.reset();
         lab.reset();
@@ -55,6 +58,8 @@ private:
     std::unique_ptr<Rs485BusLab> lab;
     std::unique_ptr<ZARAda> window;
     std::unique_ptr<ModalWatcher> watcher;
+    // The worker's results ({command, success}), from the search on.
+    std::unique_ptr<QSignalSpy> results;
 };
 
 bool TestUpdaterWindowRs485::openWindow(const QString &port, int address)
@@ -65,8 +70,11 @@ bool TestUpdaterWindowRs485::openWindow(const QString &port, int address)
     window->setMedium(port);
     window->setBaudrate(kBaud);
     window->setAddress(address);
+    window->timing = shortUpdateTiming();
     if (!window->startSearch())
         return false;
+    results =
+        std::make_unique<QSignalSpy>(window->findChild<zarada_runner *>(), &zarada_runner::result);
     window->show();
     return QTest::qWaitForWindowExposed(window.get());
 }
@@ -136,12 +144,14 @@ void TestUpdaterWindowRs485::scanFindsSeveralDevices()
         lab->bootloader(3).boardId(), QStringLiteral("fw 3.3Z"));
     QVERIFY(openWindow(lab->portName(), -1));
     auto *info = window->findChild<QLabel *>(QStringLiteral("infoLabel"));
+    // Connected means Status and Info have both been answered.
     QVERIFY(QTest::qWaitFor(
         [&] {
-            return window->findChild<QWidget *>(QStringLiteral("controlWidget"))->isEnabled() &&
+            return results->contains({int(zarada_worker::Info), true}) &&
                    !QApplication::activeModalWidget();
         },
         kSearchMs));
+    QVERIFY(window->findChild<QWidget *>(QStringLiteral("controlWidget"))->isEnabled());
     QVERIFY2(info->text().startsWith(QLatin1String("0x3:")), qPrintable(info->text()));
 
     watcher->queueButton(QMessageBox::No);

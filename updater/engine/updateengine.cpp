@@ -36,6 +36,7 @@ UpdateEngine::UpdateEngine(const UpdateTarget &target, const UpdateTiming &timin
     connect(m_runner, &zarada_runner::error, this, &UpdateEngine::onError);
     connect(m_runner, &zarada_runner::progress, this, &UpdateEngine::onProgress);
     m_runner->setWaitLimits(m_timing.workerLimits);
+    m_runner->setPauses(m_timing.workerPauses);
     m_attemptTimer.setSingleShot(true);
     m_attemptTimer.setInterval(qMax(0, m_timing.searchIntervalMs));
     connect(&m_attemptTimer, &QTimer::timeout, this, &UpdateEngine::attempt);

@@ -1,5 +1,9 @@
 #include "updatetypes.h"
 
+#include "testhook.h"
+
+#include <algorithm>
+
 QVariantMap UpdateTarget::setupParams() const
 {
     if (mode == zarada_runner::USB) {
@@ -14,6 +18,22 @@ QVariantMap UpdateTarget::setupParams() const
     if (!line.isEmpty())
         params.insert(QStringLiteral("line"), line);
     return params;
+}
+
+UpdateTiming UpdateTiming::withTestPauses() const
+{
+    const int capMs = TestHook::milliseconds(kTestPauseVariable, 0, kTestPauseMaxMs);
+    if (capMs < 0)
+        return *this;
+    UpdateTiming timing = *this;
+    const auto cap = [capMs](int &ms) { ms = std::min(ms, capMs); };
+    cap(timing.searchIntervalMs);
+    cap(timing.rebootSettleMs);
+    cap(timing.workerPauses.erasePollMs);
+    cap(timing.workerPauses.addressPollMs);
+    cap(timing.workerPauses.programPollMs);
+    cap(timing.workerPauses.eraseSettleMs);
+    return timing;
 }
 
 QString UpdateOutcome::message() const

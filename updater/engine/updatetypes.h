@@ -47,6 +47,18 @@ struct UpdateTiming
     // How long the worker waits for an erase or one block's programming
     // before it gives up on a stuck bootloader.
     zarada_worker::WaitLimits workerLimits;
+    // The protocols' pauses before the worker's status polls.
+    zarada_worker::Pauses workerPauses;
+
+    // A test hook for the programs the test suite starts as processes (the
+    // windows, vorlan2-cli), whose device lab answers at once: a whole number
+    // of milliseconds, 0 to 1000, in VORLAN2_TEST_PAUSE_MS caps the pause
+    // between search attempts, the settle after a restart request and the
+    // worker's pauses before its polls (not the one that lets a restart
+    // request reach the wire). Unset or anything else: the values as given.
+    static constexpr char kTestPauseVariable[] = "VORLAN2_TEST_PAUSE_MS";
+    static constexpr int kTestPauseMaxMs = 1000;
+    UpdateTiming withTestPauses() const;
 };
 
 enum class UpdatePhase

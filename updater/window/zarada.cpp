@@ -29,7 +29,6 @@
 #include <QTextDocument>
 
 namespace {
-const int kMaxSearchAttempts = UpdateTiming().searchAttempts;
 constexpr int kNoticeSeconds = 5;
 
 const char kRulesResource[] = ":/unix/99-tessel-hid.rules";
@@ -146,7 +145,7 @@ bool ZARAda::startSearch()
     searchError.clear();
     searchNotes.clear();
 
-    engine = new UpdateEngine(target, UpdateTiming(), this);
+    engine = new UpdateEngine(target, timing, this);
     engine->setHistory(&history);
     connect(engine, &UpdateEngine::historyUnwritable, this, &ZARAda::appendLog);
     connect(engine, &UpdateEngine::searchAttempt, this, [this] {
@@ -207,7 +206,7 @@ bool ZARAda::startSearch()
         delete searchDialog;
     }
     searchDialog =
-        new QProgressDialog(tr("Search DFU Devices"), tr("Cancel"), 0, kMaxSearchAttempts, this);
+        new QProgressDialog(tr("Search DFU Devices"), tr("Cancel"), 0, timing.searchAttempts, this);
     searchDialog->setWindowTitle(windowTitle());
     searchDialog->setWindowModality(Qt::WindowModal);
     // Up as soon as the window is (see showEvent): a search that fails takes
@@ -227,7 +226,7 @@ void ZARAda::searchStep()
     ++searchAttempts;
     if (!searchDialog)
         return;
-    searchDialog->setValue(qMin(searchAttempts, kMaxSearchAttempts));
+    searchDialog->setValue(qMin(searchAttempts, timing.searchAttempts));
     if (searchDialog->wasCanceled())
         engine->cancelSearch();
 }
@@ -246,7 +245,7 @@ void ZARAda::deviceConnected()
     deviceAnswered = true;
     searching = false;
     if (searchDialog) {
-        searchDialog->setValue(kMaxSearchAttempts);
+        searchDialog->setValue(timing.searchAttempts);
         closeSearchDialog();
     }
     ui->controlWidget->setEnabled(true);
@@ -871,7 +870,7 @@ void ZARAda::showEvent(QShowEvent *event)
         this,
         [this] {
             if (searching && searchDialog && !searchDialog->isVisible())
-                searchDialog->setValue(qMin(searchAttempts, kMaxSearchAttempts));
+                searchDialog->setValue(qMin(searchAttempts, timing.searchAttempts));
         },
         Qt::QueuedConnection);
 }

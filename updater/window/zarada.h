@@ -75,6 +75,9 @@ public:
     // The firmware the device ran before, when the configurator knew it:
     // shown in the question before writing and kept in the update history.
     QString firmwareBefore;
+    // The engine's waits for the next search: the updater's own unless a
+    // test, whose device lab answers at once, makes them short.
+    UpdateTiming timing;
 
 signals:
     void finished();

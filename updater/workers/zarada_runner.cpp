@@ -30,6 +30,12 @@ void zarada_runner::setWaitLimits(const zarada_worker::WaitLimits &limits)
         m_worker->setWaitLimits(limits);
 }
 
+void zarada_runner::setPauses(const zarada_worker::Pauses &pauses)
+{
+    if (m_worker && !m_busy)
+        m_worker->setPauses(pauses);
+}
+
 zarada_runner::~zarada_runner()
 {
     if (m_thread.isRunning()) {

@@ -34,6 +34,8 @@ public:
     // The worker's limits for erase and programming waits; to be set before
     // the first command, while the worker thread has nothing to read them.
     void setWaitLimits(const zarada_worker::WaitLimits &limits);
+    // The worker's pauses before its status polls, under the same rule.
+    void setPauses(const zarada_worker::Pauses &pauses);
 
 signals:
     void progress(int val);
