@@ -98,6 +98,7 @@ QJsonArray pointsJson(const QVector<CurvePoint> &points)
 FanCommand::FanCommand(FanJob::Action action, CliOutput &output, QObject *parent)
     : CliCommand(output, parent), m_action(action)
 {
+    connect(this, &FanCommand::jobCollected, this, &FanCommand::jobDone, Qt::QueuedConnection);
 }
 
 QString FanCommand::name() const
@@ -277,46 +278,40 @@ void FanCommand::begin()
             this, [this, status] { emit finished(status); }, Qt::QueuedConnection);
         return;
     }
-    for (const FanTarget &target : qAsConst(targets)) {
+    m_results.resize(size_t(targets.size()));
+    for (int i = 0; i < targets.size(); ++i) {
         // Each device on a thread of its own: the replies of eight fans
         // arrive together, and one thread handling them all in turn would
-        // make eight fans take longer than one.
+        // make eight fans take longer than one. The job is built and wired
+        // here, then moved: everything it reads is in place before its
+        // thread starts, and after that only signals pass between them.
+        auto *job = new FanJob(targets.at(i), m_action);
+        if (m_action == FanJob::Write)
+            job->setCurve(m_points, m_segments, m_flags);
         auto *thread = new QThread(this);
-        thread->start();
-        QObject home;
-        home.moveToThread(thread);
-        FanJob *job = nullptr;
-        // Built in its thread, so that the link's port and timers live there.
-        QMetaObject::invokeMethod(
-            &home,
-            [&] {
-                job = new FanJob(target, m_action);
-                if (m_action == FanJob::Write)
-                    job->setCurve(m_points, m_segments, m_flags);
-                home.moveToThread(QCoreApplication::instance()->thread());
-            },
-            Qt::BlockingQueuedConnection);
+        job->moveToThread(thread);
+        connect(thread, &QThread::started, job, &FanJob::start);
+        // Deleted where it lives, with its port and timers.
+        connect(thread, &QThread::finished, job, &QObject::deleteLater);
+        connect(this, &FanCommand::stopJobs, job, &FanJob::stop);
         connect(job, &FanJob::progress, this,
                 [this](const QString &label, const QString &phase, int percent) {
-                    relayProgress(m_jobs.size(), label, phase, percent);
+                    relayProgress(m_threads.size(), label, phase, percent);
                 });
-        connect(job, &FanJob::done, this, &FanCommand::jobDone);
-        m_jobs.append(job);
+        connect(
+            job, &FanJob::done, this,
+            [this, i](const FanJob::Result &result) { collect(i, result); }, Qt::DirectConnection);
         m_threads.append(thread);
     }
-    for (FanJob *job : qAsConst(m_jobs))
-        QMetaObject::invokeMethod(job, &FanJob::start, Qt::QueuedConnection);
+    for (QThread *thread : qAsConst(m_threads))
+        thread->start();
 }
 
 FanCommand::~FanCommand()
 {
-    for (int i = 0; i < m_jobs.size(); ++i) {
-        FanJob *job = m_jobs.at(i);
-        // Deleted where it lives, with its port and timers.
-        QMetaObject::invokeMethod(
-            job, [job] { delete job; }, Qt::BlockingQueuedConnection);
-        m_threads.at(i)->quit();
-        m_threads.at(i)->wait();
+    for (QThread *thread : qAsConst(m_threads)) {
+        thread->quit();
+        thread->wait();
     }
 }
 
@@ -332,14 +327,22 @@ void FanCommand::interrupt()
             out.message(tr("Interrupted."));
     }
     m_interrupted = true;
-    for (FanJob *job : qAsConst(m_jobs))
-        QMetaObject::invokeMethod(job, &FanJob::stop, Qt::QueuedConnection);
+    emit stopJobs();
 }
 
-bool FanCommand::writeReadCurve(const FanJob &job, QString *error)
+void FanCommand::collect(int index, const FanJob::Result &result)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_resultsMutex);
+        m_results[size_t(index)] = result;
+    }
+    emit jobCollected();
+}
+
+bool FanCommand::writeReadCurve(const FanJob::Result &result, QString *error)
 {
     const QByteArray preset =
-        formatPreset(job.readPoints, QDateTime::currentDateTime(), job.readFlags);
+        formatPreset(result.readPoints, QDateTime::currentDateTime(), result.readFlags);
     if (m_outputFile.isEmpty()) {
         if (!out.json())
             out.data(QString::fromUtf8(preset).chopped(1));
@@ -361,31 +364,31 @@ bool FanCommand::writeReadCurve(const FanJob &job, QString *error)
     return true;
 }
 
-void FanCommand::reportDevice(const FanJob &job, QJsonObject *json)
+void FanCommand::reportDevice(const FanJob::Result &result, QJsonObject *json)
 {
     // Serial numbers, port names and the identification come from the
     // device: shown escaped, never as terminal commands or lines of their own.
-    const QString label = CliOutput::escaped(job.target().label);
+    const QString label = CliOutput::escaped(result.target.label);
     const QString prefix = label + QStringLiteral(": ");
-    const FanProtocol::Identification &id = job.identification();
-    json->insert(QStringLiteral("device"), job.target().label);
-    json->insert(QStringLiteral("port"), job.target().portName);
+    const FanProtocol::Identification &id = result.identification;
+    json->insert(QStringLiteral("device"), result.target.label);
+    json->insert(QStringLiteral("port"), result.target.portName);
     if (!id.text.isEmpty()) {
         json->insert(QStringLiteral("identification"), id.text);
         json->insert(QStringLiteral("firmware"), id.versionText);
-        json->insert(QStringLiteral("verdict"), verdictName(job.verdict()));
+        json->insert(QStringLiteral("verdict"), verdictName(result.verdict()));
     }
-    if (job.outcome() != FanJob::Done) {
+    if (result.outcome != FanJob::Done) {
         // An interrupted write still says whether the device holds the curve.
-        out.message(prefix + (job.errorText().isEmpty() ? tr("interrupted")
-                                                        : CliOutput::escaped(job.errorText())));
-        json->insert(QStringLiteral("error"), job.errorText());
+        out.message(prefix + (result.error.isEmpty() ? tr("interrupted")
+                                                     : CliOutput::escaped(result.error)));
+        json->insert(QStringLiteral("error"), result.error);
         return;
     }
     switch (m_action) {
     case FanJob::Status: {
         QString verdict;
-        switch (job.verdict()) {
+        switch (result.verdict()) {
         case FanLink::FirmwareVerdict::TooOld:
             verdict = tr("too old");
             break;
@@ -400,30 +403,31 @@ void FanCommand::reportDevice(const FanJob &job, QJsonObject *json)
             break;
         }
         out.data(tr("%1 on %2: %3")
-                     .arg(label, CliOutput::escaped(job.target().portName),
+                     .arg(label, CliOutput::escaped(result.target.portName),
                           CliOutput::escaped(id.text)));
         out.data(QStringLiteral("  ") +
                  tr("Firmware %1: %2").arg(CliOutput::escaped(id.versionText), verdict));
-        if (job.hasMaxSpeed) {
-            out.data(QStringLiteral("  ") + tr("Maximum speed: %1 rpm").arg(job.maxSpeed));
-            json->insert(QStringLiteral("maxSpeed"), qint64(job.maxSpeed));
+        if (result.hasMaxSpeed) {
+            out.data(QStringLiteral("  ") + tr("Maximum speed: %1 rpm").arg(result.maxSpeed));
+            json->insert(QStringLiteral("maxSpeed"), qint64(result.maxSpeed));
         }
-        if (job.hasCurrentSpeed) {
-            out.data(QStringLiteral("  ") + tr("Current speed: %1 rpm").arg(job.currentSpeed));
-            json->insert(QStringLiteral("currentSpeed"), qint64(job.currentSpeed));
+        if (result.hasCurrentSpeed) {
+            out.data(QStringLiteral("  ") + tr("Current speed: %1 rpm").arg(result.currentSpeed));
+            json->insert(QStringLiteral("currentSpeed"), qint64(result.currentSpeed));
         }
-        if (job.hasBoardStatus) {
-            out.data(QStringLiteral("  ") + tr("Temperature: %1 °C").arg(job.boardStatus.degrees));
+        if (result.hasBoardStatus) {
             out.data(QStringLiteral("  ") +
-                     tr("Voltage: %1 V").arg(job.boardStatus.millivolts / 1000.0, 0, 'f', 3));
-            json->insert(QStringLiteral("temperature"), qint64(job.boardStatus.degrees));
-            json->insert(QStringLiteral("millivolts"), qint64(job.boardStatus.millivolts));
+                     tr("Temperature: %1 °C").arg(result.boardStatus.degrees));
+            out.data(QStringLiteral("  ") +
+                     tr("Voltage: %1 V").arg(result.boardStatus.millivolts / 1000.0, 0, 'f', 3));
+            json->insert(QStringLiteral("temperature"), qint64(result.boardStatus.degrees));
+            json->insert(QStringLiteral("millivolts"), qint64(result.boardStatus.millivolts));
         }
         break;
     }
     case FanJob::Read:
-        json->insert(QStringLiteral("points"), pointsJson(job.readPoints));
-        json->insert(QStringLiteral("flags"), job.readFlags);
+        json->insert(QStringLiteral("points"), pointsJson(result.readPoints));
+        json->insert(QStringLiteral("flags"), result.readFlags);
         break;
     case FanJob::Write:
         out.message(prefix + tr("curve written and read back (%1 points, flags %2)")
@@ -440,33 +444,37 @@ void FanCommand::reportDevice(const FanJob &job, QJsonObject *json)
 
 void FanCommand::jobDone()
 {
-    // Counted here: a job still running belongs to its own thread.
-    if (++m_jobsDone < m_jobs.size())
+    if (++m_jobsDone < m_threads.size())
         return;
+    std::vector<FanJob::Result> results;
+    {
+        const std::lock_guard<std::mutex> lock(m_resultsMutex);
+        results = m_results;
+    }
     out.endProgress();
     DeviceTally tally;
     QJsonArray devices;
-    for (const FanJob *job : qAsConst(m_jobs)) {
+    for (const FanJob::Result &result : results) {
         QJsonObject device;
-        bool ok = job->outcome() == FanJob::Done;
+        bool ok = result.outcome == FanJob::Done;
         if (ok && m_action == FanJob::Read) {
             QString error;
-            ok = writeReadCurve(*job, &error);
+            ok = writeReadCurve(result, &error);
             if (!ok)
                 out.message(error);
         }
-        reportDevice(*job, &device);
+        reportDevice(result, &device);
         if (ok && m_interrupted && (m_action == FanJob::Write || m_action == FanJob::Reset))
-            out.message(CliOutput::escaped(job->target().label) + QStringLiteral(": ") +
+            out.message(CliOutput::escaped(result.target.label) + QStringLiteral(": ") +
                         tr("the interruption came while the device was being written; "
                            "the work was completed first"));
         device.insert(QStringLiteral("ok"), ok);
-        device.insert(QStringLiteral("outcome"), outcomeName(job->outcome()));
+        device.insert(QStringLiteral("outcome"), outcomeName(result.outcome));
         if (!ok)
-            device.insert(QStringLiteral("code"), failureCode(job->outcome()));
+            device.insert(QStringLiteral("code"), failureCode(result.outcome));
         devices.append(device);
         tally.add(ok                                   ? CliExit_Ok
-                  : job->outcome() == FanJob::NoAccess ? CliExit_NoDevice
+                  : result.outcome == FanJob::NoAccess ? CliExit_NoDevice
                                                        : CliExit_Failure);
     }
     if (tally.total() > 1)

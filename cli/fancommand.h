@@ -7,6 +7,8 @@
 
 #include <QList>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class QThread;
 
@@ -26,6 +28,12 @@ public:
     void start() override;
     void interrupt() override;
 
+signals:
+    // To every job, in its own thread.
+    void stopJobs();
+    // From a job's thread, once its result is in m_results.
+    void jobCollected();
+
 private:
     QString name() const;
     bool loadCurve(QString *error);
@@ -34,9 +42,11 @@ private:
     bool acceptOvershoots(QString *error);
     // Works on the fans present (after --wait, once they are).
     void begin();
+    // In the job's thread: its result handed over.
+    void collect(int index, const FanJob::Result &result);
     void jobDone();
-    void reportDevice(const FanJob &job, QJsonObject *json);
-    bool writeReadCurve(const FanJob &job, QString *error);
+    void reportDevice(const FanJob::Result &result, QJsonObject *json);
+    bool writeReadCurve(const FanJob::Result &result, QString *error);
 
     FanJob::Action m_action;
     QString m_port;
@@ -48,8 +58,14 @@ private:
     bool m_force = false;
     QVector<CurvePoint> m_points;
     QVector<SplineCoefficients> m_segments;
-    QList<FanJob *> m_jobs;
+    // One thread per device, each with its job; the jobs are never touched
+    // from here once their threads run.
     QList<QThread *> m_threads;
+    // Written by the jobs' threads, read here once all are done. The lock
+    // orders the two where the queued signal alone would not show it to
+    // ThreadSanitizer: Qt's own locks are out of its sight.
+    std::mutex m_resultsMutex;
+    std::vector<FanJob::Result> m_results;
     int m_jobsDone = 0;
     bool m_interrupted = false;
     int m_waitMs = -1;

@@ -5,39 +5,43 @@
 
 #include <QMetaObject>
 
+// Built where the command runs, then moved to the job's thread: the link is
+// a child, so that its port and timers move along.
 FanJob::FanJob(const FanTarget &target, Action action, QObject *parent)
-    : QObject(parent), m_target(target), m_action(action)
+    : QObject(parent), m_link(this), m_action(action)
 {
     m_link.setTiming(ToolLimits::fanTiming());
+    m_result.target = target;
     connect(&m_link, &FanLink::identified, this, &FanJob::onIdentified);
     connect(&m_link, &FanLink::stateChanged, this, &FanJob::onStateChanged);
     connect(&m_link, &FanLink::maxSpeedRead, this, [this](quint32 rpm) {
-        hasMaxSpeed = true;
-        maxSpeed = rpm;
+        m_result.hasMaxSpeed = true;
+        m_result.maxSpeed = rpm;
     });
     connect(&m_link, &FanLink::currentSpeedRead, this, [this](quint32 rpm) {
-        hasCurrentSpeed = true;
-        currentSpeed = rpm;
+        m_result.hasCurrentSpeed = true;
+        m_result.currentSpeed = rpm;
     });
     connect(&m_link, &FanLink::boardStatusRead, this,
             [this](const FanProtocol::BoardStatus &status) {
-                hasBoardStatus = true;
-                boardStatus = status;
+                m_result.hasBoardStatus = true;
+                m_result.boardStatus = status;
             });
     connect(&m_link, &FanLink::readStarted, this, [this] {
         if (!m_verifying)
-            emit progress(m_target.label, QStringLiteral("read"), -1);
+            emit progress(m_result.target.label, QStringLiteral("read"), -1);
     });
     connect(&m_link, &FanLink::curveRead, this, &FanJob::onCurveRead);
     connect(&m_link, &FanLink::readFailed, this,
             [this](const QString &reason) { finish(Failed, reason); });
     connect(&m_link, &FanLink::writeProgress, this, [this](int done, int total) {
-        emit progress(m_target.label, QStringLiteral("write"), total ? done * 100 / total : 100);
+        emit progress(m_result.target.label, QStringLiteral("write"),
+                      total ? done * 100 / total : 100);
     });
     connect(&m_link, &FanLink::curveWritten, this, [this] {
         // The device's own records, read back: what it will follow.
         m_verifying = true;
-        emit progress(m_target.label, QStringLiteral("verify"), -1);
+        emit progress(m_result.target.label, QStringLiteral("verify"), -1);
         if (!m_link.readCurve())
             finish(Failed, tr("The curve was written, but could not be read back"));
     });
@@ -61,9 +65,9 @@ void FanJob::setCurve(const QVector<CurvePoint> &points,
     m_flags = flags;
 }
 
-FanLink::FirmwareVerdict FanJob::verdict() const
+FanLink::FirmwareVerdict FanJob::Result::verdict() const
 {
-    return FanLink::firmwareVerdict(m_identification.version);
+    return FanLink::firmwareVerdict(identification.version);
 }
 
 void FanJob::start()
@@ -72,17 +76,17 @@ void FanJob::start()
     QSerialPort::SerialPortError portError = QSerialPort::NoError;
     // A listed port is opened where the listing found it: every job of
     // --all would otherwise list the ports again.
-    const bool open = m_target.listed
-                          ? m_link.openListed(m_target.systemLocation, &error, &portError)
-                          : m_link.open(m_target.portName, &error, &portError);
+    const bool open = m_result.target.listed
+                          ? m_link.openListed(m_result.target.systemLocation, &error, &portError)
+                          : m_link.open(m_result.target.portName, &error, &portError);
     if (open)
         return;
     // Why, in the words (and with the fix) the window uses.
-    if (!m_target.systemLocation.isEmpty())
-        error =
-            SerialAccessDiagnosis::diagnose(m_target.portName, portError,
-                                            SerialAccessDiagnosis::inspect(m_target.systemLocation))
-                .text();
+    if (!m_result.target.systemLocation.isEmpty())
+        error = SerialAccessDiagnosis::diagnose(
+                    m_result.target.portName, portError,
+                    SerialAccessDiagnosis::inspect(m_result.target.systemLocation))
+                    .text();
     QMetaObject::invokeMethod(
         this, [this, error] { finish(NoAccess, error); }, Qt::QueuedConnection);
 }
@@ -91,7 +95,6 @@ void FanJob::stop()
 {
     if (isDone())
         return;
-    m_stopRequested = true;
     if (m_link.isBusyWriting() || m_verifying)
         return;
     m_link.close();
@@ -100,8 +103,9 @@ void FanJob::stop()
 
 void FanJob::onIdentified(const FanProtocol::Identification &identification)
 {
-    m_identification = identification;
-    if (verdict() == FanLink::FirmwareVerdict::TooOld) {
+    m_result.identification = identification;
+    const FanLink::FirmwareVerdict verdict = m_result.verdict();
+    if (verdict == FanLink::FirmwareVerdict::TooOld) {
         finish(TooOld, tr("Firmware %1 is too old for this program: update it with \"flash\".")
                            .arg(identification.versionText));
         return;
@@ -115,17 +119,17 @@ void FanJob::onIdentified(const FanProtocol::Identification &identification)
         sent = m_link.readCurve();
         break;
     case Write:
-        emit progress(m_target.label, QStringLiteral("write"), 0);
+        emit progress(m_result.target.label, QStringLiteral("write"), 0);
         sent = m_link.writeCurve(m_points, m_segments, m_flags);
         break;
     case Reset:
-        if (verdict() != FanLink::FirmwareVerdict::FactoryResetAvailable &&
-            verdict() != FanLink::FirmwareVerdict::NoVersion) {
+        if (verdict != FanLink::FirmwareVerdict::FactoryResetAvailable &&
+            verdict != FanLink::FirmwareVerdict::NoVersion) {
             finish(Failed, tr("Firmware %1 has no factory reset; it came with 3.2.")
                                .arg(identification.versionText));
             return;
         }
-        emit progress(m_target.label, QStringLiteral("reset"), -1);
+        emit progress(m_result.target.label, QStringLiteral("reset"), -1);
         sent = m_link.factoryReset();
         break;
     }
@@ -137,14 +141,14 @@ void FanJob::onStateChanged(FanLink::State state)
 {
     // The status poll ends with the current speed's reply.
     if (m_action == Status && state == FanLink::S_Idle && !isDone() &&
-        (hasMaxSpeed || hasCurrentSpeed || hasBoardStatus))
+        (m_result.hasMaxSpeed || m_result.hasCurrentSpeed || m_result.hasBoardStatus))
         finish(Done);
 }
 
 void FanJob::onCurveRead(const QVector<CurvePoint> &points, int flags)
 {
-    readPoints = points;
-    readFlags = flags;
+    m_result.readPoints = points;
+    m_result.readFlags = flags;
     if (!m_verifying) {
         finish(Done);
         return;
@@ -179,8 +183,8 @@ void FanJob::finish(Outcome outcome, const QString &error)
 {
     if (isDone())
         return;
-    m_outcome = outcome;
-    m_error = error;
+    m_result.outcome = outcome;
+    m_result.error = error;
     m_link.close();
-    emit done(this);
+    emit done(m_result);
 }

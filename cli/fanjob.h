@@ -34,6 +34,28 @@ public:
         Interrupted, // stopped on request before anything was changed
     };
 
+    // What a job found, handed over whole once it is done: the command reads
+    // this copy, never the job, which belongs to another thread.
+    struct Result
+    {
+        FanTarget target;
+        Outcome outcome = Pending;
+        QString error;
+        FanProtocol::Identification identification;
+        // Status: what the device reported; a value it did not send stays unset.
+        bool hasMaxSpeed = false;
+        quint32 maxSpeed = 0;
+        bool hasCurrentSpeed = false;
+        quint32 currentSpeed = 0;
+        bool hasBoardStatus = false;
+        FanProtocol::BoardStatus boardStatus;
+        // Read: the stored curve and flags (-1 when the flags did not parse).
+        QVector<CurvePoint> readPoints;
+        int readFlags = -1;
+
+        FanLink::FirmwareVerdict verdict() const;
+    };
+
     FanJob(const FanTarget &target, Action action, QObject *parent = nullptr);
 
     // The curve a Write sends: prepared points and their records.
@@ -45,28 +67,13 @@ public:
     // would otherwise keep half a curve); anything else stops at once.
     void stop();
 
-    const FanTarget &target() const { return m_target; }
-    Outcome outcome() const { return m_outcome; }
-    bool isDone() const { return m_outcome != Pending; }
-    QString errorText() const { return m_error; }
-    bool stopRequested() const { return m_stopRequested; }
-
-    FanProtocol::Identification identification() const { return m_identification; }
-    FanLink::FirmwareVerdict verdict() const;
-    // Status: what the device reported; a value it did not send stays unset.
-    bool hasMaxSpeed = false;
-    quint32 maxSpeed = 0;
-    bool hasCurrentSpeed = false;
-    quint32 currentSpeed = 0;
-    bool hasBoardStatus = false;
-    FanProtocol::BoardStatus boardStatus;
-    // Read: the stored curve and flags (-1 when the flags did not parse).
-    QVector<CurvePoint> readPoints;
-    int readFlags = -1;
+    const Result &result() const { return m_result; }
+    bool isDone() const { return m_result.outcome != Pending; }
 
 signals:
     void progress(const QString &label, const QString &phase, int percent);
-    void done(FanJob *job);
+    // Emitted in the job's own thread.
+    void done(const FanJob::Result &result);
 
 private:
     void onIdentified(const FanProtocol::Identification &identification);
@@ -76,14 +83,10 @@ private:
     void finish(Outcome outcome, const QString &error = QString());
 
     FanLink m_link;
-    FanTarget m_target;
     Action m_action;
     QVector<CurvePoint> m_points;
     QVector<SplineCoefficients> m_segments;
     int m_flags = 0;
     bool m_verifying = false;
-    bool m_stopRequested = false;
-    Outcome m_outcome = Pending;
-    QString m_error;
-    FanProtocol::Identification m_identification;
+    Result m_result;
 };

@@ -4,7 +4,9 @@
 
 #include <QVariantHash>
 
-FanLink::FanLink(QObject *parent) : QObject(parent), m_port(this), m_pollTimer(this)
+// Port and timers are children: a link moved to another thread takes them along.
+FanLink::FanLink(QObject *parent)
+    : QObject(parent), m_port(this), m_pollTimer(this), m_replyTimer(this)
 {
     qRegisterMetaType<FanLink::State>();
     qRegisterMetaType<FanProtocol::Identification>();
