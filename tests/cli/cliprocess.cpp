@@ -65,6 +65,12 @@ bool CliProcess::waitForFinished(int timeoutMs)
     }
     collect();
     m_status = ended && m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    // A sanitizer's report in the tool only changes its exit status, which
+    // the test then calls a wrong result; the report itself belongs in the
+    // test's log, where CI shows it.
+    if (m_err.contains("WARNING: ThreadSanitizer") || m_err.contains("ERROR: AddressSanitizer") ||
+        m_err.contains("runtime error:") || m_err.contains("ERROR: LeakSanitizer"))
+        qWarning().noquote() << "the tool's standard error:\n" << QString::fromLocal8Bit(m_err);
     return ended;
 }
 

@@ -4,6 +4,7 @@
 #include "zarada_usb_worker.h"
 #include "zarada_worker.h"
 
+#include <QEvent>
 #include <QMetaObject>
 
 zarada_runner::zarada_runner(Mode mode, QObject *parent) : QObject(parent), m_mode(mode)
@@ -14,6 +15,13 @@ zarada_runner::zarada_runner(Mode mode, QObject *parent) : QObject(parent), m_mo
     else
         m_worker = new zarada_usb_worker;
     m_worker->moveToThread(&m_thread);
+    // Connected ahead of the relays, so each runs on the worker's thread
+    // after the signal's arguments exist and before they are queued.
+    const auto handOff = [this] { m_fromWorker.release(); };
+    connect(m_worker, &zarada_worker::finished, m_worker, handOff, Qt::DirectConnection);
+    connect(m_worker, &zarada_worker::info, m_worker, handOff, Qt::DirectConnection);
+    connect(m_worker, &zarada_worker::error, m_worker, handOff, Qt::DirectConnection);
+    connect(m_worker, &zarada_worker::progress, m_worker, handOff, Qt::DirectConnection);
     connect(m_worker, &zarada_worker::finished, this, &zarada_runner::done, Qt::QueuedConnection);
     connect(m_worker, &zarada_worker::info, this, &zarada_runner::info, Qt::QueuedConnection);
     connect(m_worker, &zarada_worker::error, this, &zarada_runner::error, Qt::QueuedConnection);
@@ -49,8 +57,16 @@ zarada_runner::~zarada_runner()
     m_worker = nullptr;
 }
 
+bool zarada_runner::event(QEvent *event)
+{
+    if (event->type() == QEvent::MetaCall)
+        m_fromWorker.acquire();
+    return QObject::event(event);
+}
+
 bool zarada_runner::queue(const char *slot, QGenericArgument argument)
 {
+    m_worker->inbound().release();
     if (!QMetaObject::invokeMethod(m_worker, slot, Qt::QueuedConnection, argument))
         return false;
     m_busy = true;

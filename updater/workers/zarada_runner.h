@@ -1,5 +1,6 @@
 #pragma once
 
+#include "threadhandoff.h"
 #include "zarada_worker.h"
 
 #include <QObject>
@@ -54,6 +55,10 @@ public slots:
     // block, never a half-valid one). Nothing happens when the runner is idle.
     void requestStop();
 
+protected:
+    // Acquires the worker's hand-off as its queued signals are delivered.
+    bool event(QEvent *event) override;
+
 private slots:
     void done(int cmd, bool status);
     void threadFinished();
@@ -66,4 +71,6 @@ private:
     bool m_busy = false;
     bool m_connected = false;
     zarada_worker *m_worker = nullptr;
+    // Released on the worker's thread as each of its signals is emitted.
+    ThreadHandOff m_fromWorker;
 };

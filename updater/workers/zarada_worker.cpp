@@ -3,6 +3,7 @@
 #include "firmwarepackagecodec.h"
 #include "packagemessages.h"
 
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -59,6 +60,13 @@ zarada_worker::zarada_worker(QObject *parent) : QObject(parent)
         // it must not stop the next.
         clearAbort();
     });
+}
+
+bool zarada_worker::event(QEvent *event)
+{
+    if (event->type() == QEvent::MetaCall)
+        m_inbound.acquire();
+    return QObject::event(event);
 }
 
 void zarada_worker::forgetCause()

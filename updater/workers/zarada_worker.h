@@ -2,6 +2,7 @@
 
 #include "datapackagecodec.h"
 #include "dfustatus.h"
+#include "threadhandoff.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -117,6 +118,10 @@ public:
     // up; 100 when there is nothing to do.
     static int progressPercent(qint64 done, qint64 total);
 
+    // Released by whoever queues a call to this worker from another thread,
+    // after building its arguments (and after the direct setters above).
+    ThreadHandOff &inbound() { return m_inbound; }
+
 signals:
     void progress(int val);
     void error(int code, QVariant param);
@@ -186,6 +191,9 @@ public:
     virtual bool waitForAddress(DFUStatus &status, quint32 address, int timeoutMs);
 
 protected:
+    // Acquires the inbound hand-off as a queued call is delivered.
+    bool event(QEvent *event) override;
+
     // Runs this thread's events, queued slot calls included, for ms.
     void waitMs(int ms);
 
@@ -270,4 +278,5 @@ private:
     // Written by the window's thread through abort(), read by the worker's
     // loops: an atomic, so that is no data race, and still no lock.
     std::atomic<bool> m_abort{false};
+    ThreadHandOff m_inbound;
 };
