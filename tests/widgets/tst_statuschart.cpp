@@ -115,11 +115,14 @@ void TestStatusChart::linesWhereTheReadingsAre()
             QVERIFY2(!paintedNear(image, chart.speedPosition(kStart + ms, rpm), current, 3),
                      qPrintable(QStringLiteral("%1 ms, %2 rpm").arg(ms).arg(rpm)));
     }
-    // The maximum is dashed: some of its stretch is painted.
+    // The maximum is dashed: some of its stretch is painted. Within a pixel:
+    // a 1.5 px line whose centre falls near a pixel's edge is drawn mostly in
+    // the row beside the one its centre rounds to (the axes' text, and so
+    // where 6000 rpm falls, differs between font versions).
     bool maximum = false;
     for (int ms = 2000; ms < 18000 && !maximum; ms += 250)
         maximum =
-            paintedNear(image, chart.speedPosition(kStart + ms, 6000), chart.maximumColor(), 0);
+            paintedNear(image, chart.speedPosition(kStart + ms, 6000), chart.maximumColor(), 1);
     QVERIFY(maximum);
     // Temperature and voltage in their own plot below the speeds, each in
     // its half, where their values put them.
