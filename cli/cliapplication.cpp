@@ -20,7 +20,6 @@
 #include <memory>
 
 namespace {
-const char kJsonOption[] = "json";
 const char kLangOption[] = "lang";
 
 // The command is the first argument that is neither an option nor the value
@@ -74,7 +73,7 @@ QString typedOption(const QStringList &arguments, const QString &name)
 void addGlobalOptions(QCommandLineParser &parser)
 {
     parser.addOption(
-        QCommandLineOption(QLatin1String(kJsonOption),
+        QCommandLineOption(QLatin1String(CliOutput::kJsonOption),
                            QStringLiteral("One JSON object per line on standard output.")));
     parser.addOption(QCommandLineOption(
         QStringList{QStringLiteral("l"), QLatin1String(kLangOption)},

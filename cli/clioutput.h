@@ -17,6 +17,9 @@ class CliOutput
     Q_DECLARE_TR_FUNCTIONS(CliOutput)
 
 public:
+    // The global option that asks for JSON, as every command's parser knows it.
+    static constexpr char kJsonOption[] = "json";
+
     CliOutput(bool json, std::FILE *out, std::FILE *err);
 
     bool json() const { return m_json; }

@@ -18,7 +18,6 @@ const char kAllOption[] = "all";
 const char kIntervalOption[] = "interval";
 const char kCountOption[] = "count";
 const char kCsvOption[] = "csv";
-const char kJsonOption[] = "json";
 // A year of polls at the fastest interval; longer runs go without a count.
 constexpr int kMaxCount = 86400 * 365;
 
@@ -61,7 +60,7 @@ bool MonitorCommand::configure(const QCommandLineParser &parser, QString *error)
         return false;
     }
     m_csv = parser.isSet(QLatin1String(kCsvOption));
-    if (m_csv && parser.isSet(QLatin1String(kJsonOption))) {
+    if (m_csv && parser.isSet(QLatin1String(CliOutput::kJsonOption))) {
         *error = tr("--csv and --json exclude each other.");
         return false;
     }

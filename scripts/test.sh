@@ -27,15 +27,22 @@ case "${1:-}" in
 esac
 
 # VORLAN2_CI_BUILD=1 (.ci/run): no debug information where nobody reads a
-# backtrace, only line tables where a sanitizer reports lines.
+# backtrace, only line tables where a sanitizer reports lines. And a unity
+# build: each compile takes several sources of a target, so Qt's headers are
+# read once per batch instead of once per source (see README, "Continuous
+# integration", for what it saves); every source is still compiled on its own
+# by the package build (scripts/check-install.sh) and checked on its own by
+# clang-tidy.
 debug_info=""
+unity=OFF
 if [ "${VORLAN2_CI_BUILD:-}" = 1 ]; then
     case "$preset" in
     asan | tsan) debug_info=-g1 ;;
     *) debug_info=-g0 ;;
     esac
+    unity=ON
 fi
-cmake --preset "$preset" -G Ninja -DVORLAN2_DEBUG_INFO="$debug_info"
+cmake --preset "$preset" -G Ninja -DVORLAN2_DEBUG_INFO="$debug_info" -DCMAKE_UNITY_BUILD="$unity"
 if [ "$preset" = tsan ]; then
     cmake --build --preset "$preset" -j "$(nproc)" --target "${threaded[@]}"
     selection=$(IFS='|'; echo "^(${threaded[*]})\$")
