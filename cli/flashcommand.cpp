@@ -354,6 +354,11 @@ void FlashCommand::startJobs(const QList<Target> &targets)
                                  m_launch, this);
         if (!target.fanPort.isEmpty())
             job->setRunningFan(target.fanPort, target.fanSerial);
+        // A name Qt cannot spell is read through a descriptor's path; the
+        // messages and the history name the file as given (its odd bytes as
+        // the file name codec holds them, escaped wherever they are shown).
+        if (!FileNameCodec::isPlain(m_file))
+            job->setPackageName(QFileInfo(m_file).fileName());
         connect(job, &FlashJob::progress, this,
                 [this](const QString &label, const QString &phase, int percent) {
                     relayProgress(m_jobs.size(), label, phase, percent);

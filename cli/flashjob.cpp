@@ -128,6 +128,7 @@ void FlashJob::runEngine()
     connect(m_engine.get(), &UpdateEngine::updateFinished, this, &FlashJob::engineFinished);
     connect(m_engine.get(), &UpdateEngine::historyUnwritable, this, &FlashJob::historyUnwritable);
     m_engine->setHistory(m_history);
+    m_engine->setPackageName(m_packageName);
     m_engine->run(m_file, m_launch);
     if (m_stopped)
         m_engine->stop();

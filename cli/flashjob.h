@@ -59,6 +59,8 @@ public:
     QString firmwareBefore() const { return m_before; }
     QString firmwareAfter() const { return m_after; }
 
+    // How messages and the history name the package (UpdateEngine::setPackageName).
+    void setPackageName(const QString &name) { m_packageName = name; }
     // Where the update is recorded (UpdateEngine::setHistory).
     void setHistory(UpdateHistory *history) { m_history = history; }
 
@@ -85,6 +87,7 @@ private:
     UpdateHistory *m_history = nullptr;
     QString m_label;
     QString m_file;
+    QString m_packageName;
     QString m_fanPort;
     QString m_fanSerial;
     bool m_runningFan = false;

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
 #include <memory>
 
 // "flash" against the lab's USB bootloader: the tool is a process of its own
@@ -34,6 +35,7 @@ private slots:
     void everyBootloader();
     void historyOfTheFlash();
     void packageTextIsEscaped();
+    void packageNameThatIsNotUtf8();
 
 private:
     QString writePackage(const QByteArray &image, quint32 board);
@@ -407,6 +409,51 @@ void TestCliFlash::packageTextIsEscaped()
     QVERIFY2(err.contains(QStringLiteral("fw \\x1b]0;owned\\x07\\nVL2F-000417: fake")),
              qPrintable(err));
     QVERIFY2(!err.contains(QStringLiteral("\nVL2F-000417: fake")), qPrintable(err));
+}
+
+// A package whose name is not UTF-8 is read through a descriptor; what the
+// tool says and records still names the file, by its bytes.
+void TestCliFlash::packageNameThatIsNotUtf8()
+{
+    const QByteArray folder = QFile::encodeName(m_dir.path());
+    const QByteArray tooLarge =
+        FirmwarePackageCodec::build(BootloaderModel::kDefaultBoardId, QStringLiteral("fw 3.3Z"),
+                                    QByteArray(int(BootloaderModel::kDefaultSpace) + 1, '\1'));
+    const QByteArray fits = FirmwarePackageCodec::build(
+        BootloaderModel::kDefaultBoardId, QStringLiteral("fw 3.3Z"), QByteArray(900, '\2'));
+    // The name made by the shell, so that no QString stands between.
+    const auto flashAs = [&](const QByteArray &package, QString *err) {
+        const QString plain = writeTestFile(m_dir.filePath(QStringLiteral("plain.dfu")), package);
+        if (plain.isEmpty() ||
+            std::rename(QFile::encodeName(plain).constData(), (folder + "/fw\xe9.dfu").constData()))
+            return -1;
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("exec \"$0\" flash --no-launch \"$1/$(printf 'fw\\351.dfu')\""),
+                     QStringLiteral(VORLAN2_CLI_EXE), m_dir.path()});
+        const bool ended = shell.waitForFinished(60000);
+        *err = QString::fromUtf8(shell.readAllStandardError());
+        return ended ? shell.exitCode() : -1;
+    };
+
+    QString err;
+    QCOMPARE(flashAs(tooLarge, &err), 1);
+    QVERIFY2(err.contains(QStringLiteral("the image of fw\\xe9.dfu is")), qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("/proc/")), qPrintable(err));
+
+    QCOMPARE(flashAs(fits, &err), 0);
+    CliProcess cli;
+    QCOMPARE(cli.run({"history", "--json", "--last", "1"}), 0);
+    const QJsonObject record = cli.events().constFirst();
+    // Kept whole: the byte as the tool's file name codec holds it (JSON
+    // writes it "\udce9"), shown escaped.
+    QCOMPARE(record.value("file").toString(),
+             QStringLiteral("fw") + QChar(0xDCE9) + QStringLiteral(".dfu"));
+    QCOMPARE(record.value("outcome").toString(), QStringLiteral("done"));
+    QCOMPARE(cli.run({"history", "--last", "1"}), 0);
+    QVERIFY2(cli.standardOutput().contains(QStringLiteral("fw\\xe9.dfu")),
+             qPrintable(cli.standardOutput()));
 }
 
 QTEST_GUILESS_MAIN(TestCliFlash)

@@ -145,6 +145,11 @@ void UpdateEngine::readPackageFacts(const QString &file)
         m_packageImageSize = body.imageSize;
 }
 
+QString UpdateEngine::packageName() const
+{
+    return m_packageName.isEmpty() ? QFileInfo(m_file).fileName() : m_packageName;
+}
+
 bool UpdateEngine::refusedForSpace()
 {
     if (!m_hasStatus || m_packageImageSize <= 0)
@@ -153,7 +158,7 @@ bool UpdateEngine::refusedForSpace()
         return false;
     m_packageRefused = true;
     m_what = tr("the image of %1 is %2 bytes, the device has room for %3 bytes")
-                 .arg(QFileInfo(m_file).fileName())
+                 .arg(packageName())
                  .arg(m_packageImageSize)
                  .arg(m_status.space);
     m_messages.append(m_what);
@@ -548,7 +553,7 @@ UpdateRecord UpdateEngine::record(const UpdateOutcome &outcome) const
     r.firmwareBefore = m_target.firmwareBefore;
     if (outcome.ok())
         r.firmwareAfter = m_packageText;
-    r.file = QFileInfo(m_file).fileName();
+    r.file = packageName();
     r.text = m_packageText;
     r.outcome = UpdateOutcome::kindName(outcome.kind);
     r.state = UpdateOutcome::stateName(outcome.state);

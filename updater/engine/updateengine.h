@@ -50,6 +50,12 @@ public:
     DFUStatus status() const { return m_status; }
     bool hasStatus() const { return m_hasStatus; }
     QString packageFile() const { return m_file; }
+    // The package's name in messages and in the history: the file name of
+    // the path being read, unless a front end names it otherwise (it reads
+    // a file whose name Qt cannot open through a descriptor's path, which
+    // would mean nothing to the user).
+    QString packageName() const;
+    void setPackageName(const QString &name) { m_packageName = name; }
     QString packageText() const { return m_packageText; }
     // The checked package's board and image size, from its header (0 when
     // the file is no readable package); front ends name them in a refusal.
@@ -176,6 +182,7 @@ private:
     bool m_launch = false;
     bool m_stopRequested = false;
     QString m_file;
+    QString m_packageName;
     QString m_packageText;
     quint32 m_packageBoard = 0;
     qint64 m_packageImageSize = 0;
