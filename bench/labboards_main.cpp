@@ -180,11 +180,11 @@ int main(int argc, char *argv[])
         for (const int n : {1, boards}) {
             const Times times = runOnce(n, modemControl, fans, bootloaders);
             if (times.fansMs < 0 && times.bootloadersMs < 0) {
-                std::fprintf(stderr, "%d board(s): the work failed\n", n);
+                std::fprintf(stderr, "%d %s: the work failed\n", n, n == 1 ? "board" : "boards");
                 return 1;
             }
-            std::printf("round %d  %2d board(s)  fans %7.1f ms  bootloaders %7.1f ms\n", round, n,
-                        times.fansMs, times.bootloadersMs);
+            std::printf("round %d  %2d %-6s  fans %7.1f ms  bootloaders %7.1f ms\n", round, n,
+                        n == 1 ? "board" : "boards", times.fansMs, times.bootloadersMs);
             std::fflush(stdout);
             Times &kept = best[column++];
             if (kept.fansMs < 0 || times.fansMs < kept.fansMs)
