@@ -3,6 +3,11 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+
+namespace {
+int g_stepMs = 1000;
+} // namespace
 
 QAutoCloseMessageBox::QAutoCloseMessageBox(QWidget *parent) : QMessageBox(parent)
 {
@@ -20,7 +25,6 @@ QAutoCloseMessageBox::QAutoCloseMessageBox(Icon icon, const QString &title, cons
 void QAutoCloseMessageBox::setupTimer()
 {
     timer = new QTimer(this);
-    timer->setInterval(1000);
     timer->setSingleShot(false);
     connect(timer, &QTimer::timeout, this, &QAutoCloseMessageBox::d_timeout);
     connect(this, &QDialog::finished, this, &QAutoCloseMessageBox::d_finished);
@@ -33,6 +37,16 @@ void QAutoCloseMessageBox::setTimeout(int value)
     m_timeout = value;
     remaining = value;
     emit timeoutChanged(value);
+}
+
+int QAutoCloseMessageBox::stepMs()
+{
+    return g_stepMs;
+}
+
+void QAutoCloseMessageBox::setStepMs(int ms)
+{
+    g_stepMs = std::clamp(ms, 1, 1000);
 }
 
 QString QAutoCloseMessageBox::countdownText(const QString &text, int seconds)
@@ -49,7 +63,7 @@ void QAutoCloseMessageBox::prepareCountdown()
     if (m_timeout > 0) {
         remaining = m_timeout;
         button->setText(countdownText(buttonText, remaining));
-        timer->start();
+        timer->start(g_stepMs);
     }
 }
 

@@ -21,6 +21,12 @@ public:
     int timeout() const { return m_timeout; }
     void setTimeout(int value);
 
+    // The length of one step of the count in milliseconds: a second, unless
+    // a test wants counts to run out sooner (1 to 1000). Read when a count
+    // starts.
+    static int stepMs();
+    static void setStepMs(int ms);
+
     // Time-out first.
     static StandardButton critical(int timeout, QWidget *parent, const QString &title,
                                    const QString &text, StandardButtons buttons = Ok,

@@ -13,6 +13,18 @@ using Box = QAutoCloseMessageBox;
 
 namespace {
 
+// Counts run out in tenths of a second where only their order matters.
+// Where a test waits between two steps, half a second, so that a wait
+// late under load still falls between the same two steps.
+constexpr int kQuickStepMs = 100;
+constexpr int kSteadyStepMs = 500;
+
+// n steps of the count under way, in milliseconds.
+int steps(double n)
+{
+    return int(n * Box::stepMs());
+}
+
 Box *activeBox()
 {
     auto *box = qobject_cast<Box *>(QApplication::activeModalWidget());
@@ -104,15 +116,21 @@ private slots:
     void closingEarlyStopsCount();
     void showingAgainStartsAfresh();
     void timeoutProperty();
+    void init() { Box::setStepMs(kQuickStepMs); }
+    void cleanupTestCase() { Box::setStepMs(1000); }
 };
 
 void TestQAutoCloseMessageBox::initTestCase()
 {
     qRegisterMetaType<QAbstractButton *>();
+    // What the program counts in.
+    QCOMPARE(Box::stepMs(), 1000);
 }
 
+// At the program's own pace: a step a second.
 void TestQAutoCloseMessageBox::countdownAndAutoClick()
 {
+    Box::setStepMs(1000);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Vorlan2"));
     DefaultButtonRecorder recorder;
@@ -215,7 +233,7 @@ void TestQAutoCloseMessageBox::noCountWithoutTimeoutOrDefault()
     bool stillOpen = false;
     whenBoxShown([&](Box *box) {
         countingAtStart = countingButtons(box);
-        QTimer::singleShot(1600, box, [&, box] {
+        QTimer::singleShot(steps(1.6), box, [&, box] {
             stillOpen = box->isVisible();
             countingLater = countingButtons(box);
             box->button(QMessageBox::StandardButton(answer))->click();
@@ -428,6 +446,7 @@ void TestQAutoCloseMessageBox::closingEarlyStopsCount_data()
 void TestQAutoCloseMessageBox::closingEarlyStopsCount()
 {
     QFETCH(int, how);
+    Box::setStepMs(kSteadyStepMs);
 
     Box box(QMessageBox::Warning, QStringLiteral("Busy"), QStringLiteral("Busy flashing"),
             QMessageBox::Ok | QMessageBox::Cancel);
@@ -441,7 +460,7 @@ void TestQAutoCloseMessageBox::closingEarlyStopsCount()
     box.show();
     QVERIFY(box.isVisible());
     QCOMPARE(box.button(QMessageBox::Ok)->text(), ok + QStringLiteral(" (1)"));
-    QTest::qWait(300);
+    QTest::qWait(steps(0.3));
     switch (how) {
     case 0:
         box.button(QMessageBox::Cancel)->click();
@@ -456,7 +475,7 @@ void TestQAutoCloseMessageBox::closingEarlyStopsCount()
     QCOMPARE(finished.size(), 1);
     QVERIFY(!box.isVisible());
 
-    QTest::qWait(1800); // well past the moment the count would have clicked OK
+    QTest::qWait(steps(1.8)); // well past the moment the count would have clicked OK
     QCOMPARE(finished.size(), 1);
     // reject() closes without a click; Escape clicks the escape button (Cancel).
     QCOMPARE(clicked.size(), how == 1 ? 0 : 1);
@@ -467,6 +486,7 @@ void TestQAutoCloseMessageBox::closingEarlyStopsCount()
 
 void TestQAutoCloseMessageBox::showingAgainStartsAfresh()
 {
+    Box::setStepMs(kSteadyStepMs);
     Box box(QMessageBox::Information, QStringLiteral("Info"), QStringLiteral("Again"),
             QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
@@ -475,7 +495,7 @@ void TestQAutoCloseMessageBox::showingAgainStartsAfresh()
     QSignalSpy clicked(&box, &QMessageBox::buttonClicked);
 
     box.show();
-    QTest::qWait(1200);
+    QTest::qWait(steps(1.2));
     QCOMPARE(box.button(QMessageBox::Ok)->text(), ok + QStringLiteral(" (1)"));
     box.reject();
     QCOMPARE(clicked.size(), 0);
@@ -485,7 +505,7 @@ void TestQAutoCloseMessageBox::showingAgainStartsAfresh()
     box.show();
     QCOMPARE(box.button(QMessageBox::Ok)->text(), ok + QStringLiteral(" (2)"));
     QTRY_COMPARE_WITH_TIMEOUT(clicked.size(), 1, 5000);
-    QVERIFY(clock.elapsed() >= 1900);
+    QVERIFY(clock.elapsed() >= steps(1.9));
     QCOMPARE(clicked.at(0).at(0).value<QAbstractButton *>(), box.button(QMessageBox::Ok));
     QTRY_VERIFY(!box.isVisible());
     QCOMPARE(box.result(), int(QMessageBox::Ok));
