@@ -42,12 +42,20 @@ if [ "${VORLAN2_CI_BUILD:-}" = 1 ]; then
     esac
     unity=ON
 fi
+# Tests run two per core: most of their time is spent waiting for the device
+# lab's modelled replies and for the time-outs they check, not computing
+# (under -j "$(nproc)" the suite kept the two cores 19 % busy). The sanitizer
+# builds compute several times as much per test, so they keep one per core.
+test_jobs=$((2 * $(nproc)))
+case "$preset" in
+asan | tsan) test_jobs=$(nproc) ;;
+esac
 cmake --preset "$preset" -G Ninja -DVORLAN2_DEBUG_INFO="$debug_info" -DCMAKE_UNITY_BUILD="$unity"
 if [ "$preset" = tsan ]; then
     cmake --build --preset "$preset" -j "$(nproc)" --target "${threaded[@]}"
     selection=$(IFS='|'; echo "^(${threaded[*]})\$")
-    QT_QPA_PLATFORM=offscreen ctest --preset "$preset" -j "$(nproc)" -R "$selection"
+    QT_QPA_PLATFORM=offscreen ctest --preset "$preset" -j "$test_jobs" -R "$selection"
 else
     cmake --build --preset "$preset" -j "$(nproc)"
-    QT_QPA_PLATFORM=offscreen ctest --preset "$preset" -j "$(nproc)"
+    QT_QPA_PLATFORM=offscreen ctest --preset "$preset" -j "$test_jobs"
 fi

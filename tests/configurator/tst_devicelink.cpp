@@ -152,8 +152,10 @@ void TestDeviceLink::identify()
         QCOMPARE(session->fan().receivedCommands().mid(0, 4),
                  QList<QByteArray>({"I", "t", "R", "r"}));
         QTRY_COMPARE(session->temperatureText(), kTemperatureAt40);
+        // The speeds are the poll's later lines: under load they come after
+        // the temperature has been shown.
+        QTRY_COMPARE(lcd("currentRPMIndicator"), kSpeedAt40);
         QCOMPARE(lcd("maxRPMIndicator"), kMaxSpeed);
-        QCOMPARE(lcd("currentRPMIndicator"), kSpeedAt40);
         QVERIFY(session->port()->isOpen());
     } else if (upgrade) {
         QTRY_VERIFY(session->fan().receivedCommands().contains("D"));
