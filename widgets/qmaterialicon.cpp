@@ -9,6 +9,8 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
+#include <cstring>
+
 static const char fontResource[] = ":/qtmf/latest/MaterialIcons-Regular.ttf";
 static const char codepointResource[] = ":/qtmf/latest/codepoints";
 
@@ -58,22 +60,50 @@ void QMaterialIcon::loadFont()
     readCodepoints(file);
 }
 
+namespace {
+// What QString::trimmed() drops from a Latin-1 text.
+bool isLatin1Space(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u == ' ' || (u >= '\t' && u <= '\r') || u == 0x85 || u == 0xa0;
+}
+} // namespace
+
+// The list has over 2000 lines and is read while the first window is built:
+// it is taken apart in place, one name string per line, instead of through a
+// string list per line (which cost about five times as much).
 void QMaterialIcon::readCodepoints(QIODevice &file)
 {
-    for (;;) {
-        QByteArray raw = file.readLine();
-        if (raw.isEmpty())
-            break;
-        const int nul = raw.indexOf('\0');
-        if (nul >= 0)
-            raw.truncate(nul);
-        const QStringList parts =
-            QString::fromLatin1(raw).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (parts.size() != 2)
-            continue;
-        bool ok = false;
-        const uint value = parts.at(1).toUInt(&ok, 16);
-        codepoints.insert(parts.at(0), ok ? value : 0);
+    const QByteArray all = file.readAll();
+    const char *p = all.constData();
+    const char *const end = p + all.size();
+    codepoints.reserve(codepoints.size() + int(all.count('\n')) + 1);
+    while (p < end) {
+        const char *lineEnd = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lineEnd)
+            lineEnd = end;
+        const char *next = lineEnd < end ? lineEnd + 1 : end;
+        // A NUL ends the line's text.
+        if (const void *nul = std::memchr(p, '\0', size_t(lineEnd - p)))
+            lineEnd = static_cast<const char *>(nul);
+        while (p < lineEnd && isLatin1Space(*p))
+            ++p;
+        while (lineEnd > p && isLatin1Space(lineEnd[-1]))
+            --lineEnd;
+        // Exactly two parts between spaces; other white space belongs to them.
+        const char *nameEnd = static_cast<const char *>(std::memchr(p, ' ', size_t(lineEnd - p)));
+        if (nameEnd) {
+            const char *value = nameEnd;
+            while (value < lineEnd && *value == ' ')
+                ++value;
+            if (!std::memchr(value, ' ', size_t(lineEnd - value))) {
+                bool ok = false;
+                const uint number =
+                    QByteArray::fromRawData(value, int(lineEnd - value)).toUInt(&ok, 16);
+                codepoints.insert(QString::fromLatin1(p, int(nameEnd - p)), ok ? number : 0);
+            }
+        }
+        p = next;
     }
 }
 

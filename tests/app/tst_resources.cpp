@@ -22,20 +22,24 @@ private slots:
     void icons_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("window icon") << ":/vorlan2.ico";
-        QTest::newRow("updater icon") << ":/dfu/images/dfu_icon.ico";
+        QTest::addColumn<int>("largest");
+        // The configurator's stops at 128 px: its window is built while every
+        // size is decoded, and desktops draw it larger from the installed theme.
+        QTest::newRow("window icon") << ":/vorlan2.ico" << 128;
+        QTest::newRow("updater icon") << ":/dfu/images/dfu_icon.ico" << 256;
     }
 
     void icons()
     {
         QFETCH(QString, path);
+        QFETCH(int, largest);
         QImageReader reader(path);
         QVERIFY2(reader.canRead(), qPrintable(reader.errorString()));
         // Several sizes, so small title-bar and large task-switcher icons stay sharp.
         QVERIFY(reader.imageCount() >= 4);
         const QIcon icon(path);
         QCOMPARE(icon.pixmap(16, 16).size(), QSize(16, 16));
-        QCOMPARE(icon.pixmap(256, 256).size(), QSize(256, 256));
+        QCOMPARE(icon.pixmap(largest, largest).size(), QSize(largest, largest));
     }
 
     void firmwareImageRenders()
