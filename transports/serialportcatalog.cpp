@@ -4,15 +4,115 @@
 
 #include <QSerialPortInfo>
 
+#include <QDir>
+
 #ifdef Q_OS_LINUX
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #endif
+
+#ifdef Q_OS_LINUX
+namespace {
+bool startsWith(const QByteArray &name, const char *prefix)
+{
+    return name.startsWith(QByteArray(prefix));
+}
+
+QByteArray linkTarget(const QByteArray &path)
+{
+    char buffer[PATH_MAX];
+    const ssize_t size = ::readlink(path.constData(), buffer, sizeof buffer);
+    return size > 0 && size < ssize_t(sizeof buffer) ? QByteArray(buffer, int(size)) : QByteArray();
+}
+
+// Qt opens a port of the 8250 driver and lists it only when the driver
+// knows its type: most of the 32 such ports a PC shows have no UART.
+bool isKnown8250(const QByteArray &node)
+{
+    const int fd = ::open(node.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    serial_struct info{};
+    const bool known = ::ioctl(fd, TIOCGSERIAL, &info) != -1 && info.type != PORT_UNKNOWN;
+    ::close(fd);
+    return known;
+}
+} // namespace
+#endif
+
+bool SerialPortCatalog::mayBeListed(const QByteArray &classDir, const QByteArray &devDir,
+                                    const QByteArray &name)
+{
+#ifdef Q_OS_LINUX
+    // Bluetooth RFCOMM, tty0tty null modems and USB gadget ports have no
+    // device above them, and Qt lists them all the same.
+    if (startsWith(name, "rfcomm") || startsWith(name, "tnt") || startsWith(name, "ttyGS"))
+        return true;
+    const QByteArray link = linkTarget(classDir + '/' + name);
+    if (link.isEmpty())
+        return true; // not the usual layout: Qt decides
+    const QByteArray path =
+        QDir::cleanPath(QString::fromLocal8Bit(link.startsWith('/') ? link : classDir + '/' + link))
+            .toLocal8Bit();
+    // udev gives a tty a parent device, and Qt then lists it, when a
+    // directory above it holds a uevent file; a virtual console has none.
+    const QByteArray devices =
+        QDir::cleanPath(QString::fromLocal8Bit(classDir + "/../../devices")).toLocal8Bit();
+    QByteArray parent = path.left(path.lastIndexOf('/'));
+    while (parent.size() > devices.size() && parent.startsWith(devices + '/')) {
+        if (::access((parent + "/uevent").constData(), F_OK) == 0) {
+            const QByteArray driver = linkTarget(parent + "/driver");
+            if (driver.mid(driver.lastIndexOf('/') + 1) == "serial8250")
+                return isKnown8250(devDir + '/' + name);
+            return true;
+        }
+        parent.truncate(parent.lastIndexOf('/'));
+    }
+    return false;
+#else
+    Q_UNUSED(classDir)
+    Q_UNUSED(devDir)
+    Q_UNUSED(name)
+    return true;
+#endif
+}
+
+bool SerialPortCatalog::anyMayBeListed(const QByteArray &classDir, const QByteArray &devDir)
+{
+#ifdef Q_OS_LINUX
+    DIR *dir = ::opendir(classDir.constData());
+    if (!dir)
+        return true; // Qt then looks through /dev by name
+    bool any = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.' && mayBeListed(classDir, devDir, QByteArray(entry->d_name))) {
+            any = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return any;
+#else
+    Q_UNUSED(classDir)
+    Q_UNUSED(devDir)
+    return true;
+#endif
+}
 
 QList<SerialPortEntry> SerialPortCatalog::list()
 {
     QList<SerialPortEntry> entries;
+    // Qt's list looks up every tty through udev, about 20 ms of CPU for the
+    // virtual consoles of a desktop. With no port plugged in, as while the
+    // window waits for one, a look at the links in sysfs says so first.
+    if (!anyMayBeListed(QByteArrayLiteral("/sys/class/tty"), QByteArrayLiteral("/dev")))
+        return entries;
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &info : ports) {
         if (info.portName() != QLatin1String("COM1"))

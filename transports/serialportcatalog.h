@@ -37,6 +37,14 @@ public:
     // only list() tells.
     static QByteArray presence();
 
+    // False only when no tty under classDir (/sys/class/tty) can be in
+    // list(): each is virtual (no device above it in sysfs) and not one of
+    // the virtual kinds Qt lists, or a port of the 8250 driver whose node
+    // under devDir (/dev) shows no UART. True when sysfs cannot tell.
+    static bool anyMayBeListed(const QByteArray &classDir, const QByteArray &devDir);
+    static bool mayBeListed(const QByteArray &classDir, const QByteArray &devDir,
+                            const QByteArray &name);
+
     // The port to preselect: the stored one while it is listed, else the
     // Vorlan2 fan emulator when exactly one is plugged in, else the first
     // entry. Empty only for an empty list.

@@ -32,6 +32,7 @@ private slots:
     void cleanupTestCase();
     void entries();
     void presenceFollowsPlugging();
+    void nothingPluggedIn();
     void preselect_data();
     void preselect();
 
@@ -98,6 +99,25 @@ void TestSerialPortCatalogLab::presenceFollowsPlugging()
 
     QVERIFY(lab->lab().plugFan());
     QCOMPARE(SerialPortCatalog::presence(), plugged);
+}
+
+// With no port plugged in the catalog's answer is the system's list, and a
+// port plugged in again shows at once: the look at sysfs that may answer
+// first never hides one. (The lab's sysfs has no virtual consoles, so the
+// catalog asks Qt here; the sysfs shapes are tst_serialportcatalog's.)
+void TestSerialPortCatalogLab::nothingPluggedIn()
+{
+    lab->lab().unplugFan();
+    lab->unplugAdapter();
+    QVERIFY(SerialPortCatalog::list().isEmpty());
+    QCOMPARE(listSerialPorts(), QStringList());
+
+    QVERIFY(lab->plugAdapter());
+    QVERIFY(SerialPortCatalog::anyMayBeListed("/sys/class/tty", "/dev"));
+    QCOMPARE(SerialPortCatalog::list().size(), 1);
+    QCOMPARE(SerialPortCatalog::list().constFirst().portName, lab->portName());
+    QVERIFY(lab->lab().plugFan());
+    QCOMPARE(SerialPortCatalog::list().size(), 2);
 }
 
 void TestSerialPortCatalogLab::preselect_data()
