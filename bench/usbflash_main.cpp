@@ -2,8 +2,11 @@
 #include "benchstats.h"
 #include "bootloadertiming.h"
 #include "devicelab.h"
+#include "deviceids.h"
 #include "firmwarepackagecodec.h"
+#include "hidproxydesktop.h"
 #include "umockdevpreload.h"
+#include "usbbootloadercodec.h"
 #include "usbflashfloor.h"
 #include "zarada_runner.h"
 #include "zarada_worker.h"
@@ -83,6 +86,51 @@ Outcome flashOnce(DeviceLab &lab, bool bulk, const QString &package)
     return outcome;
 }
 
+// What one call through the transport costs with no device time at all:
+// the product's thin hidapi or libusb call plus umockdev's round trip to the
+// lab and back, which a real USB stack does in the kernel in microseconds.
+struct TransportCost
+{
+    bool ok = false;
+    double writeMicros = 0; // one data report, or one 512-byte bulk block with its ZLP
+    double readMicros = 0;  // one status feature report
+};
+
+TransportCost measureTransport(DeviceLab &lab, bool bulk, int calls)
+{
+    TransportCost cost;
+    BootloaderModel &model = lab.bootloader();
+    const BootloaderTiming timing = model.timing();
+    model.setTiming(BootloaderTiming::instant());
+    lab.unplugBootloader();
+    model.setBulkInterface(bulk);
+    if (lab.plugBootloader()) {
+        HIDProxyDesktop hid;
+        const QStringList names =
+            hid.devices(QString::fromLatin1(DeviceIds::kManufacturer), kProducts.first());
+        if (!names.isEmpty() && hid.setDevice(names.first())) {
+            using Codec = UsbBootloaderCodec;
+            const QByteArray report = Codec::dataReport(QByteArray(Codec::kDataPerReport, '\x5a'));
+            const QByteArray block(Codec::kBulkBlock, '\x5a');
+            QByteArray status;
+            cost.ok = true;
+            QElapsedTimer clock;
+            clock.start();
+            for (int i = 0; i < calls && cost.ok; ++i)
+                cost.ok =
+                    bulk ? hid.bulkWrite(1, block, 5000) : hid.send(report, Codec::kDataReport);
+            cost.writeMicros = clock.nsecsElapsed() / 1e3 / calls;
+            clock.start();
+            for (int i = 0; i < calls && cost.ok; ++i)
+                cost.ok = hid.getFeature(Codec::kStatusSize, status, Codec::kStatusReport);
+            cost.readMicros = clock.nsecsElapsed() / 1e3 / calls;
+            hid.close();
+        }
+    }
+    model.setTiming(timing);
+    return cost;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -149,7 +197,22 @@ int main(int argc, char *argv[])
         const char *path = bulk ? "bulk" : "reports";
         const double floorMs =
             (bulk ? floor.bulkPathMicros(imageSize) : floor.reportPathMicros(imageSize)) / 1e3;
-        QVector<double> ratios, hostRatios;
+        QVector<double> ratios, hostRatios, productRatios;
+        const TransportCost transport = measureTransport(lab, bulk, smoke ? 20 : 500);
+        if (!transport.ok) {
+            std::fprintf(stderr, "%s: the transport could not be measured\n", path);
+            return 1;
+        }
+        // The flash's writes: its data reports, or its bulk blocks; every
+        // other transfer the lab held is a status read or a command report,
+        // each one control transfer.
+        const qint64 writes =
+            bulk ? (imageSize + UsbBootloaderCodec::kBulkBlock - 1) / UsbBootloaderCodec::kBulkBlock
+                 : (imageSize + UsbBootloaderCodec::kDataPerReport - 1) /
+                       UsbBootloaderCodec::kDataPerReport;
+        std::printf("%-7s lab transport with no device time: %s %.0f us, status read %.0f us\n",
+                    path, bulk ? "bulk block" : "data report", transport.writeMicros,
+                    transport.readMicros);
         for (int round = 1; round <= repeats; ++round) {
             const Outcome outcome = flashOnce(lab, bulk, package);
             const bool exact = lab.bootloader().flashContents().left(imageSize) == image;
@@ -160,8 +223,12 @@ int main(int argc, char *argv[])
             }
             const double ms = outcome.micros / 1e3;
             const double lateMs = outcome.lateness.totalMicros / 1e3;
+            const qint64 reads = std::max<qint64>(0, outcome.lateness.calls - writes);
+            const double transportMs =
+                (writes * transport.writeMicros + reads * transport.readMicros) / 1e3;
             ratios << ms / floorMs;
             hostRatios << (ms - lateMs) / floorMs;
+            productRatios << (ms - lateMs - transportMs) / floorMs;
             std::printf(
                 "%-7s round %d  %9.1f ms  floor %9.1f ms  ratio %.3f  lab late %.1f ms over "
                 "%lld transfers (%.0f us each), ratio without it %.3f\n",
@@ -171,11 +238,16 @@ int main(int argc, char *argv[])
                     ? outcome.lateness.totalMicros / double(outcome.lateness.calls)
                     : 0.0,
                 (ms - lateMs) / floorMs);
+            std::printf("%-7s round %d  lab transport %.1f ms (%lld writes, %lld other transfers), "
+                        "ratio without the lab's lateness and transport %.3f\n",
+                        path, round, transportMs, static_cast<long long>(writes),
+                        static_cast<long long>(reads), (ms - lateMs - transportMs) / floorMs);
             std::fflush(stdout);
         }
         const double ratio = median(ratios);
-        std::printf("%-7s %d KiB median ratio %.3f, without the lab's lateness %.3f\n", path,
-                    imageSize / 1024, ratio, median(hostRatios));
+        std::printf("%-7s %d KiB median ratio %.3f, without the lab's lateness %.3f, "
+                    "without its lateness and transport %.3f\n",
+                    path, imageSize / 1024, ratio, median(hostRatios), median(productRatios));
         worst = std::max(worst, ratio);
     }
     std::printf("ratio %.3f\n", worst);
