@@ -184,11 +184,27 @@ qint64 StatusChart::viewStart() const
     return viewEnd() - qint64(m_spanMinutes) * 60 * 1000;
 }
 
+// Every point of every line asks where its time lies, and so for the plot's
+// margins: measured once per font, since measuring a text lays it out anew
+// (two layouts per point made a repaint of ten minutes of polls cost tens of
+// milliseconds).
+void StatusChart::measureMargins() const
+{
+    if (m_marginsMeasured && m_marginFont == font())
+        return;
+    const QFontMetrics fm = fontMetrics();
+    m_leftMargin = fm.horizontalAdvance(QStringLiteral("100000")) + 2 * kPad;
+    m_rightMargin = fm.horizontalAdvance(QStringLiteral("00.0")) + 2 * kPad;
+    m_marginFont = font();
+    m_marginsMeasured = true;
+}
+
 QRectF StatusChart::speedArea() const
 {
+    measureMargins();
     const QFontMetrics fm = fontMetrics();
-    const double left = fm.horizontalAdvance(QStringLiteral("100000")) + 2 * kPad;
-    const double right = fm.horizontalAdvance(QStringLiteral("00.0")) + 2 * kPad;
+    const double left = m_leftMargin;
+    const double right = m_rightMargin;
     const double top = fm.height() + kPad;
     const double bottom = fm.height() + 2 * kPad;
     const double between = fm.height() + kPad;

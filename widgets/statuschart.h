@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -92,6 +93,7 @@ private:
     void paintHover(QPainter &painter, const Range &degrees, const Range &volts) const;
     int nearestIndex(double x) const;
     void followMouse();
+    void measureMargins() const;
 
     const StatusSeries *m_series = nullptr;
     int m_spanMinutes = 10;
@@ -109,4 +111,8 @@ private:
     QColor m_temperature;
     QColor m_voltage;
     QColor m_gap;
+    mutable QFont m_marginFont;
+    mutable double m_leftMargin = 0;
+    mutable double m_rightMargin = 0;
+    mutable bool m_marginsMeasured = false;
 };
