@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +27,33 @@ void printSample(const char *what, int round, const CurveTransferBench::Sample &
                 round, what, s.nanos / 1e6, floorMs, s.roundTrips, s.nanos / 1e6 / floorMs,
                 s.meanGapMicros, s.repaints, s.repaintNanos / 1e6, s.longestRepaintNanos / 1e6,
                 s.guiCpuNanos / 1e6);
+}
+// What any host pays through the lab: round trips from a bare QSerialPort
+// loop that sends a line and waits for the reply, no window, no link, no
+// event loop. Its ratio to the floor is the lab's and the pty's share (the
+// wake-ups of both sides); the window's ratio to it is the product's own.
+double bareHostRatio(const QString &location, int trips, double meanMs)
+{
+    QSerialPort port;
+    port.setPortName(location);
+    port.setBaudRate(115200);
+    if (!port.open(QIODevice::ReadWrite))
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < trips; ++i) {
+        port.write("I\n");
+        port.flush();
+        QByteArray line;
+        while (!line.endsWith('\n')) {
+            if (!port.waitForReadyRead(2000))
+                return -1;
+            line += port.readAll();
+        }
+    }
+    const double ratio = clock.nsecsElapsed() / 1e6 / (trips * meanMs);
+    port.close();
+    return ratio;
 }
 } // namespace
 
@@ -91,6 +120,17 @@ int main(int argc, char *argv[])
     lab.fan().setDutyPercent(50);
     lab.fan().setCurve(CurveTransferBench::curve());
 
+    const double meanMs = latency / 1000.0;
+    const int bareTrips = parser.isSet(smokeOption) ? 10 : 90;
+    const double bare = bareHostRatio(lab.fanSystemLocation(), bareTrips, meanMs);
+    if (bare < 0) {
+        std::fprintf(stderr, "bare host: no reply from %s\n", qPrintable(lab.fanSystemLocation()));
+        return 1;
+    }
+    std::printf("bare host: %d round trips from a QSerialPort loop that waits for each reply, "
+                "ratio %.3f (the lab's and the pty's share)\n",
+                bareTrips, bare);
+
     CurveTransferBench bench(lab, app);
     QString error;
     if (!bench.connectWindow(&error)) {
@@ -101,7 +141,6 @@ int main(int argc, char *argv[])
                 "emulation %s\n",
                 qPrintable(lab.fanPortName()), latency, jitter, modemControl ? "on" : "off");
 
-    const double meanMs = latency / 1000.0;
     QVector<double> reads, writes, totals, readCpu, writeCpu;
     for (int round = 1; round <= repeats; ++round) {
         CurveTransferBench::Sample read, write;
@@ -122,6 +161,8 @@ int main(int argc, char *argv[])
     std::printf("median read ratio %.3f, write ratio %.3f over %d rounds; GUI thread CPU read "
                 "%.2f ms, write %.2f ms\n",
                 median(reads), median(writes), repeats, median(readCpu), median(writeCpu));
+    std::printf("against the bare host: read %.3f, write %.3f, both %.3f\n", median(reads) / bare,
+                median(writes) / bare, median(totals) / bare);
     std::printf("ratio %.3f\n", median(totals));
     return 0;
 }
