@@ -1,4 +1,5 @@
 #include "appidentity.h"
+#include "barehost.h"
 #include "benchstats.h"
 #include "bootloadertiming.h"
 #include "devicelab.h"
@@ -174,6 +175,16 @@ bool plugFans(DeviceLab &lab, int count)
 // received (each waits for the previous reply) times the mean reply delay.
 double curveRatio(DeviceLab &lab, int repeats, const QString &dir, const CycleOverhead &overhead)
 {
+    const double meanMs = UsbLatency::kDefaultMeanMicros / 1e3;
+    const int bareTrips = 90;
+    const double bare = BareHost::roundTripRatio(lab.fanSystemLocation(), bareTrips, meanMs);
+    if (bare < 0) {
+        std::fprintf(stderr, "bare host: no reply from %s\n", qPrintable(lab.fanSystemLocation()));
+        return -1;
+    }
+    std::printf("bare host: %d round trips from a QSerialPort loop that waits for each reply, "
+                "ratio %.3f (the lab's and the pty's share)\n",
+                bareTrips, bare);
     const QString readFile = dir + QStringLiteral("/read.fancfg");
     const double bareStartMs = overhead.bareStartMs;
     const double outsideMs = 2 * bareStartMs + 2 * overhead.lockSyncMs + overhead.fileSyncMs;
@@ -201,6 +212,8 @@ double curveRatio(DeviceLab &lab, int repeats, const QString &dir, const CycleOv
     std::printf("curve 27 points median ratio %.3f; without the two starts of a bare Qt Core "
                 "program %.3f; without those, the two lock files' syncs and the preset's %.3f\n",
                 ratio, median(withoutStarts), median(withoutOutside));
+    std::printf("curve against the bare host: %.3f; without the two bare starts %.3f\n",
+                ratio / bare, median(withoutStarts) / bare);
     return ratio;
 }
 

@@ -1,4 +1,5 @@
 #include "appidentity.h"
+#include "barehost.h"
 #include "benchstats.h"
 #include "vorlan2resources.h"
 #include "curvetransferbench.h"
@@ -8,8 +9,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
-#include <QSerialPort>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -27,33 +26,6 @@ void printSample(const char *what, int round, const CurveTransferBench::Sample &
                 round, what, s.nanos / 1e6, floorMs, s.roundTrips, s.nanos / 1e6 / floorMs,
                 s.meanGapMicros, s.repaints, s.repaintNanos / 1e6, s.longestRepaintNanos / 1e6,
                 s.guiCpuNanos / 1e6);
-}
-// What any host pays through the lab: round trips from a bare QSerialPort
-// loop that sends a line and waits for the reply, no window, no link, no
-// event loop. Its ratio to the floor is the lab's and the pty's share (the
-// wake-ups of both sides); the window's ratio to it is the product's own.
-double bareHostRatio(const QString &location, int trips, double meanMs)
-{
-    QSerialPort port;
-    port.setPortName(location);
-    port.setBaudRate(115200);
-    if (!port.open(QIODevice::ReadWrite))
-        return -1;
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < trips; ++i) {
-        port.write("I\n");
-        port.flush();
-        QByteArray line;
-        while (!line.endsWith('\n')) {
-            if (!port.waitForReadyRead(2000))
-                return -1;
-            line += port.readAll();
-        }
-    }
-    const double ratio = clock.nsecsElapsed() / 1e6 / (trips * meanMs);
-    port.close();
-    return ratio;
 }
 } // namespace
 
@@ -121,8 +93,8 @@ int main(int argc, char *argv[])
     lab.fan().setCurve(CurveTransferBench::curve());
 
     const double meanMs = latency / 1000.0;
-    const int bareTrips = parser.isSet(smokeOption) ? 10 : 90;
-    const double bare = bareHostRatio(lab.fanSystemLocation(), bareTrips, meanMs);
+    const int bareTrips = 90;
+    const double bare = BareHost::roundTripRatio(lab.fanSystemLocation(), bareTrips, meanMs);
     if (bare < 0) {
         std::fprintf(stderr, "bare host: no reply from %s\n", qPrintable(lab.fanSystemLocation()));
         return 1;
