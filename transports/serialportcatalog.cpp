@@ -46,17 +46,25 @@ bool isKnown8250(const QByteArray &node)
 } // namespace
 #endif
 
-bool SerialPortCatalog::mayBeListed(const QByteArray &classDir, const QByteArray &devDir,
-                                    const QByteArray &name)
-{
 #ifdef Q_OS_LINUX
+namespace {
+enum class Tty
+{
+    Virtual,
+    Port,
+    Port8250
+};
+
+// What sysfs tells of tty `name` without opening it.
+Tty classify(const QByteArray &classDir, const QByteArray &name)
+{
     // Bluetooth RFCOMM, tty0tty null modems and USB gadget ports have no
     // device above them, and Qt lists them all the same.
     if (startsWith(name, "rfcomm") || startsWith(name, "tnt") || startsWith(name, "ttyGS"))
-        return true;
+        return Tty::Port;
     const QByteArray link = linkTarget(classDir + '/' + name);
     if (link.isEmpty())
-        return true; // not the usual layout: Qt decides
+        return Tty::Port; // not the usual layout: Qt decides
     const QByteArray path =
         QDir::cleanPath(QString::fromLocal8Bit(link.startsWith('/') ? link : classDir + '/' + link))
             .toLocal8Bit();
@@ -68,13 +76,29 @@ bool SerialPortCatalog::mayBeListed(const QByteArray &classDir, const QByteArray
     while (parent.size() > devices.size() && parent.startsWith(devices + '/')) {
         if (::access((parent + "/uevent").constData(), F_OK) == 0) {
             const QByteArray driver = linkTarget(parent + "/driver");
-            if (driver.mid(driver.lastIndexOf('/') + 1) == "serial8250")
-                return isKnown8250(devDir + '/' + name);
-            return true;
+            return driver.mid(driver.lastIndexOf('/') + 1) == "serial8250" ? Tty::Port8250
+                                                                           : Tty::Port;
         }
         parent.truncate(parent.lastIndexOf('/'));
     }
-    return false;
+    return Tty::Virtual;
+}
+} // namespace
+#endif
+
+bool SerialPortCatalog::mayBeListed(const QByteArray &classDir, const QByteArray &devDir,
+                                    const QByteArray &name)
+{
+#ifdef Q_OS_LINUX
+    switch (classify(classDir, name)) {
+    case Tty::Virtual:
+        return false;
+    case Tty::Port8250:
+        return isKnown8250(devDir + '/' + name);
+    case Tty::Port:
+        break;
+    }
+    return true;
 #else
     Q_UNUSED(classDir)
     Q_UNUSED(devDir)
@@ -90,13 +114,24 @@ bool SerialPortCatalog::anyMayBeListed(const QByteArray &classDir, const QByteAr
     if (!dir)
         return true; // Qt then looks through /dev by name
     bool any = false;
+    QList<QByteArray> ports8250;
     while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.' && mayBeListed(classDir, devDir, QByteArray(entry->d_name))) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const QByteArray name(entry->d_name);
+        const Tty kind = classify(classDir, name);
+        if (kind == Tty::Port) {
             any = true;
             break;
         }
+        if (kind == Tty::Port8250)
+            ports8250 << name;
     }
     ::closedir(dir);
+    // Opened last, and only when nothing else decides: Qt's list opens them
+    // again, and opening a real UART may toggle its modem lines.
+    for (int i = 0; !any && i < ports8250.size(); ++i)
+        any = isKnown8250(devDir + '/' + ports8250.at(i));
     return any;
 #else
     Q_UNUSED(classDir)
