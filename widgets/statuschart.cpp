@@ -190,12 +190,14 @@ qint64 StatusChart::viewStart() const
 // milliseconds).
 void StatusChart::measureMargins() const
 {
-    if (m_marginsMeasured && m_marginFont == font())
+    // Text widths follow the screen's resolution as well as the font.
+    if (m_marginsMeasured && m_marginFont == font() && m_marginDpi == logicalDpiX())
         return;
     const QFontMetrics fm = fontMetrics();
     m_leftMargin = fm.horizontalAdvance(QStringLiteral("100000")) + 2 * kPad;
     m_rightMargin = fm.horizontalAdvance(QStringLiteral("00.0")) + 2 * kPad;
     m_marginFont = font();
+    m_marginDpi = logicalDpiX();
     m_marginsMeasured = true;
 }
 

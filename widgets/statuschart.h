@@ -112,6 +112,7 @@ private:
     QColor m_voltage;
     QColor m_gap;
     mutable QFont m_marginFont;
+    mutable int m_marginDpi = 0;
     mutable double m_leftMargin = 0;
     mutable double m_rightMargin = 0;
     mutable bool m_marginsMeasured = false;
