@@ -67,6 +67,7 @@ private slots:
     void linesWhereTheReadingsAre_data();
     void linesWhereTheReadingsAre();
     void pausedViewStaysPut();
+    void axesFollowTheFont();
     void paintsOnlyWhenSeenAndNew();
     void hoverAndDescriptionGiveTheValues();
 };
@@ -135,6 +136,31 @@ void TestStatusChart::linesWhereTheReadingsAre()
     QVERIFY(paintedNear(image, QPointF(x, upper.center().y()), chart.temperatureColor()));
     QVERIFY(paintedNear(image, QPointF(x, lower.center().y()), chart.voltageColor()));
     QVERIFY(!paintedNear(image, QPointF(x, lower.center().y()), chart.temperatureColor(), 4));
+}
+
+// The axes' labels set the plot's margins: a larger font, set after the
+// chart has been painted, moves the plot, and the lines follow it.
+void TestStatusChart::axesFollowTheFont()
+{
+    StatusSeries series;
+    for (int s = 0; s <= 20; s += 2)
+        series.append(reading(s, 3000));
+    StatusChart chart(nullptr, StatusChart::Light);
+    chart.resize(640, 400);
+    chart.setSeries(&series);
+    chart.setSpanMinutes(1);
+    chart.grab();
+    const double before = chart.speedArea().left();
+
+    QFont larger = chart.font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    chart.setFont(larger);
+    const QImage image = chart.grab().toImage();
+    QVERIFY2(chart.speedArea().left() > before + 10,
+             qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(chart.speedArea().left())));
+    for (const int ms : {3000, 11000})
+        QVERIFY2(paintedNear(image, chart.speedPosition(kStart + ms, 3000), chart.currentColor()),
+                 qPrintable(QString::number(ms)));
 }
 
 void TestStatusChart::pausedViewStaysPut()
