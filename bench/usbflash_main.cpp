@@ -30,6 +30,8 @@
 
 namespace {
 const QStringList kProducts = {QStringLiteral("TS DFU Interface")};
+// The bootloader's vendor-specific interface with the bulk endpoint.
+constexpr int kBulkInterface = 1;
 
 struct Outcome
 {
@@ -117,8 +119,8 @@ TransportCost measureTransport(DeviceLab &lab, bool bulk, int calls)
             QElapsedTimer clock;
             clock.start();
             for (int i = 0; i < calls && cost.ok; ++i)
-                cost.ok =
-                    bulk ? hid.bulkWrite(1, block, 5000) : hid.send(report, Codec::kDataReport);
+                cost.ok = bulk ? hid.bulkWrite(kBulkInterface, block, 5000)
+                               : hid.send(report, Codec::kDataReport);
             cost.writeMicros = clock.nsecsElapsed() / 1e3 / calls;
             clock.start();
             for (int i = 0; i < calls && cost.ok; ++i)
