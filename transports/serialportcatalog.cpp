@@ -19,11 +19,6 @@
 
 #ifdef Q_OS_LINUX
 namespace {
-bool startsWith(const QByteArray &name, const char *prefix)
-{
-    return name.startsWith(QByteArray(prefix));
-}
-
 QByteArray linkTarget(const QByteArray &path)
 {
     char buffer[PATH_MAX];
@@ -43,11 +38,7 @@ bool isKnown8250(const QByteArray &node)
     ::close(fd);
     return known;
 }
-} // namespace
-#endif
 
-#ifdef Q_OS_LINUX
-namespace {
 enum class Tty
 {
     Virtual,
@@ -60,7 +51,7 @@ Tty classify(const QByteArray &classDir, const QByteArray &name)
 {
     // Bluetooth RFCOMM, tty0tty null modems and USB gadget ports have no
     // device above them, and Qt lists them all the same.
-    if (startsWith(name, "rfcomm") || startsWith(name, "tnt") || startsWith(name, "ttyGS"))
+    if (name.startsWith("rfcomm") || name.startsWith("tnt") || name.startsWith("ttyGS"))
         return Tty::Port;
     const QByteArray link = linkTarget(classDir + '/' + name);
     if (link.isEmpty())
