@@ -13,7 +13,7 @@ PACKAGES=(
     # Qt 6: the same tree builds with -DQT_MAJOR_VERSION=6 (the "qt6" preset).
     qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
     qt6-l10n-tools qt6-translations-l10n
-    libhidapi-dev libusb-1.0-0-dev
+    libhidapi-dev libusb-1.0-0-dev libudev-dev
     umockdev libumockdev-dev
     # lsusb and usbhid-dump: the lab as generic USB tools see it (a test).
     usbutils

@@ -4,6 +4,7 @@
 #include "serialportcatalog.h"
 #include "serialportio.h"
 
+#include <QSerialPortInfo>
 #include <QtTest>
 
 #include <memory>
@@ -31,6 +32,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void entries();
+    void sameAsQtsList();
     void presenceFollowsPlugging();
     void nothingPluggedIn();
     void preselect_data();
@@ -81,6 +83,39 @@ void TestSerialPortCatalogLab::entries()
     QCOMPARE(adapter->productId,
              quint16(QByteArray(Rs485AdapterDevice::kProductIdHex).toUShort(nullptr, 16)));
     QVERIFY(!adapter->isVorlan2);
+}
+
+// The catalog asks udev for the non-virtual ttys only; what it gives must be
+// Qt's own list of every tty, field by field and in the same order, also
+// after the fan went and came back.
+void TestSerialPortCatalogLab::sameAsQtsList()
+{
+    for (int round = 0; round < 2; ++round) {
+        QList<SerialPortEntry> qts;
+        for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+            if (info.portName() != QLatin1String("COM1"))
+                qts << SerialPortCatalog::entryFor(info);
+        }
+        const QList<SerialPortEntry> ours = SerialPortCatalog::list();
+        QCOMPARE(ours.size(), qts.size());
+        QVERIFY(ours.size() >= 2);
+        for (int i = 0; i < ours.size(); ++i) {
+            const SerialPortEntry &a = ours.at(i);
+            const SerialPortEntry &b = qts.at(i);
+            QCOMPARE(a.portName, b.portName);
+            QCOMPARE(a.systemLocation, b.systemLocation);
+            QCOMPARE(a.description, b.description);
+            QCOMPARE(a.manufacturer, b.manufacturer);
+            QCOMPARE(a.serialNumber, b.serialNumber);
+            QCOMPARE(a.hasIds, b.hasIds);
+            QCOMPARE(a.vendorId, b.vendorId);
+            QCOMPARE(a.productId, b.productId);
+            QCOMPARE(a.isVorlan2, b.isVorlan2);
+        }
+        QVERIFY(!ours.constFirst().description.isEmpty());
+        lab->lab().unplugFan();
+        QVERIFY(lab->lab().plugFan());
+    }
 }
 
 // What the window compares before it takes the list again: a fan that
