@@ -6,17 +6,60 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTranslator>
 
 #include <memory>
 
+namespace {
+bool isLower(QChar c)
+{
+    return c >= QLatin1Char('a') && c <= QLatin1Char('z');
+}
+bool isUpper(QChar c)
+{
+    return c >= QLatin1Char('A') && c <= QLatin1Char('Z');
+}
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('_') || c == QLatin1Char('-');
+}
+
+// True when `count` characters of `name` from `at` all pass `test`.
+bool run(const QString &name, int at, int count, bool (*test)(QChar))
+{
+    if (at + count > name.size())
+        return false;
+    for (int i = at; i < at + count; ++i) {
+        if (!test(name.at(i)))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// language[_Script][_TERRITORY]: "ru", "fil", "sr_Latn_RS", "zh-Hans", "es_419".
+// Checked by hand: a regular expression is compiled at every start of both
+// programs, and that alone cost a command-line run 10 % of its instructions.
 bool isPlausibleLocaleName(const QString &name)
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("[a-z]{2,3}(?:[_-][A-Z][a-z]{3})?(?:[_-](?:[A-Z]{2}|[0-9]{3}))?")));
-    return pattern.match(name).hasMatch();
+    int at = run(name, 0, 3, isLower) ? 3 : run(name, 0, 2, isLower) ? 2 : 0;
+    if (at == 0)
+        return false;
+    if (at < name.size() && isSeparator(name.at(at)) && run(name, at + 1, 1, isUpper) &&
+        run(name, at + 2, 3, isLower))
+        at += 5;
+    if (at < name.size() && isSeparator(name.at(at))) {
+        if (run(name, at + 1, 2, isUpper) && at + 3 == name.size())
+            at += 3;
+        else if (run(name, at + 1, 3, isDigit))
+            at += 4;
+    }
+    return at == name.size();
 }
 
 QList<QTranslator *> loadTranslations(QSettings *settings, const QString &directoryName)
@@ -56,10 +99,23 @@ QList<QTranslator *> loadTranslationsFor(const QString &requested, const QString
         delete base;
     }
 
-    const QDir dir(QStringLiteral(":/%1/").arg(directoryName));
-    const auto catalogues = [&dir](const QString &prefix) {
-        return dir.entryList(QStringList{QStringLiteral("*_%1*.qm").arg(prefix)}, QDir::Files,
-                             QDir::Name | QDir::IgnoreCase);
+    // The catalogues matching "*_<prefix>*.qm", without case, by name. Matched
+    // by hand: QDir's name filters compile to regular expressions, a cost at
+    // every start of both programs.
+    const QStringList all = QDir(QStringLiteral(":/%1/").arg(directoryName))
+                                .entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const auto catalogues = [&all](const QString &prefix) {
+        const QString infix = QLatin1Char('_') + prefix;
+        const QLatin1String suffix(".qm");
+        QStringList matching;
+        for (const QString &name : all) {
+            if (name.endsWith(suffix, Qt::CaseInsensitive) &&
+                QStringView(name)
+                    .left(name.size() - suffix.size())
+                    .contains(infix, Qt::CaseInsensitive))
+                matching << name;
+        }
+        return matching;
     };
     QStringList entries = catalogues(language.section(QLatin1Char('_'), 0, 0));
     // A language without a catalogue of its own reads the English texts, whose

@@ -111,10 +111,13 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("plausible");
-        for (const char *name : {"ru", "en", "ru_RU", "fil", "sr_Latn_RS", "zh-Hans", "es_419"})
+        for (const char *name :
+             {"ru", "en", "ru_RU", "fil", "sr_Latn_RS", "zh-Hans", "es_419", "ru-RU", "sr_Latn"})
             QTest::newRow(name) << name << true;
         for (const char *name :
-             {"", "C", "RU", "ru_ru", "ru_RU.UTF-8", "../ru", "*", "ru_*", "Klingon", "ru RU"})
+             {"",         "C",       "RU",    "ru_ru",   "ru_RU.UTF-8", "../ru",  "*",
+              "ru_*",     "Klingon", "ru RU", "russ",    "r",           "ru_",    "ru_Lat",
+              "ru_Latn_", "ru_RUS",  "ru_12", "ru_4190", "ru_RU_RU",    "ru_419x"})
             QTest::newRow(*name ? name : "empty") << name << false;
     }
 
