@@ -6,6 +6,10 @@
 
 class QApplication;
 
+// Before the first application object: on X11 no OpenGL is loaded for
+// windows that never draw with it. A value the user set is kept.
+void skipOpenGlOnX11();
+
 // Parsed once, in the first configurator run; later runs read its results.
 extern QCommandLineParser commandLineParser;
 

@@ -98,7 +98,9 @@ private:
     bool m_ok = false;
 };
 
-Start runOnce(Display &display, const QByteArray &program, int quietMs)
+// `withoutGl`: started with Qt's X11 OpenGL integration off, as vorlan2
+// starts itself.
+Start runOnce(Display &display, const QByteArray &program, int quietMs, bool withoutGl = false)
 {
     Start start;
     display.drain();
@@ -107,6 +109,8 @@ Start runOnce(Display &display, const QByteArray &program, int quietMs)
     if (pid < 0)
         return start;
     if (pid == 0) {
+        if (withoutGl)
+            ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
         char *const argv[] = {const_cast<char *>(program.constData()), nullptr};
         ::execv(program.constData(), argv);
         std::_Exit(127);
@@ -196,24 +200,32 @@ int main(int argc, char *argv[])
 
     const QByteArray product = QFile::encodeName(parser.value(programOption));
     const QByteArray reference(STARTUP_REFERENCE_EXE);
-    if (!runOnce(display, product, quietMs).ok || !runOnce(display, reference, quietMs).ok)
+    if (!runOnce(display, product, quietMs).ok || !runOnce(display, reference, quietMs).ok ||
+        !runOnce(display, reference, quietMs, true).ok)
         return 1;
     std::printf("display %s, idle after %d ms without CPU time\n", qgetenv("DISPLAY").constData(),
                 quietMs);
 
-    QVector<double> cpu[2], wall[2], rss[2], pairRatios;
+    // vorlan2 leaves Qt's OpenGL integration unloaded, the reference as built
+    // does not: the third start of each pair, the reference without it too,
+    // shows what vorlan2 costs beyond a window of the same kind.
+    QVector<double> cpu[3], wall[3], rss[3], pairRatios, bareRatios;
     for (int pair = 1; pair <= pairs; ++pair) {
         const Start a = runOnce(display, product, quietMs);
         const Start b = runOnce(display, reference, quietMs);
-        if (!a.ok || !b.ok)
+        const Start c = runOnce(display, reference, quietMs, true);
+        if (!a.ok || !b.ok || !c.ok)
             return 1;
         pairRatios << a.cpuMs / b.cpuMs;
-        std::printf("pair %d  cpu ratio %.3f\n", pair, a.cpuMs / b.cpuMs);
+        bareRatios << a.cpuMs / c.cpuMs;
+        std::printf("pair %d  cpu ratio %.3f, %.3f against the reference without OpenGL\n", pair,
+                    a.cpuMs / b.cpuMs, a.cpuMs / c.cpuMs);
         printStart("vorlan2", a);
         printStart("reference", b);
+        printStart("no GL ref", c);
         std::fflush(stdout);
-        for (int i = 0; i < 2; ++i) {
-            const Start &s = i == 0 ? a : b;
+        for (int i = 0; i < 3; ++i) {
+            const Start &s = i == 0 ? a : i == 1 ? b : c;
             cpu[i] << s.cpuMs;
             wall[i] << s.idleMs;
             rss[i] << double(s.peakRssKiB);
@@ -224,6 +236,11 @@ int main(int argc, char *argv[])
                 median(cpu[0]), median(cpu[1]), median(cpu[0]) / median(cpu[1]), median(wall[0]),
                 median(wall[1]), median(wall[0]) / median(wall[1]), median(rss[0]), median(rss[1]),
                 median(rss[0]) / median(rss[1]), pairs);
+    std::printf("against the reference without OpenGL: cpu %.1f ms (%.3f, median of the pairs "
+                "%.3f), wall to idle %.1f ms (%.3f), peak RSS %.0f KiB (%.3f)\n",
+                median(cpu[2]), median(cpu[0]) / median(cpu[2]), median(bareRatios),
+                median(wall[2]), median(wall[0]) / median(wall[2]), median(rss[2]),
+                median(rss[0]) / median(rss[2]));
     // Each pair ran back to back, so a slower spell of the machine (other
     // load, the clock speed) moves both of its starts: the median of the
     // pairs' ratios follows the product, the ratio of the medians less so.
