@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# no_opengl_check.sh VORLAN2
+# no_opengl_check.sh VORLAN2 QT_MAJOR_VERSION
 # On X11 the configurator draws every window with the raster engine and loads
 # no OpenGL driver for them (Mesa's llvmpipe alone is 50 MB and 100 ms of a
-# start); a user who asks for an OpenGL integration still gets it.
+# start); a user who asks for an OpenGL integration still gets it. (Qt 6
+# loads none for raster windows even when asked, so the second check is
+# Qt 5's.)
 set -uo pipefail
-program=$1
+program=$1 qt=$2
 command -v xvfb-run >/dev/null || { echo "xvfb-run is not installed"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -40,8 +42,8 @@ if ! grep -q "XcbQpa" <<<"$maps"; then
 elif grep -E "$driver" <<<"$maps" | head -3 | grep .; then
     echo "FAIL: the configurator loaded an OpenGL driver (above)"; failed=1
 fi
-maps=$(maps_after_window QT_XCB_GL_INTEGRATION=xcb_glx)
-if ! grep -q -E "$driver" <<<"$maps"; then
+[ "$qt" -ge 6 ] || maps=$(maps_after_window QT_XCB_GL_INTEGRATION=xcb_glx)
+if [ "$qt" -lt 6 ] && ! grep -q -E "$driver" <<<"$maps"; then
     echo "FAIL: with QT_XCB_GL_INTEGRATION=xcb_glx set by the user no OpenGL driver was loaded"
     failed=1
 fi
