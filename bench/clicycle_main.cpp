@@ -188,24 +188,37 @@ double curveRatio(DeviceLab &lab, int repeats, const QString &dir, const CycleOv
     const QString readFile = dir + QStringLiteral("/read.fancfg");
     const double bareStartMs = overhead.bareStartMs;
     const double outsideMs = 2 * bareStartMs + 2 * overhead.lockSyncMs + overhead.fileSyncMs;
-    QVector<double> ratios, withoutStarts, withoutOutside;
+    QVector<double> ratios, withoutStarts, withoutOutside, againstBareClients;
     for (int round = 1; round <= repeats; ++round) {
         lab.fan().clearReceived();
         const double read = runCli({QStringLiteral("read"), QStringLiteral("-o"), readFile});
         const double readCpu = lastCpuMs;
+        const int readTrips = lab.fan().receivedCommands().size();
         const double write = read < 0 ? -1 : runCli({QStringLiteral("write"), readFile});
         if (write < 0)
             return -1;
         const double writeCpu = lastCpuMs;
         const int roundTrips = lab.fan().receivedCommands().size();
+        // The same two processes at their barest: each starts, opens the
+        // port and makes the command's round trips.
+        const double bareRead = runProgram(QStringLiteral(BARE_CLIENT_EXE),
+                                           {lab.fanSystemLocation(), QString::number(readTrips)});
+        const double bareWrite =
+            bareRead < 0
+                ? -1
+                : runProgram(QStringLiteral(BARE_CLIENT_EXE),
+                             {lab.fanSystemLocation(), QString::number(roundTrips - readTrips)});
+        if (bareWrite < 0)
+            return -1;
+        againstBareClients << (read + write) / (bareRead + bareWrite);
         const double floorMs = roundTrips * UsbLatency::kDefaultMeanMicros / 1e3;
         ratios << (read + write) / floorMs;
         withoutStarts << (read + write - 2 * bareStartMs) / floorMs;
         withoutOutside << (read + write - outsideMs) / floorMs;
         std::printf("curve   round %d  read %7.1f ms (CPU %.1f)  write %7.1f ms (CPU %.1f)  floor "
-                    "%7.1f ms (%d round trips)  ratio %.3f\n",
+                    "%7.1f ms (%d round trips)  ratio %.3f  bare clients %.1f + %.1f ms\n",
                     round, read, readCpu, write, writeCpu, floorMs, roundTrips,
-                    (read + write) / floorMs);
+                    (read + write) / floorMs, bareRead, bareWrite);
         std::fflush(stdout);
     }
     const double ratio = median(ratios);
@@ -214,6 +227,9 @@ double curveRatio(DeviceLab &lab, int repeats, const QString &dir, const CycleOv
                 ratio, median(withoutStarts), median(withoutOutside));
     std::printf("curve against the bare host: %.3f; without the two bare starts %.3f\n",
                 ratio / bare, median(withoutStarts) / bare);
+    std::printf("curve against two bare clients (a Qt Core program each that opens the port and "
+                "makes the command's round trips, starts included): %.3f\n",
+                median(againstBareClients));
     return ratio;
 }
 
