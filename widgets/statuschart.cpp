@@ -193,6 +193,7 @@ void StatusChart::measureMargins() const
     // Text widths follow the screen's resolution as well as the font.
     if (m_marginsMeasured && m_marginFont == font() && m_marginDpi == logicalDpiX())
         return;
+    m_labels.clear();
     const QFontMetrics fm = fontMetrics();
     m_leftMargin = fm.horizontalAdvance(QStringLiteral("100000")) + 2 * kPad;
     m_rightMargin = fm.horizontalAdvance(QStringLiteral("00.0")) + 2 * kPad;
@@ -365,25 +366,26 @@ void StatusChart::paintSpeedAxis(QPainter &painter) const
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
         painter.setPen(m_foreground);
         const QRectF label(0, y - fm.height() / 2.0, area.left() - kPad, fm.height());
-        painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QString::number(qRound(value)));
+        m_labels.draw(painter, label, Qt::AlignRight | Qt::AlignVCenter,
+                      QString::number(qRound(value)));
     }
     // The unit above its axis, and which line is which above the plot.
-    painter.drawText(QRectF(0, 0, area.left() - kPad, area.top() - 2),
-                     Qt::AlignRight | Qt::AlignBottom, tr("rpm"));
+    m_labels.draw(painter, QRectF(0, 0, area.left() - kPad, area.top() - 2),
+                  Qt::AlignRight | Qt::AlignBottom, tr("rpm"));
     const QString current = tr("current");
     const QString maximum = tr("maximum");
     const double sample = 18;
-    double x = area.right() - fm.horizontalAdvance(maximum) - sample - kPad;
+    double x = area.right() - m_labels.advance(font(), maximum) - sample - kPad;
     const double y = area.top() - 2 - fm.descent() - fm.ascent() / 3.0;
     painter.setPen(makePen(m_maximum, 1.5, Qt::DashLine));
     painter.drawLine(QPointF(x, y), QPointF(x + sample, y));
     painter.setPen(m_foreground);
-    painter.drawText(QPointF(x + sample + 3, area.top() - 2 - fm.descent()), maximum);
-    x -= fm.horizontalAdvance(current) + sample + 3 * kPad;
+    m_labels.draw(painter, QPointF(x + sample + 3, area.top() - 2 - fm.descent()), maximum);
+    x -= m_labels.advance(font(), current) + sample + 3 * kPad;
     painter.setPen(makePen(m_current, 2.0));
     painter.drawLine(QPointF(x, y), QPointF(x + sample, y));
     painter.setPen(m_foreground);
-    painter.drawText(QPointF(x + sample + 3, area.top() - 2 - fm.descent()), current);
+    m_labels.draw(painter, QPointF(x + sample + 3, area.top() - 2 - fm.descent()), current);
 }
 
 // The temperature above the middle line, the voltage below it: steady
@@ -412,8 +414,8 @@ void StatusChart::paintBoardAxes(QPainter &painter, const Range &degrees, const 
         const QRectF box = left ? QRectF(0, y - fm.height() / 2.0, plot.left() - kPad, fm.height())
                                 : QRectF(plot.right() + kPad, y - fm.height() / 2.0,
                                          width() - plot.right() - kPad, fm.height());
-        painter.drawText(box, (left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                         QString::number(value));
+        m_labels.draw(painter, box, (left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                      QString::number(value));
     };
     const QRectF upper = temperatureArea();
     const QRectF lower = voltageArea();
@@ -426,9 +428,9 @@ void StatusChart::paintBoardAxes(QPainter &painter, const Range &degrees, const 
     // The units, in their lines' colours, say which axis is whose.
     const QRectF units(area.left(), area.top() - fm.height() - 2, area.width(), fm.height());
     painter.setPen(m_temperature);
-    painter.drawText(units, Qt::AlignLeft | Qt::AlignBottom, tr("temperature, °C"));
+    m_labels.draw(painter, units, Qt::AlignLeft | Qt::AlignBottom, tr("temperature, °C"));
     painter.setPen(m_voltage);
-    painter.drawText(units, Qt::AlignRight | Qt::AlignBottom, tr("voltage, V"));
+    m_labels.draw(painter, units, Qt::AlignRight | Qt::AlignBottom, tr("voltage, V"));
 }
 
 void StatusChart::paintTimeAxis(QPainter &painter) const
@@ -449,11 +451,11 @@ void StatusChart::paintTimeAxis(QPainter &painter) const
         painter.drawLine(QPointF(x, speed.top()), QPointF(x, speed.bottom()));
         painter.drawLine(QPointF(x, board.top()), QPointF(x, board.bottom()));
         const QString text = clockText(tick, m_spanMinutes <= 1);
-        const double half = fm.horizontalAdvance(text) / 2.0;
+        const double half = m_labels.advance(font(), text) / 2.0;
         if (x - half < lastRight + kPad || x + half > width())
             continue;
         painter.setPen(m_foreground);
-        painter.drawText(QPointF(x - half, board.bottom() + kPad + fm.ascent()), text);
+        m_labels.draw(painter, QPointF(x - half, board.bottom() + kPad + fm.ascent()), text);
         lastRight = x + half;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "painttextcache.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPointF>
@@ -116,4 +118,6 @@ private:
     mutable double m_leftMargin = 0;
     mutable double m_rightMargin = 0;
     mutable bool m_marginsMeasured = false;
+    // The axes' labels, the same at nearly every repaint.
+    mutable PaintTextCache m_labels;
 };
