@@ -1,3 +1,5 @@
+#include "barehost.h"
+
 #include <QCoreApplication>
 #include <QSerialPort>
 
@@ -24,17 +26,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot open %s: %s\n", argv[1], qPrintable(port.errorString()));
         return 1;
     }
-    for (int i = 0; i < trips; ++i) {
-        port.write("I\n");
-        port.flush();
-        QByteArray line;
-        while (!line.endsWith('\n')) {
-            if (!port.waitForReadyRead(2000)) {
-                std::fprintf(stderr, "no reply to round trip %d\n", i + 1);
-                return 1;
-            }
-            line += port.readAll();
-        }
+    if (!BareHost::roundTrips(port, trips)) {
+        std::fprintf(stderr, "no reply from %s\n", argv[1]);
+        return 1;
     }
     return 0;
 }

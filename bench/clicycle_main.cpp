@@ -176,15 +176,9 @@ bool plugFans(DeviceLab &lab, int count)
 double curveRatio(DeviceLab &lab, int repeats, const QString &dir, const CycleOverhead &overhead)
 {
     const double meanMs = UsbLatency::kDefaultMeanMicros / 1e3;
-    const int bareTrips = 90;
-    const double bare = BareHost::roundTripRatio(lab.fanSystemLocation(), bareTrips, meanMs);
-    if (bare < 0) {
-        std::fprintf(stderr, "bare host: no reply from %s\n", qPrintable(lab.fanSystemLocation()));
+    const double bare = BareHost::printRoundTripRatio(lab.fanSystemLocation(), meanMs);
+    if (bare < 0)
         return -1;
-    }
-    std::printf("bare host: %d round trips from a QSerialPort loop that waits for each reply, "
-                "ratio %.3f (the lab's and the pty's share)\n",
-                bareTrips, bare);
     const QString readFile = dir + QStringLiteral("/read.fancfg");
     const double bareStartMs = overhead.bareStartMs;
     const double outsideMs = 2 * bareStartMs + 2 * overhead.lockSyncMs + overhead.fileSyncMs;

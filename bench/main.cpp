@@ -93,15 +93,9 @@ int main(int argc, char *argv[])
     lab.fan().setCurve(CurveTransferBench::curve());
 
     const double meanMs = latency / 1000.0;
-    const int bareTrips = 90;
-    const double bare = BareHost::roundTripRatio(lab.fanSystemLocation(), bareTrips, meanMs);
-    if (bare < 0) {
-        std::fprintf(stderr, "bare host: no reply from %s\n", qPrintable(lab.fanSystemLocation()));
+    const double bare = BareHost::printRoundTripRatio(lab.fanSystemLocation(), meanMs);
+    if (bare < 0)
         return 1;
-    }
-    std::printf("bare host: %d round trips from a QSerialPort loop that waits for each reply, "
-                "ratio %.3f (the lab's and the pty's share)\n",
-                bareTrips, bare);
 
     CurveTransferBench bench(lab, app);
     QString error;

@@ -265,10 +265,8 @@ QList<SerialPortEntry> SerialPortCatalog::list()
         return entries;
     };
 #ifdef Q_OS_LINUX
-    // Qt's list looks up every tty through udev, about 20 ms of CPU for the
-    // virtual consoles of a desktop; udev is asked here for the others only,
-    // and with none (no port plugged in, as while the window waits for one)
-    // not at all.
+    // With no port plugged in, as while the window waits for one, udev is
+    // not asked at all.
     QList<QByteArray> names;
     QList<QByteArray> ports8250;
     if (nonVirtualTtys(QByteArrayLiteral("/sys/class/tty"), &names, &ports8250)) {
